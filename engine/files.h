@@ -1,0 +1,84 @@
+// File system layer of the engine. Paths are UTF-8 text everywhere; only the
+// Windows implementation turns them into UTF-16. Nothing here normalises a path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sv {
+
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
+inline constexpr char PathDelim = '/';
+#endif
+
+// Appends "<delim>name" to a folder path by plain concatenation.
+inline std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + PathDelim + name;
+}
+
+// One open file. Reading opens allow others only to read the file at the same
+// time; creating replaces any file of that name and shares nothing while open.
+// Sizes and positions are 64-bit.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  bool OpenRead(const std::string& path);
+  bool Create(const std::string& path);
+  void Close();
+  bool IsOpen() const;
+
+  // Reads up to `count` bytes; returns the bytes read, 0 at end of file or on failure.
+  std::int64_t Read(void* buffer, std::int64_t count);
+  // Writes up to `count` bytes; returns the bytes stored (fewer on a full disk).
+  std::int64_t Write(const void* buffer, std::int64_t count);
+  bool Seek(std::uint64_t position);
+  // Size of the open file, or -1 when it cannot be told.
+  std::int64_t Size() const;
+
+  // The platform's own handle (a file descriptor, or a HANDLE cast to intptr_t);
+  // -1 when closed. Used by copy paths that work below Read and Write.
+  std::intptr_t NativeHandle() const { return handle_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+struct DirEntry {
+  std::string name;      // without folder part
+  bool isDirectory = false;
+  bool isLink = false;   // a symbolic link or junction; never followed by walks
+  std::uint64_t size = 0;
+};
+
+bool DirectoryExists(const std::string& path);  // a file of that name does not count
+bool FileExists(const std::string& path);       // a folder of that name does not count
+bool PathExists(const std::string& path);       // anything, a dangling link included
+
+bool CreateDir(const std::string& path);         // one level; false when it exists or fails
+bool ForceDirectories(const std::string& path);  // with every missing parent
+
+bool DeleteFileAt(const std::string& path);   // a file, or a link (never its target)
+bool RemoveDir(const std::string& path);      // an empty folder
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Every entry of a folder, hidden and system ones included, "." and ".." left
+// out, in the order the file system returns them. False when the folder
+// cannot be read.
+bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries);
+
+// Size of the file at `path`, or -1.
+std::int64_t FileSizeAt(const std::string& path);
+
+// Reads a whole small file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& contents);
+
+}  // namespace sv
