@@ -1,0 +1,320 @@
+// Windows file system layer. Paths arrive as UTF-8 and become UTF-16 only
+// here. Every path is made absolute and given the "\\?\" prefix, so folders
+// deeper than the old 260-character limit work like any other.
+#include "files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <utility>
+
+namespace sv {
+namespace {
+
+// UTF-8 to UTF-16. Text that is not valid UTF-8 gives false: such a path
+// names no file, and guessing a code page could hit the wrong one.
+bool ToWide(const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
+  if (text.size() > 0x7FFFFFFF) return false;
+  const int length = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  wide.resize(static_cast<std::size_t>(needed));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) == needed;
+}
+
+std::string ToUtf8(const wchar_t* wide, std::size_t count) {
+  if (count == 0 || count > 0x7FFFFFFF) return {};
+  const int length = static_cast<int>(count);
+  const int needed = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return {};
+  std::string text(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), needed, nullptr, nullptr);
+  return text;
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The path as the wide API takes it: "\\?\C:\folder\file" or
+// "\\?\UNC\server\share\file". A relative path is resolved against the
+// current folder first; GetFullPathNameW also turns "/" into "\", folds
+// doubled separators and drops "." and "..", which the prefixed form would
+// otherwise take literally. A path that already has a prefix, and device
+// names, are passed on as they are. False when the path cannot be formed.
+bool WinPath(const std::string& path, std::wstring& result) {
+  result.clear();
+  std::wstring wide;
+  if (path.empty() || path.find('\0') != std::string::npos || !ToWide(path, wide)) return false;
+  if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) {
+    result = std::move(wide);
+    return true;
+  }
+
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return false;
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);  // too small: `length` holds the size needed
+  }
+
+  if (StartsWith(full, L"\\\\.\\") || StartsWith(full, L"\\\\?\\")) {
+    result = std::move(full);  // a device such as NUL
+  } else if (StartsWith(full, L"\\\\")) {
+    result = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    result = L"\\\\?\\" + full;
+  }
+  for (wchar_t& c : result) {
+    if (c == L'/') c = L'\\';
+  }
+  return true;
+}
+
+DWORD AttributesAt(const std::string& path) {
+  std::wstring wide;
+  if (!WinPath(path, wide)) return INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(wide.c_str());
+}
+
+bool IsFolderAttributes(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// A reparse point is a link only when it stands for another name (symbolic
+// link, junction). Other tags, such as cloud placeholders or deduplicated
+// files, are ordinary files and folders to every program that reads them.
+bool IsLinkEntry(const WIN32_FIND_DATAW& data) {
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
+}
+
+// Longest piece handed to one ReadFile or WriteFile call.
+constexpr std::int64_t MaxPiece = 1 << 30;
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+bool File::OpenRead(const std::string& path) {
+  Close();
+  std::wstring wide;
+  if (!WinPath(path, wide)) return false;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return true;
+}
+
+bool File::Create(const std::string& path) {
+  Close();
+  std::wstring wide;
+  if (!WinPath(path, wide)) return false;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return true;
+}
+
+void File::Close() {
+  if (handle_ != -1) {
+    CloseHandle(AsHandle(handle_));
+    handle_ = -1;
+  }
+}
+
+bool File::IsOpen() const { return handle_ != -1; }
+
+std::int64_t File::Read(void* buffer, std::int64_t count) {
+  if (handle_ == -1 || buffer == nullptr || count <= 0) return 0;
+  auto* bytes = static_cast<char*>(buffer);
+  std::int64_t total = 0;
+  while (total < count) {
+    const auto piece = static_cast<DWORD>(std::min(count - total, MaxPiece));
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr) || got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+std::int64_t File::Write(const void* buffer, std::int64_t count) {
+  if (handle_ == -1 || buffer == nullptr || count <= 0) return 0;
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::int64_t total = 0;
+  while (total < count) {
+    const auto piece = static_cast<DWORD>(std::min(count - total, MaxPiece));
+    DWORD put = 0;
+    if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr) || put == 0) break;
+    total += put;
+  }
+  return total;
+}
+
+bool File::Seek(std::uint64_t position) {
+  if (handle_ == -1 || position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(position);
+  return SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::int64_t File::Size() const {
+  LARGE_INTEGER size;
+  if (handle_ == -1 || !GetFileSizeEx(AsHandle(handle_), &size)) return -1;
+  return size.QuadPart;
+}
+
+bool DirectoryExists(const std::string& path) { return IsFolderAttributes(AttributesAt(path)); }
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = AttributesAt(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// GetFileAttributesW reports a link itself, never its target, so a dangling
+// link exists too.
+bool PathExists(const std::string& path) { return AttributesAt(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool CreateDir(const std::string& path) {
+  std::wstring wide;
+  return WinPath(path, wide) && CreateDirectoryW(wide.c_str(), nullptr) != 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+  std::wstring wide;
+  if (!WinPath(path, wide)) return false;
+
+  // The root is never created: "\\?\C:\", "\\?\UNC\server\share\", or for
+  // other prefixed forms (volume names) everything up to the first
+  // separator after the prefix.
+  std::size_t rootEnd;
+  if (StartsWith(wide, L"\\\\?\\UNC\\")) {
+    rootEnd = wide.find(L'\\', 8);                                             // after server
+    if (rootEnd != std::wstring::npos) rootEnd = wide.find(L'\\', rootEnd + 1);  // after share
+  } else {
+    rootEnd = wide.find(L'\\', 4);
+  }
+
+  // Each level below the root in turn: existing folders are passed, missing
+  // ones made. A file in the way, or a folder that cannot be made, ends it.
+  if (rootEnd != std::wstring::npos) {
+    for (std::size_t end = wide.find(L'\\', rootEnd + 1);; end = wide.find(L'\\', end + 1)) {
+      const std::wstring level = wide.substr(0, end);
+      if (level.back() != L'\\' && !IsFolderAttributes(GetFileAttributesW(level.c_str()))) {
+        if (!CreateDirectoryW(level.c_str(), nullptr) && !IsFolderAttributes(GetFileAttributesW(level.c_str()))) {
+          return false;
+        }
+      }
+      if (end == std::wstring::npos) break;
+    }
+  }
+  return IsFolderAttributes(GetFileAttributesW(wide.c_str()));
+}
+
+bool DeleteFileAt(const std::string& path) {
+  std::wstring wide;
+  if (!WinPath(path, wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    // A link to a folder (symbolic link or junction) is itself a folder
+    // entry: RemoveDirectoryW takes the link away and leaves the target
+    // alone. A real folder is not a file and stays.
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && RemoveDirectoryW(wide.c_str()) != 0;
+  }
+  return DeleteFileW(wide.c_str()) != 0;
+}
+
+bool RemoveDir(const std::string& path) {
+  std::wstring wide;
+  return WinPath(path, wide) && RemoveDirectoryW(wide.c_str()) != 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  std::wstring wideFrom, wideTo;
+  return WinPath(from, wideFrom) && WinPath(to, wideTo) && MoveFileW(wideFrom.c_str(), wideTo.c_str()) != 0;
+}
+
+bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
+  entries.clear();
+  std::wstring pattern;
+  if (!WinPath(folder, pattern)) return false;
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    // Only the root of an empty drive has no entry at all, not even ".".
+    return GetLastError() == ERROR_FILE_NOT_FOUND && DirectoryExists(folder);
+  }
+  do {
+    const wchar_t* name = data.cFileName;
+    if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
+    DirEntry entry;
+    entry.name = ToUtf8(name, std::wcslen(name));
+    entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.isLink = IsLinkEntry(data);
+    if (!entry.isDirectory) {
+      entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(find, &data));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(find);
+  return complete;
+}
+
+std::int64_t FileSizeAt(const std::string& path) {
+  std::wstring wide;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!WinPath(path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  File file;
+  if (!file.OpenRead(path)) return false;
+  const std::int64_t size = file.Size();
+  if (size < 0 || size > 0x7FFFFFFF) return false;  // "small" means well below this
+  // Read on to the real end: the file may have grown since its size was taken.
+  // ReadFile is called directly so that a read error is told from the end.
+  std::string buffer(static_cast<std::size_t>(size) + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == buffer.size()) buffer.resize(buffer.size() * 2);
+    DWORD got = 0;
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - used, MaxPiece));
+    if (!ReadFile(AsHandle(file.NativeHandle()), buffer.data() + used, piece, &got, nullptr)) return false;
+    if (got == 0) break;
+    used += got;
+  }
+  buffer.resize(used);
+  contents = std::move(buffer);
+  return true;
+}
+
+}  // namespace sv
