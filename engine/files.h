@@ -62,6 +62,7 @@ struct DirEntry {
 bool DirectoryExists(const std::string& path);  // a file of that name does not count
 bool FileExists(const std::string& path);       // a folder of that name does not count
 bool PathExists(const std::string& path);       // anything, a dangling link included
+bool IsLink(const std::string& path);           // a symbolic link or junction itself
 
 bool CreateDir(const std::string& path);         // one level; false when it exists or fails
 bool ForceDirectories(const std::string& path);  // with every missing parent

@@ -1,0 +1,33 @@
+// Bounds-checked big-endian reads over a byte buffer.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace sv {
+
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
+
+  std::size_t size() const { return bytes_.size(); }
+  bool Has(std::uint64_t offset, std::uint64_t count) const {
+    return offset <= bytes_.size() && count <= bytes_.size() - offset;
+  }
+  // `count` (1 to 4) bytes at `offset`, most significant first. The caller
+  // checks Has first.
+  std::uint32_t BigEndian(std::uint64_t offset, unsigned count) const {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < count; ++i)
+      value = (value << 8) | static_cast<std::uint8_t>(bytes_[static_cast<std::size_t>(offset) + i]);
+    return value;
+  }
+  std::string_view Slice(std::uint64_t offset, std::uint64_t count) const {
+    return bytes_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace sv

@@ -1,0 +1,104 @@
+#include "FileOps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "files.h"
+#include "system.h"
+
+namespace sv {
+
+namespace {
+
+char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool OpenWithRetries(File& file, const std::string& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (file.OpenRead(path)) return true;
+    SleepMilliseconds(10);
+  }
+  return false;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.find_last_of(PathDelim);
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+// Walks one folder level; returns the number of files that failed to copy.
+int CopyFolderLevel(const std::string& source, const std::string& target) {
+  std::vector<DirEntry> entries;
+  if (!ListDirectory(source, entries)) return 0;
+  int failures = 0;
+  for (const auto& entry : entries) {
+    const std::string from = JoinPath(source, entry.name);
+    const std::string to = JoinPath(target, entry.name);
+    if (entry.isDirectory) {
+      if (!entry.isLink) failures += CopyFolderLevel(from, to);
+    } else if (!CopySingleFile(from, to, false, true)) {
+      ++failures;
+    }
+  }
+  return failures;
+}
+
+}  // namespace
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Fold(a) == Fold(b); });
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool CopySingleFile(const std::string& source, const std::string& target, bool replaceExisting,
+                    bool createFolders) {
+  if (!replaceExisting && PathExists(target)) return false;
+  if (createFolders) {
+    const std::string folder = FolderOf(target);
+    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) return false;
+  }
+  File in;
+  if (!OpenWithRetries(in, source)) return false;
+  File out;
+  if (!out.Create(target)) return false;
+
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const std::int64_t got = in.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
+    if (got <= 0) break;
+    if (out.Write(buffer.data(), got) != got) return false;
+  }
+  return true;
+}
+
+bool CopyFolderTree(const std::string& source, const std::string& target) {
+  if (StartsWithNoCase(target, source)) return false;
+  return CopyFolderLevel(source, target) == 0;
+}
+
+namespace {
+
+// False when an entry could not be removed; the walk stops there.
+bool EmptyFolderLevel(const std::string& folder) {
+  std::vector<DirEntry> entries;
+  if (!ListDirectory(folder, entries)) return false;
+  for (const auto& entry : entries) {
+    const std::string path = JoinPath(folder, entry.name);
+    if (entry.isDirectory && !entry.isLink) {
+      if (!EmptyFolderLevel(path) || !RemoveDir(path)) return false;
+    } else if (!DeleteFileAt(path)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void EmptyFolder(const std::string& folder) { EmptyFolderLevel(folder); }
+
+}  // namespace sv

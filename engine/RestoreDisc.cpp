@@ -1,0 +1,133 @@
+// Disc restore: every clip listed in restore.disc is rebuilt in place from its
+// head, its middle chunk repeated and its end chunk.
+#include <limits>
+
+#include "RestoreFormat.h"
+#include "SVThread.h"
+#include "Status.h"
+#include "TextSplit.h"
+
+namespace sv {
+
+std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t min, std::int64_t max) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  if (i == text.size()) return std::nullopt;
+  // Accumulate towards the sign so that the minimum itself fits.
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    if (negative) {
+      if (value < (min + digit) / 10) return std::nullopt;
+      value = value * 10 - digit;
+    } else {
+      if (value > (max - digit) / 10) return std::nullopt;
+      value = value * 10 + digit;
+    }
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::int64_t ParseInt64OrZero(std::string_view text) {
+  return ParseDecimal(text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max())
+      .value_or(0);
+}
+
+bool IsSafeBaseName(std::string_view base) {
+  return !base.empty() && base != "." && base != ".." &&
+         base.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+RestoreLineKind ParseRestoreLine(std::string_view line, RestoreEntry& entry) {
+  if (line.empty()) return RestoreLineKind::Blank;
+  const auto fields = SplitToArray(line, " ", false);
+  if (fields.size() < 3) return RestoreLineKind::TooFewFields;
+  entry.base = fields[0];
+  entry.middleCount = fields[1];
+  entry.size = ParseInt64OrZero(fields[2]);
+  return IsSafeBaseName(entry.base) ? RestoreLineKind::Entry : RestoreLineKind::UnsafeName;
+}
+
+void TSVThread::RestoreDisc() {
+  const std::string streamDir = JoinPath(JoinPath(SourceDir, "BDMV"), "STREAM");
+  const std::string description = JoinPath(streamDir, "restore.disc");
+  if (!FileExists(description)) {
+    ExitStatus.store(4);
+    return;
+  }
+
+  try {
+    std::string contents;
+    if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
+    RestoreList = SplitLines(contents);
+    if (RestoreList->empty()) throw WorkerError("List index (0) out of bounds");
+    TotalBytes.store(static_cast<std::uint64_t>(ParseInt64OrZero(RestoreList->front())));
+    RestoreListLoaded.store(true, std::memory_order_release);
+
+    for (std::size_t lineIndex = 1; lineIndex < RestoreList->size(); ++lineIndex) {
+      const std::string lineName = "line " + std::to_string(lineIndex + 1) + " of \"" + description + "\"";
+      RestoreEntry entry;
+      switch (ParseRestoreLine((*RestoreList)[lineIndex], entry)) {
+        case RestoreLineKind::Blank:
+          continue;  // names no clip
+        case RestoreLineKind::TooFewFields:
+          throw WorkerError("Incomplete " + lineName);
+        case RestoreLineKind::UnsafeName:
+          throw WorkerError("Invalid clip name in " + lineName);
+        case RestoreLineKind::Entry:
+          break;
+      }
+
+      const std::string& base = entry.base;
+      FileBytes.store(static_cast<std::uint64_t>(entry.size));
+      FileDone.store(0);
+      const std::string streamFile = JoinPath(streamDir, base + ".m2ts");
+      const std::string chunkFolder = JoinPath(streamDir, base);
+      const std::string head = JoinPath(chunkFolder, base + ".m2ts");
+      if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
+
+      // The first restore moves the prepared head into its chunk folder.
+      if (!FileExists(head)) RenameFile(streamFile, head);
+      if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
+
+      if (!TargetStream.Create(streamFile)) throw WorkerError(UnableToCreate(streamFile));
+      ReplayChunkFile(head, 1);
+      if (StopRequested.load()) break;
+
+      const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max());
+      if (!middleCount) throw WorkerError("\"" + entry.middleCount + "\" is an invalid integer");
+      ReplayChunkFile(JoinPath(chunkFolder, base + "_2.m2ts"), static_cast<std::int32_t>(*middleCount));
+      if (StopRequested.load()) break;
+
+      ReplayChunkFile(JoinPath(chunkFolder, base + "_3.m2ts"), 1);
+      TargetStream.Close();
+      if (StopRequested.load()) break;
+    }
+    TargetStream.Close();
+  } catch (const std::exception& failure) {
+    SourceStream.Close();
+    TargetStream.Close();
+    Fail(failure.what());
+  }
+}
+
+void TSVThread::ReplayChunkFile(const std::string& path, std::int32_t count) {
+  ChunkLength = OpenSourceStream(SourceStream, path);
+  for (std::int32_t i = 0; i < count; ++i) {
+    SourceStream.Seek(0);
+    ChunkDone = 0;
+    while (ChunkDone < ChunkLength) {
+      if (StopRequested.load()) break;
+      CopyBlock();
+    }
+    if (StopRequested.load()) break;
+  }
+  SourceStream.Close();
+}
+
+}  // namespace sv

@@ -1,0 +1,33 @@
+// Reading restore.disc: line 1 holds the total, every further line
+// "<base> <middle count> <size>" separated by single spaces.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sv {
+
+// A decimal number with an optional sign, within [min, max]; nothing else.
+std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t min, std::int64_t max);
+
+// A signed 64-bit number, or 0 when the text is not one.
+std::int64_t ParseInt64OrZero(std::string_view text);
+
+struct RestoreEntry {
+  std::string base;         // the clip's base name
+  std::string middleCount;  // as written; checked when it is used
+  std::int64_t size = 0;    // 0 when not a number
+};
+
+enum class RestoreLineKind { Blank, TooFewFields, UnsafeName, Entry };
+
+// Splits one clip line at every single space; fields after the third are ignored.
+RestoreLineKind ParseRestoreLine(std::string_view line, RestoreEntry& entry);
+
+// A base name may not be empty, "." or "..", nor hold a separator, a drive
+// colon or a NUL byte: it must name an entry of the stream folder itself.
+bool IsSafeBaseName(std::string_view base);
+
+}  // namespace sv

@@ -1,0 +1,51 @@
+// Restore preparation: clips above the threshold are cut into a head, a
+// middle and an end chunk, and restore.disc records their true sizes.
+#include "SVThread.h"
+#include "files.h"
+
+namespace sv {
+
+void TSVThread::PrepareRestore() {
+  RestoreList.emplace();
+  for (const auto& clip : ClipList) {
+    ClipSize = OpenSourceStream(SourceStream, JoinPath(SourceStreamDir, clip));
+    if (ClipSize <= CutThreshold) {
+      ChunkLength = ClipSize;
+      CopyChunk(JoinPath(TargetStreamDir, clip));
+    } else {
+      TotalBytes.fetch_add(ClipSize);
+      ChunkLength = ChunkSize;
+      CopyChunk(JoinPath(TargetStreamDir, clip));  // the head; the source now stands at ChunkSize
+
+      const std::string base = BaseName(clip);
+      const std::string folder = JoinPath(TargetStreamDir, base);
+      CreateDir(folder);
+      CopyChunk(JoinPath(folder, base + "_2.m2ts"));  // the middle chunk
+
+      std::uint64_t chunks = ClipSize / ChunkSize;
+      const std::uint64_t rest = ClipSize - chunks * ChunkSize;
+      // A short rest would make a short end chunk: it takes the last whole chunk too.
+      if (rest + BlockSize < ChunkSize) --chunks;
+      RestoreList->push_back(base + " " + std::to_string(static_cast<std::int64_t>(chunks) - 1) + " " +
+                             std::to_string(ClipSize));
+
+      const std::uint64_t endOffset = chunks * ChunkSize;
+      ChunkLength = ClipSize - endOffset;
+      if (!SourceStream.Seek(endOffset)) throw WorkerError(StreamReadError);
+      CopyChunk(JoinPath(folder, base + "_3.m2ts"));
+    }
+    SourceStream.Close();
+    if (StopRequested.load()) return;  // no restore.disc after a stop
+  }
+
+  RestoreList->insert(RestoreList->begin(), std::to_string(TotalBytes.load()));
+  const std::string path = JoinPath(TargetStreamDir, "restore.disc");
+  File file;
+  if (!file.Create(path)) throw WorkerError(UnableToCreate(path));
+  std::string text;
+  for (const auto& line : *RestoreList) text += line + "\r\n";
+  if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
+    throw WorkerError(StreamWriteError);
+}
+
+}  // namespace sv

@@ -1,0 +1,77 @@
+#include "SVThread.h"
+
+#include "Status.h"
+#include "TextSplit.h"
+
+namespace sv {
+
+std::string UnableToOpen(const std::string& path) { return "Unable to open file \"" + path + "\""; }
+std::string UnableToCreate(const std::string& path) { return "Unable to create file \"" + path + "\""; }
+
+std::string BaseName(const std::string& fileName) {
+  const auto dot = fileName.rfind('.');
+  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+float Percent(std::uint64_t done, std::uint64_t total) {
+  if (total == 0 || done == 0) return 0.0f;
+  if (done == total) return 100.0f;
+  const long double ratio = static_cast<long double>(done) / static_cast<long double>(total);
+  return static_cast<float>(ratio * 100.0L);
+}
+
+TSVThread::TSVThread() = default;
+
+// The thread is detached in Start, so nothing waits for it here.
+TSVThread::~TSVThread() = default;
+
+void TSVThread::Start() {
+  thread_ = std::thread([this] { RunAndFinish(); });
+  thread_.detach();
+}
+
+void TSVThread::RunAndFinish() {
+  Run();
+  finished_.store(true, std::memory_order_release);
+}
+
+void TSVThread::Run() {
+  if (CheckStructure() && !StopRequested.load()) {
+    if (RestoreMode) {
+      if (StructureOk == 1) RestoreDisc();
+    } else if (PrepareTarget() && StructureOk == 1) {
+      CopyStructure();
+    }
+  }
+  PublishLastErrorText(ErrorText);
+}
+
+void TSVThread::Fail(const std::string& message) {
+  ErrorText = message;
+  ExitStatus.store(99, std::memory_order_release);
+}
+
+bool TSVThread::IsComplete() const {
+  const std::uint64_t total = TotalBytes.load();
+  return total != 0 && TotalDone.load() >= total;
+}
+
+float TSVThread::GetTotalPercent() {
+  TotalPercent = Percent(TotalDone.load(), TotalBytes.load());
+  return TotalPercent;
+}
+
+float TSVThread::GetFilePercent() {
+  FilePercent = Percent(FileDone.load(), FileBytes.load());
+  return FilePercent;
+}
+
+void TSVThread::SetPlaylistNumbers(const std::string& text) {
+  if (!text.empty()) PlaylistNumbers = SplitText(text, ",", true);
+}
+
+void TSVThread::SetClipNumbers(const std::string& text) {
+  if (!text.empty()) ClipNumbers = SplitText(text, ",", true);
+}
+
+}  // namespace sv

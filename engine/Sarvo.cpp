@@ -1,0 +1,338 @@
+#include "Sarvo.h"
+
+#include <cstdio>
+
+#include "ConsoleKeys.h"
+#include "Status.h"
+#include "TextSplit.h"
+#include "console.h"
+#include "files.h"
+#include "system.h"
+
+namespace sv {
+
+namespace {
+
+constexpr std::string_view OptionLetters = "hmpfFtrR";
+constexpr std::string_view LineEnd = "\r\n";
+
+std::string OptionError(std::size_t position, std::string_view reported) {
+  return "Invalid option at position " + std::to_string(position) + ": \"" + std::string(reported) + "\"";
+}
+
+// Every error of one parameter, in the order they are found.
+void CheckParameter(std::size_t position, const std::string& parameter, std::vector<std::string>& errors) {
+  if (parameter.empty() || parameter[0] != '-') return;  // a value
+  if (parameter == "-") {
+    errors.push_back(OptionError(position, parameter));
+  } else if (parameter.starts_with("--")) {
+    const std::string name = parameter.substr(2, parameter.find('=', 2) - 2);
+    errors.push_back(OptionError(position, name));
+  } else {
+    for (std::size_t i = 1; i < parameter.size(); ++i) {
+      if (OptionLetters.find(parameter[i]) == std::string_view::npos)
+        errors.push_back(OptionError(position, parameter.substr(i, 1)));
+    }
+  }
+}
+
+}  // namespace
+
+std::string ExceptionReport(std::uint32_t address, const std::string& kind, const std::string& message) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%08X", static_cast<unsigned>(address));
+  std::string text = "Exception at " + std::string(head) + ": " + kind + ":\n" + message;
+  if (!text.ends_with('.')) text += '.';
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+std::string FormatPercent(float value, const std::string& decimalSeparator) {
+  if (value == 100.0f) return "100";
+  char digits[64];
+  // The C locale is never changed, so the point is always ".".
+  std::snprintf(digits, sizeof digits, "%.1f", static_cast<double>(value));
+  std::string text = digits;
+  const auto point = text.find('.');
+  if (point != std::string::npos) text.replace(point, 1, decimalSeparator);
+  return text;
+}
+
+TSarvo::TSarvo(std::vector<std::string> parameters)
+    : TickInterval(102'400), TickCount(102'400), Params(std::move(parameters)) {
+  if (Params.empty()) Params.emplace_back();
+  DecimalSeparator = UserDecimalSeparator();
+}
+
+// The worker is neither freed nor waited for: it may still run.
+TSarvo::~TSarvo() = default;
+
+void TSarvo::Write(std::string_view text) { WriteStdout(text); }
+
+void TSarvo::WriteLine(std::string_view text) {
+  std::string line(text);
+  line += LineEnd;
+  Write(line);
+}
+
+std::string TSarvo::ReadKey() { return ReadConsoleKey(false); }
+
+std::string TSarvo::ExecutableFile() { return ExecutablePath(); }
+
+TSVThread* TSarvo::CreateWorker() { return new TSVThread(); }
+
+void TSarvo::Execute() {
+  do {
+    try {
+      RunStep();
+    } catch (const EngineFailure& failure) {
+      WriteLine(ExceptionReport(0, failure.Kind(), failure.what()));
+      Terminated = true;
+    } catch (const std::exception& failure) {
+      WriteLine(ExceptionReport(0, "Exception", failure.what()));
+      Terminated = true;
+    }
+  } while (!Terminated);
+}
+
+bool TSarvo::ValidateOptions() {
+  if (Params.size() <= 1) {
+    ShowHelp();
+    return false;
+  }
+  std::vector<std::string> errors;
+  for (std::size_t i = 1; i < Params.size(); ++i) CheckParameter(i, Params[i], errors);
+  if (errors.empty()) return true;
+
+  ExitStatus.store(9);
+  std::string message;
+  for (const auto& error : errors) {
+    if (!message.empty()) message += LineEnd;
+    message += error;
+  }
+  WriteLine(ExceptionReport(0, "Exception", message));
+  return false;
+}
+
+bool TSarvo::HelpRequested() {
+  for (std::size_t i = 1; i < Params.size(); ++i) {
+    if (Params[i] == "-h") {
+      ShowHelp();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TSarvo::ShowHelp() {
+  WriteLine(HelpText);
+  SkipStdinLine();
+}
+
+bool TSarvo::ReadParameterFile() {
+  const std::string& first = Params.size() > 1 ? Params[1] : std::string();
+  const bool named = !first.empty() && first[0] == '@';
+  std::string path;
+  if (named) {
+    path = first.substr(1);
+  } else {
+    std::string folder = ExecutableFile();
+    const auto cut = folder.find_last_of(PathDelim);
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
+    path = folder + PathDelim + "params.txt";
+  }
+
+  if (!FileExists(path)) {
+    if (!named) return true;
+    ExitStatus.store(7);
+    WriteLine("The params file could not be found.");
+    return false;
+  }
+
+  std::string contents;
+  if (!ReadWholeFile(path, contents)) throw EngineFailure("EFileOpenError", UnableToOpen(path));
+  // Editors on Windows start UTF-8 files with a byte-order mark; it is no part of the first line.
+  if (contents.starts_with("\xEF\xBB\xBF")) contents.erase(0, 3);
+  const std::vector<std::string> lines = SplitLines(contents);
+  if (lines.empty()) {
+    if (!named) return true;
+    ExitStatus.store(8);
+    WriteLine("The params file is empty.");
+    return false;
+  }
+
+  WalkParameters(lines);
+  SourcePath = current_.empty() ? Params.back() : current_;
+  fileUsed_ = true;
+  return true;
+}
+
+bool TSarvo::ApplyParameter() {
+  if (current_ == "-t") {
+    TargetPath = next_;
+    skip_ = true;
+  } else if (current_ == "-p") {
+    PlaylistText = next_;
+    skip_ = true;
+  } else if (current_ == "-m") {
+    ClipText = next_;
+    skip_ = true;
+  } else if (current_ == "-f") {
+    OptionFull = true;
+  } else if (current_ == "-F") {
+    OptionFullFiles = true;
+  } else if (current_ == "-r") {
+    OptionPrepare = true;
+  } else if (current_ == "-R") {
+    OptionRestore = true;
+  }
+  return true;
+}
+
+void TSarvo::WalkParameters(const std::vector<std::string>& items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (skip_) {
+      skip_ = false;
+      current_.clear();
+      continue;
+    }
+    current_ = items[i];
+    next_ = i + 1 < items.size() ? items[i + 1] : std::string();
+    ApplyParameter();
+  }
+}
+
+bool TSarvo::ParseParameters() {
+  if (!ReadParameterFile()) return false;
+  if (fileUsed_) return true;
+  WalkParameters(std::vector<std::string>(Params.begin() + 1, Params.end()));
+  SourcePath = current_;
+  return true;
+}
+
+bool TSarvo::StartWorker() {
+  Worker = CreateWorker();
+  Worker->SourceDir = SourcePath;
+  std::string suffix;
+  if (OptionRestore) {
+    Worker->RestoreMode = true;
+    suffix = " - Restore disc";
+  } else {
+    Worker->PrepareRestoreMode = OptionPrepare;
+    Worker->TargetDir = TargetPath;
+    if (OptionFullFiles) {
+      Worker->FullStructureAllFiles = true;
+      suffix = " - Full structure + all files";
+    } else {
+      if (OptionFull) {
+        Worker->FullStructure = true;
+        suffix = " - Full structure";
+      }
+      Worker->SetClipNumbers(ClipText);
+      Worker->SetPlaylistNumbers(PlaylistText);
+    }
+  }
+  Worker->Start();
+  WriteLine("Sarvo Start" + suffix);
+  return true;
+}
+
+void TSarvo::PrintProgress() {
+  if (ExitStatus.load() > 0) return;
+  float total = 100.0f;
+  float file = 100.0f;
+  if (!Worker->Finished()) {
+    total = Worker->GetTotalPercent();
+    file = total == 100.0f ? 100.0f : Worker->GetFilePercent();
+  }
+  if (TickCount == TickInterval || total == 100.0f) {
+    WriteLine("Total-Progress: " + FormatPercent(total, DecimalSeparator) + "% <> " +
+              "File-Progress: " + FormatPercent(file, DecimalSeparator) + "%");
+    TickCount = 1024;
+  } else {
+    ++TickCount;
+  }
+}
+
+void TSarvo::PrintFinalReport() {
+  std::string text = "\n\rExit Code: " + std::to_string(ExitStatus.load());
+  std::string errors;
+  if (!WorkerErrorText.empty()) errors += std::string(LineEnd) + WorkerErrorText;
+  const std::string lastError = LastErrorTextOrEmpty();
+  if (!lastError.empty()) errors += std::string(LineEnd) + lastError;
+  if (!errors.empty()) text += "\r\nError Text:" + errors;
+  text += "\n\rSarvo done!";
+  WriteLine(text);
+}
+
+void TSarvo::UserExit() {
+  Worker->StopRequested.store(true);
+  ExitStatus.store(-1);
+}
+
+bool TSarvo::HandleKey(std::string& typedLine) {
+  const std::string key = ReadKey();
+  if (key.empty()) return false;
+  if (key != "\r") {
+    typedLine += key;
+    WriteLine(std::string(LineEnd) + typedLine);
+    return false;
+  }
+  if (typedLine == "e") {
+    UserExit();
+    return true;
+  }
+  typedLine.clear();
+  return false;
+}
+
+void TSarvo::RunStep() {
+  std::string typedLine;
+
+  if (ValidateOptions() && !HelpRequested() && ParseParameters() && StartWorker()) {
+    ConsoleInputBegin();
+    if (OptionRestore) {
+      while (!Worker->RestoreListLoaded.load() && !Worker->Finished() && ExitStatus.load() == 0)
+        SleepMilliseconds(1);
+    }
+
+    bool userStop = false;
+    while (!Worker->IsComplete() && !Worker->Finished()) {
+      if (ExitStatus.load(std::memory_order_acquire) > 0) {
+        WorkerErrorText = Worker->ErrorText;
+        break;
+      }
+      if (TickInterval > 0) {
+        if (OptionRestore) {
+          PrintProgress();
+        } else if (TickCount == TickInterval) {
+          Write("-");
+          TickCount = 1024;
+        } else {
+          ++TickCount;
+        }
+      }
+      if (HandleKey(typedLine)) {
+        userStop = true;
+        break;
+      }
+    }
+
+    // All counted bytes are written, but the worker may still be closing its
+    // last file, or still be working when restore.disc's total was too small:
+    // the report waits for the run's real end, so it never calls an unfinished
+    // restore done.
+    while (!userStop && !Worker->Finished() && ExitStatus.load() <= 0) {
+      if (HandleKey(typedLine)) break;
+      SleepMilliseconds(1);
+    }
+
+    if (OptionRestore) PrintProgress();
+    ConsoleInputEnd();
+  }
+
+  PrintFinalReport();
+  Terminated = true;
+}
+
+}  // namespace sv

@@ -1,0 +1,100 @@
+// The application object: parameters, the run loop and the console report.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SVThread.h"
+
+namespace sv {
+
+// An unexpected failure of the run step, shown as an exception report.
+class EngineFailure : public std::runtime_error {
+ public:
+  EngineFailure(std::string kind, const std::string& message)
+      : std::runtime_error(message), kind_(std::move(kind)) {}
+  const std::string& Kind() const { return kind_; }
+
+ private:
+  std::string kind_;
+};
+
+// "Exception at <8 hex digits>: <kind>:\n<message>." cut to 255 characters.
+std::string ExceptionReport(std::uint32_t address, const std::string& kind, const std::string& message);
+
+// A percentage as the progress lines show it: "100" when exactly 100, else
+// one decimal with the given separator.
+std::string FormatPercent(float value, const std::string& decimalSeparator);
+
+// The help text, without the line end that ShowHelp adds.
+extern const char* const HelpText;
+
+class TSarvo {
+ public:
+  // `parameters` holds the program's arguments, item 0 being the program.
+  explicit TSarvo(std::vector<std::string> parameters);
+  virtual ~TSarvo();
+  TSarvo(const TSarvo&) = delete;
+  TSarvo& operator=(const TSarvo&) = delete;
+
+  // The application loop: runs the run step once and shows an escaping
+  // failure as an exception report.
+  void Execute();
+  void RunStep();
+
+  bool ValidateOptions();
+  bool HelpRequested();
+  virtual void ShowHelp();
+  bool ParseParameters();
+  bool StartWorker();
+  void PrintProgress();
+  void PrintFinalReport();
+  void UserExit();
+
+  std::string Title;
+  bool Terminated = false;
+
+  TSVThread* Worker = nullptr;  // never freed: it may outlive the report
+  std::string WorkerErrorText;
+  std::int32_t TickInterval;
+  std::int32_t TickCount;
+
+  std::string SourcePath;
+  std::string TargetPath;
+  std::string ClipText;
+  std::string PlaylistText;
+  bool OptionFull = false;
+  bool OptionFullFiles = false;
+  bool OptionPrepare = false;
+  bool OptionRestore = false;
+
+  std::string DecimalSeparator;
+
+ protected:
+  // Seams for tests; the program uses the console.
+  virtual void Write(std::string_view text);
+  virtual std::string ReadKey();
+  virtual std::string ExecutableFile();
+  virtual TSVThread* CreateWorker();
+
+  std::vector<std::string> Params;  // item 0 is the program
+
+ private:
+  bool ReadParameterFile();
+  bool ApplyParameter();
+  void WalkParameters(const std::vector<std::string>& items);
+  void WriteLine(std::string_view text);
+  // Handles one pass's key; true when the user asked to stop.
+  bool HandleKey(std::string& typedLine);
+
+  // Working state of ParseParameters.
+  std::string current_;
+  std::string next_;
+  bool skip_ = false;
+  bool fileUsed_ = false;
+};
+
+}  // namespace sv

@@ -1,0 +1,191 @@
+// File system layer for POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files.h"
+
+namespace sv {
+
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+bool StatAt(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+bool File::OpenRead(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool File::Create(const std::string& path) {
+  Close();
+  // A link of that name is replaced as a link: what it points to stays untouched.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+void File::Close() {
+  if (handle_ >= 0) ::close(Fd(handle_));
+  handle_ = -1;
+}
+
+bool File::IsOpen() const { return handle_ >= 0; }
+
+std::int64_t File::Read(void* buffer, std::int64_t count) {
+  if (handle_ < 0 || count <= 0) return 0;
+  auto* out = static_cast<char*>(buffer);
+  std::int64_t total = 0;
+  while (total < count) {
+    const ssize_t got = ::read(Fd(handle_), out + total, static_cast<std::size_t>(count - total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
+
+std::int64_t File::Write(const void* buffer, std::int64_t count) {
+  if (handle_ < 0 || count <= 0) return 0;
+  const auto* in = static_cast<const char*>(buffer);
+  std::int64_t total = 0;
+  while (total < count) {
+    const ssize_t put = ::write(Fd(handle_), in + total, static_cast<std::size_t>(count - total));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    total += put;
+  }
+  return total;
+}
+
+bool File::Seek(std::uint64_t position) {
+  if (handle_ < 0) return false;
+  return ::lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+std::int64_t File::Size() const {
+  struct stat info {};
+  if (handle_ < 0 || ::fstat(Fd(handle_), &info) != 0) return -1;
+  return info.st_size;
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && StatAt(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && StatAt(path, info) && !S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool CreateDir(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (DirectoryExists(path)) return true;
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (!ForceDirectories(trimmed.substr(0, slash))) return false;
+  }
+  return CreateDir(trimmed) || DirectoryExists(trimmed);
+}
+
+bool DeleteFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  // Like the Windows rename: never replaces an existing file.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (PathExists(to)) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
+  entries.clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  while (dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry;
+    entry.name = name;
+    struct stat info {};
+    const std::string path = JoinPath(folder, name);
+    if (::lstat(path.c_str(), &info) == 0) {
+      entry.isLink = S_ISLNK(info.st_mode);
+      if (entry.isLink) ::stat(path.c_str(), &info);
+      entry.isDirectory = S_ISDIR(info.st_mode);
+      entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    }
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return true;
+}
+
+std::int64_t FileSizeAt(const std::string& path) {
+  struct stat info {};
+  if (!StatAt(path, info) || S_ISDIR(info.st_mode)) return -1;
+  return info.st_size;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+  File file;
+  if (!file.OpenRead(path)) return false;
+  contents.clear();
+  char buffer[65536];
+  for (;;) {
+    const std::int64_t got = file.Read(buffer, sizeof buffer);
+    if (got <= 0) break;
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+}  // namespace sv
