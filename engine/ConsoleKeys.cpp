@@ -62,6 +62,12 @@ char MapKeyEvent(const ConsoleEvent& event, std::string& pending) {
   return 0;
 }
 
+bool IsKeyPress(const ConsoleEvent& event) {
+  const bool modifierOnly =
+      event.virtualKey == VkShift || event.virtualKey == VkControl || event.virtualKey == VkMenu;
+  return event.isKeyEvent && event.keyDown && !modifierOnly;
+}
+
 char ReadConsoleChar(bool wait) {
   if (!PendingKeys.empty()) {
     const char first = PendingKeys.front();
@@ -72,9 +78,7 @@ char ReadConsoleChar(bool wait) {
   for (;;) {
     ConsoleEvent event;
     if (!ReadConsoleEvent(event)) return 0;
-    const bool modifierOnly =
-        event.virtualKey == VkShift || event.virtualKey == VkControl || event.virtualKey == VkMenu;
-    if (event.isKeyEvent && event.keyDown && !modifierOnly) return MapKeyEvent(event, PendingKeys);
+    if (IsKeyPress(event)) return MapKeyEvent(event, PendingKeys);
     if (!wait) return 0;
   }
 }

@@ -14,6 +14,10 @@ inline constexpr char Esc = 27;
 // their characters after ESC into `pending` and return ESC.
 char MapKeyEvent(const ConsoleEvent& event, std::string& pending);
 
+// True for the events that give a key: key-down events of keys other than
+// Shift, Ctrl and Alt.
+bool IsKeyPress(const ConsoleEvent& event);
+
 // Characters still to be returned after an ESC.
 extern std::string PendingKeys;
 

@@ -129,6 +129,13 @@ bool File::Create(const std::string& path) {
   Close();
   std::wstring wide;
   if (!WinPath(path, wide)) return false;
+  // A link of that name is replaced as a link: CREATE_ALWAYS alone would
+  // empty the file it points to.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(wide.c_str());
+  }
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
