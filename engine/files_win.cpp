@@ -202,6 +202,21 @@ bool FileExists(const std::string& path) {
 // link exists too.
 bool PathExists(const std::string& path) { return AttributesAt(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsLink(const std::string& path) {
+  std::wstring wide;
+  if (!WinPath(path, wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  // Only the directory entry tells the kind of reparse point; a search for
+  // the name itself takes no trailing separator.
+  while (wide.size() > 7 && wide.back() == L'\\') wide.pop_back();
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return IsLinkEntry(data);
+}
+
 bool CreateDir(const std::string& path) {
   std::wstring wide;
   return WinPath(path, wide) && CreateDirectoryW(wide.c_str(), nullptr) != 0;
