@@ -1,0 +1,117 @@
+#include "EngineRun.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace sv::test {
+
+std::string EnginePath() {
+  if (const char* engine = std::getenv("SARVO_ENGINE"); engine && *engine) return engine;
+  return SARVO_ENGINE_PATH;
+}
+
+std::string Report(int exitCode) {
+  return "\n\rExit Code: " + std::to_string(exitCode) + "\n\rSarvo done!\r\n";
+}
+
+namespace {
+
+// The engine's command: an optional launcher (such as an emulator) and the program.
+std::vector<std::string> Command(const std::vector<std::string>& args, const EngineOptions& options) {
+  std::vector<std::string> command;
+  if (const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER"); launcher && *launcher && options.program.empty())
+    command.emplace_back(launcher);
+  command.push_back(options.program.empty() ? EnginePath() : options.program);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+void Drain(int fd, std::string& into, bool& open) {
+  char buffer[65536];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got > 0)
+    into.append(buffer, static_cast<std::size_t>(got));
+  else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+    open = false;
+}
+
+}  // namespace
+
+EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions& options) {
+  EngineResult result;
+  int out[2], err[2], in[2] = {-1, -1};
+  if (pipe(out) != 0 || pipe(err) != 0) return result;
+  int terminal = -1, terminalSlave = -1;
+  if (options.terminal) {
+    if (openpty(&terminal, &terminalSlave, nullptr, nullptr, nullptr) != 0) return result;
+  } else if (pipe(in) != 0) {
+    return result;
+  }
+
+  const auto command = Command(args, options);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (options.terminal) {
+      setsid();
+      ioctl(terminalSlave, TIOCSCTTY, 0);
+      dup2(terminalSlave, 0);
+    } else {
+      dup2(in[0], 0);
+    }
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const auto& item : command) argv.push_back(const_cast<char*>(item.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (options.terminal) {
+    close(terminalSlave);
+  } else {
+    close(in[0]);
+    if (!options.stdinText.empty()) {
+      [[maybe_unused]] auto written = write(in[1], options.stdinText.data(), options.stdinText.size());
+    }
+    close(in[1]);
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  bool outOpen = true, errOpen = true, typed = options.typed.empty();
+  while (outOpen || errOpen) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
+    if (!typed && result.output.find(options.typeAfter) != std::string::npos) {
+      [[maybe_unused]] auto written = write(terminal, options.typed.data(), options.typed.size());
+      typed = true;
+    }
+    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    if (poll(fds, 2, 50) <= 0) continue;
+    if (fds[0].revents) Drain(out[0], result.output, outOpen);
+    if (fds[1].revents) Drain(err[0], result.errors, errOpen);
+  }
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (terminal >= 0) close(terminal);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+}  // namespace sv::test

@@ -1,0 +1,36 @@
+// Runs the built engine as a child process and collects what it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sv::test {
+
+struct EngineResult {
+  int exitCode = -1000;  // the exit status as the system reports it (0 to 255 here)
+  std::string output;    // standard output, byte for byte
+  std::string errors;    // standard error
+  bool timedOut = false;
+};
+
+struct EngineOptions {
+  std::string workingDirectory;  // empty: the test's own
+  std::string stdinText;         // written to a pipe that is then closed
+  // Run with a pseudo terminal as standard input, and type `typed` into it
+  // once the output holds `typeAfter`.
+  bool terminal = false;
+  std::string typeAfter;
+  std::string typed;
+  std::string program;  // empty: the engine under test
+  int timeoutSeconds = 120;
+};
+
+// The engine under test: $SARVO_ENGINE, else the one this build made.
+std::string EnginePath();
+
+EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions& options = {});
+
+// The final report as the engine prints it for a run without error text.
+std::string Report(int exitCode);
+
+}  // namespace sv::test
