@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything (Linux programs and both Windows engines) and runs every test.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$repo/scripts/install-deps.sh"
+"$repo/scripts/build.sh"
+"$repo/tools/ci/build-windows.sh"
+ctest --test-dir "$repo/build" --output-on-failure -j2 --timeout 900
