@@ -1,0 +1,103 @@
+// Sample Blu-ray disc folders for tests and demonstrations.
+//
+// Writes a BDMV tree whose navigation files (index.bdmv, MovieObject.bdmv,
+// .mpls, .clpi) are valid enough for libbluray to list every title, and whose
+// stream files hold a cheap, fixed byte pattern instead of video. Any range of a
+// stream file can therefore be checked later without keeping a copy of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bdgen {
+
+// STREAM/<number>.m2ts and CLIPINF/<number>.clpi. Numbers are five letters or
+// digits ("00001").
+struct Clip {
+  std::string number;
+  std::uint64_t size = 0;
+};
+
+// One PlayItem: the clip it plays (the name at PlayItem + 2) and, for a
+// multi-angle item, the clips of angles 2, 3, ...
+struct PlayItem {
+  std::string clip;
+  std::vector<std::string> angles;
+};
+
+struct Playlist {
+  std::string number;                              // PLAYLIST/<number>.mpls, five digits
+  std::vector<PlayItem> items;                     // may be empty
+  std::vector<std::vector<std::string>> subPaths;  // each SubPath lists SubPlayItem clip numbers
+};
+
+// A playlist may name clips that the disc does not have; Write then makes no
+// files for them, which is how a test gets a reference to a missing clip.
+struct Disc {
+  std::vector<Clip> clips;
+  std::vector<Playlist> playlists;
+  bool backup = true;        // BDMV/BACKUP with copies of index.bdmv, MovieObject.bdmv, CLIPINF, PLAYLIST
+  bool certificate = false;  // <root>/CERTIFICATE/id.bdmv and CERTIFICATE/BACKUP/id.bdmv
+  bool auxdata = false;      // BDMV/AUXDATA/sound.bdmv
+  bool bdjo = false;         // BDMV/BDJO/00000.bdjo
+  bool jar = false;          // BDMV/JAR/00000.jar
+  bool meta = false;         // BDMV/META/DL/bdmt_eng.xml
+};
+
+// One file that Write made: its path and size in bytes.
+struct WrittenFile {
+  std::string path;
+  std::uint64_t size = 0;
+};
+
+// Writes <root>/BDMV/{index.bdmv, MovieObject.bdmv, PLAYLIST, CLIPINF, STREAM, ...}
+// and the optional folders that `disc` asks for; creates root when missing and
+// replaces files of the same names. On failure returns false with a message in
+// *error (files written so far stay). `written`, when given, receives every
+// file in the order of writing.
+bool Write(const std::string& root, const Disc& disc, std::string* error = nullptr,
+           std::vector<WrittenFile>* written = nullptr);
+
+// The disc of the README's run: four playlists (one with two angles, one that
+// repeats a clip, one with a SubPath), six clips of about 118 MB in all, one of
+// them above 83,804,160 bytes, and every optional folder.
+Disc SampleDisc();
+
+// Clip bytes are a fixed, cheap function of (clip number, offset): 64-bit words
+// mixed from a per-clip seed and the word index, stored little-endian. Two
+// clips, or two offsets of one clip, practically never share a run of 8 bytes.
+std::uint8_t ClipByte(std::string_view clip, std::uint64_t offset);
+void FillClipBytes(std::string_view clip, std::uint64_t offset, std::uint8_t* out,
+                   std::size_t count);
+
+// Writes a stream file of `size` bytes of clip `clip`, from clip offset 0.
+bool WriteClipFile(const std::string& path, std::string_view clip, std::uint64_t size,
+                   std::string* error = nullptr);
+
+// Compares count bytes of the file at path, from fileOffset, with the clip's
+// bytes from clipOffset. Returns -1 when all are equal, else the file offset of
+// the first difference, or of the file's early end (fileOffset itself when the
+// file cannot be opened).
+std::int64_t FirstMismatch(const std::string& path, std::uint64_t fileOffset,
+                           std::string_view clip, std::uint64_t clipOffset,
+                           std::uint64_t count);
+
+// The bytes of single navigation files, for reader unit tests. Names are used
+// as five characters: a shorter one is padded with '0' on the left, a longer
+// one cut to its first five.
+// MplsBytes gives each PlayItem the duration of its clip in `clips` (one second
+// for a clip not listed there).
+std::string MplsBytes(const Playlist& playlist);
+std::string MplsBytes(const Playlist& playlist, const std::vector<Clip>& clips);
+std::string ClpiBytes(const Clip& clip);
+std::string IndexBytes(const Disc& disc);
+std::string MovieObjectBytes(const Disc& disc);
+
+// Play time that the navigation files give a clip of `size` bytes, in 45 kHz
+// ticks: the size at 6,000,000 bytes a second, at least one second.
+std::uint32_t ClipDuration(std::uint64_t size);
+
+}  // namespace bdgen

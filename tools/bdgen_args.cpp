@@ -1,0 +1,168 @@
+#include "bdgen_args.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace bdgen {
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// "NUMBER:REST" into its two parts; false without a colon.
+bool SplitPair(const std::string& text, std::string* number, std::string* rest) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  *number = text.substr(0, colon);
+  *rest = text.substr(colon + 1);
+  return true;
+}
+
+bool ParseSize(const std::string& text, std::uint64_t* size) {
+  if (text.empty()) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  *size = value;
+  return true;
+}
+
+bool ParseClip(const std::string& value, Disc* disc, std::string* error) {
+  Clip clip;
+  std::string size;
+  if (!SplitPair(value, &clip.number, &size) || !ParseSize(size, &clip.size)) {
+    *error = "--clip needs NUMBER:SIZE, got \"" + value + "\"";
+    return false;
+  }
+  disc->clips.push_back(clip);
+  return true;
+}
+
+bool ParsePlaylist(const std::string& value, Disc* disc, std::string* error) {
+  Playlist playlist;
+  std::string items;
+  if (!SplitPair(value, &playlist.number, &items)) {
+    *error = "--playlist needs NUMBER:ITEM,ITEM..., got \"" + value + "\"";
+    return false;
+  }
+  if (!items.empty()) {
+    for (const std::string& item : Split(items, ',')) {
+      std::vector<std::string> angles = Split(item, '/');
+      playlist.items.push_back({angles.front(), {angles.begin() + 1, angles.end()}});
+    }
+  }
+  disc->playlists.push_back(playlist);
+  return true;
+}
+
+// SubPaths wait until every playlist is known.
+struct PendingSubPath {
+  std::string playlist;
+  std::vector<std::string> clips;
+};
+
+bool ParseSubPath(const std::string& value, std::vector<PendingSubPath>* pending, std::string* error) {
+  PendingSubPath subPath;
+  std::string clips;
+  if (!SplitPair(value, &subPath.playlist, &clips) || clips.empty()) {
+    *error = "--subpath needs PLAYLIST:CLIP,CLIP..., got \"" + value + "\"";
+    return false;
+  }
+  subPath.clips = Split(clips, ',');
+  pending->push_back(subPath);
+  return true;
+}
+
+bool AttachSubPaths(const std::vector<PendingSubPath>& pending, Disc* disc, std::string* error) {
+  for (const PendingSubPath& subPath : pending) {
+    auto found = std::find_if(disc->playlists.begin(), disc->playlists.end(),
+                              [&](const Playlist& p) { return p.number == subPath.playlist; });
+    if (found == disc->playlists.end()) {
+      *error = "--subpath names playlist " + subPath.playlist + ", which no --playlist gives";
+      return false;
+    }
+    found->subPaths.push_back(subPath.clips);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, Command* command, std::string* error) {
+  *command = Command{};
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    command->help = true;
+    return true;
+  }
+  if (!args.empty() && args[0] == "--sample") {
+    if (args.size() != 2) {
+      *error = "--sample takes exactly one folder";
+      return false;
+    }
+    command->root = args[1];
+    command->disc = SampleDisc();
+    return true;
+  }
+  std::vector<PendingSubPath> pending;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool takesValue = arg == "--clip" || arg == "--playlist" || arg == "--subpath";
+    if (takesValue && i + 1 == args.size()) {
+      *error = arg + " needs a value";
+      return false;
+    }
+    if (arg == "--clip") {
+      if (!ParseClip(args[++i], &command->disc, error)) return false;
+    } else if (arg == "--playlist") {
+      if (!ParsePlaylist(args[++i], &command->disc, error)) return false;
+    } else if (arg == "--subpath") {
+      if (!ParseSubPath(args[++i], &pending, error)) return false;
+    } else if (arg == "--full") {
+      Disc& d = command->disc;
+      d.certificate = d.auxdata = d.bdjo = d.jar = d.meta = true;
+    } else if (arg == "--no-backup") {
+      command->disc.backup = false;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *error = "Unknown option " + arg;
+      return false;
+    } else if (command->root.empty()) {
+      command->root = arg;
+    } else {
+      *error = "More than one folder given: " + command->root + " and " + arg;
+      return false;
+    }
+  }
+  if (command->root.empty()) {
+    *error = "No folder given";
+    return false;
+  }
+  return AttachSubPaths(pending, &command->disc, error);
+}
+
+std::string UsageText() {
+  return "Usage:\n"
+         "  bdgen --sample <folder>\n"
+         "  bdgen <folder> [--clip NUMBER:SIZE]... [--playlist NUMBER:ITEM,ITEM...]...\n"
+         "                 [--subpath PLAYLIST:CLIP,CLIP...]... [--full] [--no-backup]\n"
+         "Writes a Blu-ray folder structure (BDMV) into <folder>.\n"
+         "  --sample     the sample disc: 4 playlists, 6 clips, 118 MB, all folders\n"
+         "  --clip       a clip of SIZE bytes (STREAM/NUMBER.m2ts, CLIPINF/NUMBER.clpi)\n"
+         "  --playlist   a playlist; an ITEM is a clip number, \"/NUMBER\" adds an angle\n"
+         "               (00002/00003), and nothing after the colon gives no PlayItems\n"
+         "  --subpath    a SubPath of the given playlist, with one SubPlayItem per clip\n"
+         "  --full       also CERTIFICATE, AUXDATA, BDJO, JAR and META\n"
+         "  --no-backup  no BDMV/BACKUP folder\n";
+}
+
+}  // namespace bdgen

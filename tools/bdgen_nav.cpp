@@ -1,0 +1,467 @@
+// The navigation files: index.bdmv, MovieObject.bdmv, .mpls and .clpi, plus the
+// small files of the optional folders. Every clip carries one H.264 video and one
+// AC-3 audio stream; times are in 45 kHz ticks and start at 600 seconds, as on
+// pressed discs.
+#include <algorithm>
+#include <string>
+
+#include "bdgen.h"
+#include "bdgen_internal.h"
+#include "byte_writer.h"
+
+namespace bdgen {
+namespace {
+
+constexpr std::uint32_t kStartTime = 27'000'000;  // 600 s at 45 kHz
+constexpr std::uint32_t kRecordingRate = 6'000'000;  // bytes a second
+constexpr std::uint32_t kVideoPid = 0x1011;
+constexpr std::uint32_t kAudioPid = 0x1100;
+constexpr std::uint32_t kMenuPid = 0x1400;
+constexpr std::uint32_t kPcrPid = 0x1001;
+constexpr std::uint32_t kSubPathTypeMenu = 3;  // interactive graphics presentation menu
+
+std::string FiveChars(const std::string& name) {
+  if (name.size() >= 5) return name.substr(0, 5);
+  return std::string(5 - name.size(), '0') + name;
+}
+
+std::uint32_t DurationOf(const std::string& clip, const std::vector<Clip>& clips) {
+  auto found = std::find_if(clips.begin(), clips.end(),
+                            [&](const Clip& c) { return c.number == clip; });
+  return ClipDuration(found == clips.end() ? 0 : found->size);
+}
+
+// --- .mpls -------------------------------------------------------------------
+
+void AppInfoPlayList(ByteWriter& w) {
+  std::size_t start = w.BeginLength32();
+  w.U8(0);
+  w.U8(1);     // PlayList_playback_type: sequential
+  w.U16(0);    // playback_count
+  w.Zeros(8);  // UO_mask_table: nothing forbidden
+  w.U16(0);    // random access, audio mix, lossless bypass flags
+  w.EndLength32(start);
+}
+
+// One StreamEntry (a stream of the main clip, or of SubPath 0) and its StreamAttributes.
+void StreamEntry(ByteWriter& w, std::uint32_t pid, bool inSubPath) {
+  w.U8(9);
+  w.U8(inSubPath ? 2 : 1);  // stream_type
+  if (inSubPath) {
+    w.U8(0);  // ref_to_SubPath_id
+    w.U8(0);  // ref_to_subClip_entry_id
+    w.U16(pid);
+    w.Zeros(4);
+  } else {
+    w.U16(pid);
+    w.Zeros(6);
+  }
+}
+
+void VideoAttributes(ByteWriter& w) {
+  w.U8(5);
+  w.U8(0x1B);  // H.264
+  w.U8(0x61);  // 1080p, 23.976 Hz
+  w.Zeros(3);
+}
+
+void LanguageAttributes(ByteWriter& w, std::uint32_t codingType, int formatAndRate) {
+  w.U8(5);
+  w.U8(codingType);
+  if (formatAndRate >= 0) w.U8(static_cast<std::uint32_t>(formatAndRate));
+  w.Text("eng");
+  if (formatAndRate < 0) w.U8(0);
+}
+
+void StnTable(ByteWriter& w, bool withMenu) {
+  std::size_t start = w.BeginLength16();
+  w.Zeros(2);
+  w.U8(1);                // primary video
+  w.U8(1);                // primary audio
+  w.U8(0);                // presentation graphics
+  w.U8(withMenu ? 1 : 0);  // interactive graphics
+  w.Zeros(3);             // secondary audio, secondary video, PiP PG
+  w.Zeros(5);
+  StreamEntry(w, kVideoPid, false);
+  VideoAttributes(w);
+  StreamEntry(w, kAudioPid, false);
+  LanguageAttributes(w, 0x81, 0x31);  // AC-3, stereo, 48 kHz
+  if (withMenu) {
+    StreamEntry(w, kMenuPid, true);
+    LanguageAttributes(w, 0x91, -1);  // interactive graphics
+  }
+  w.EndLength16(start);
+}
+
+void PlayItemEntry(ByteWriter& w, const PlayItem& item, std::uint32_t duration, bool withMenu) {
+  const bool multiAngle = !item.angles.empty();
+  std::size_t start = w.BeginLength16();
+  w.Text(FiveChars(item.clip));
+  w.Text("M2TS");
+  w.U16((multiAngle ? 0x10u : 0u) | 1u);  // is_multi_angle, connection_condition 1
+  w.U8(0);                                 // ref_to_STC_id
+  w.U32(kStartTime);                       // IN_time
+  w.U32(kStartTime + duration);            // OUT_time
+  w.Zeros(8);                              // UO_mask_table
+  w.U8(0);                                 // PlayItem_random_access_flag
+  w.U8(0);                                 // still_mode
+  w.U16(0);                                // still_time
+  if (multiAngle) {
+    w.U8(static_cast<std::uint32_t>(item.angles.size() + 1));
+    w.U8(0);  // is_different_audios, is_seamless_angle_change
+    for (const std::string& angle : item.angles) {
+      w.Text(FiveChars(angle));
+      w.Text("M2TS");
+      w.U8(0);  // ref_to_STC_id
+    }
+  }
+  StnTable(w, withMenu);
+  w.EndLength16(start);
+}
+
+void SubPlayItemEntry(ByteWriter& w, const std::string& clip, std::uint32_t duration) {
+  std::size_t start = w.BeginLength16();
+  w.Text(FiveChars(clip));
+  w.Text("M2TS");
+  w.U32(1u << 1);  // connection_condition 1, is_multi_Clip_entries 0
+  w.U8(0);         // ref_to_STC_id
+  w.U32(kStartTime);
+  w.U32(kStartTime + duration);
+  w.U16(0);           // sync_PlayItem_id
+  w.U32(kStartTime);  // sync_start_PTS_of_PlayItem
+  w.EndLength16(start);
+}
+
+void SubPathEntry(ByteWriter& w, const std::vector<std::string>& clips,
+                  const std::vector<Clip>& known) {
+  std::size_t start = w.BeginLength32();
+  w.U8(0);
+  w.U8(kSubPathTypeMenu);
+  w.U16(0);  // is_repeat_SubPath 0
+  w.U8(0);
+  w.U8(static_cast<std::uint32_t>(clips.size()));
+  for (const std::string& clip : clips) SubPlayItemEntry(w, clip, DurationOf(clip, known));
+  w.EndLength32(start);
+}
+
+void PlayListSection(ByteWriter& w, const Playlist& playlist, const std::vector<Clip>& clips) {
+  const bool withMenu = !playlist.subPaths.empty();
+  std::size_t start = w.BeginLength32();
+  w.Zeros(2);
+  w.U16(static_cast<std::uint32_t>(playlist.items.size()));
+  w.U16(static_cast<std::uint32_t>(playlist.subPaths.size()));
+  for (const PlayItem& item : playlist.items) {
+    PlayItemEntry(w, item, DurationOf(item.clip, clips), withMenu);
+  }
+  for (const auto& subPath : playlist.subPaths) SubPathEntry(w, subPath, clips);
+  w.EndLength32(start);
+}
+
+// One entry mark (a chapter) at the start of the first PlayItem; none without PlayItems.
+void PlayListMarkSection(ByteWriter& w, const Playlist& playlist) {
+  std::size_t start = w.BeginLength32();
+  if (playlist.items.empty()) {
+    w.U16(0);
+  } else {
+    w.U16(1);
+    w.U8(0);
+    w.U8(1);  // mark_type: entry mark
+    w.U16(0);  // ref_to_PlayItem_id
+    w.U32(kStartTime);
+    w.U16(0xFFFF);  // entry_ES_PID: none
+    w.U32(0);       // duration
+  }
+  w.EndLength32(start);
+}
+
+// --- .clpi -------------------------------------------------------------------
+
+void ClipInfoSection(ByteWriter& w, std::uint64_t size) {
+  std::size_t start = w.BeginLength32();
+  w.Zeros(2);
+  w.U8(1);  // Clip_stream_type: AV stream
+  w.U8(1);  // application_type: main TS of a movie
+  w.U32(0);  // is_ATC_delta 0
+  w.U32(kRecordingRate);
+  w.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(size / 192, 0xFFFFFFFFu)));
+  w.Zeros(128);
+  std::size_t typeInfo = w.BeginLength16();  // TS_type_info_block
+  w.U8(0x80);
+  w.Text("HDMV");
+  w.Zeros(25);
+  w.EndLength16(typeInfo);
+  w.EndLength32(start);
+}
+
+void SequenceInfoSection(ByteWriter& w, std::uint32_t duration) {
+  std::size_t start = w.BeginLength32();
+  w.U8(0);
+  w.U8(1);   // number_of_ATC_sequences
+  w.U32(0);  // SPN_ATC_start
+  w.U8(1);   // number_of_STC_sequences
+  w.U8(0);   // offset_STC_id
+  w.U16(kPcrPid);
+  w.U32(0);  // SPN_STC_start
+  w.U32(kStartTime);
+  w.U32(kStartTime + duration);
+  w.EndLength32(start);
+}
+
+void ProgramInfoSection(ByteWriter& w) {
+  std::size_t start = w.BeginLength32();
+  w.U8(0);
+  w.U8(1);   // number_of_program_sequences
+  w.U32(0);  // SPN_program_sequence_start
+  w.U16(0x0100);  // program_map_PID
+  w.U8(2);        // number_of_streams_in_ps
+  w.U8(0);
+  w.U16(kVideoPid);
+  w.U8(21);  // StreamCodingInfo
+  w.U8(0x1B);
+  w.U8(0x61);
+  w.U8(0x30);  // aspect ratio 16:9
+  w.Zeros(18);
+  w.U16(kAudioPid);
+  w.U8(21);
+  w.U8(0x81);
+  w.U8(0x31);
+  w.Text("eng");
+  w.Zeros(16);
+  w.EndLength32(start);
+}
+
+// An EP map with a single entry point: the first packet, at the start time.
+void CpiSection(ByteWriter& w) {
+  const std::uint64_t pts90k = std::uint64_t{kStartTime} * 2;
+  std::size_t start = w.BeginLength32();
+  w.U16(1);  // CPI_type: EP_map
+  const std::size_t epMap = w.Size();
+  w.U8(0);
+  w.U8(1);  // number_of_stream_PID_entries
+  w.U16(kVideoPid);
+  // 10 reserved bits, EP_stream_type 1, number_of_EP_coarse_entries 1, number_of_EP_fine_entries 1
+  w.U16(1u << 2);
+  w.U32((1u << 18) | 1u);
+  const std::size_t streamStartField = w.ReserveU32();
+  const std::size_t streamStart = w.Size();
+  w.PatchU32(streamStartField, static_cast<std::uint32_t>(streamStart - epMap));
+  w.U32(12);  // EP_fine_table_start_address, after itself and one coarse entry
+  w.U32(static_cast<std::uint32_t>((pts90k >> 19) & 0x3FFF));  // ref_to_EP_fine_id 0, PTS_EP_coarse
+  w.U32(0);                                                    // SPN_EP_coarse
+  // is_angle_change_point 1, I_end_position_offset 1, PTS_EP_fine, SPN_EP_fine 0
+  w.U32((1u << 31) | (1u << 28) | (static_cast<std::uint32_t>((pts90k >> 9) & 0x7FF) << 17));
+  w.EndLength32(start);
+}
+
+// --- index.bdmv and MovieObject.bdmv -----------------------------------------
+
+void HdmvObjectRef(ByteWriter& w, bool interactive, std::uint32_t objectId) {
+  w.U8(interactive ? 0x40 : 0x00);  // HDMV_Title_playback_type
+  w.U8(0);
+  w.U16(objectId);
+  w.Zeros(4);
+}
+
+void PlayPlaylistCommand(ByteWriter& w, std::uint32_t playlist) {
+  w.U8(0x22);  // one operand, branch group, play sub-group
+  w.U8(0x80);  // immediate operand; PlayPL
+  w.U16(0);
+  w.U32(playlist);
+  w.U32(0);
+}
+
+std::uint32_t PlaylistId(const std::string& number) {
+  std::uint32_t id = 0;
+  for (char c : number) {
+    if (c < '0' || c > '9') return 0;
+    id = id * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return id;
+}
+
+}  // namespace
+
+std::uint32_t ClipDuration(std::uint64_t size) {
+  const std::uint64_t ticks = size / kRecordingRate * 45000 + size % kRecordingRate * 45000 / kRecordingRate;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(ticks, 45000, 0x7FFFFFFF));
+}
+
+std::string MplsBytes(const Playlist& playlist) { return MplsBytes(playlist, {}); }
+
+std::string MplsBytes(const Playlist& playlist, const std::vector<Clip>& clips) {
+  ByteWriter w;
+  w.Text("MPLS0200");
+  const std::size_t playListStart = w.ReserveU32();
+  const std::size_t markStart = w.ReserveU32();
+  w.U32(0);  // ExtensionData_start_address: none
+  w.Zeros(20);
+  AppInfoPlayList(w);
+  w.PatchU32(playListStart, w.Position());
+  PlayListSection(w, playlist, clips);
+  w.PatchU32(markStart, w.Position());
+  PlayListMarkSection(w, playlist);
+  return w.Take();
+}
+
+std::string ClpiBytes(const Clip& clip) {
+  const std::uint32_t duration = ClipDuration(clip.size);
+  ByteWriter w;
+  w.Text("HDMV0200");
+  const std::size_t sequenceStart = w.ReserveU32();
+  const std::size_t programStart = w.ReserveU32();
+  const std::size_t cpiStart = w.ReserveU32();
+  const std::size_t markStart = w.ReserveU32();
+  w.U32(0);  // ExtensionData_start_address: none
+  w.Zeros(12);
+  ClipInfoSection(w, clip.size);
+  w.PatchU32(sequenceStart, w.Position());
+  SequenceInfoSection(w, duration);
+  w.PatchU32(programStart, w.Position());
+  ProgramInfoSection(w);
+  w.PatchU32(cpiStart, w.Position());
+  CpiSection(w);
+  w.PatchU32(markStart, w.Position());
+  w.U32(0);  // ClipMark: empty
+  return w.Take();
+}
+
+// First Playback and Top Menu run movie object 0; title n runs object n - 1,
+// which plays the n-th playlist.
+std::string IndexBytes(const Disc& disc) {
+  ByteWriter w;
+  w.Text("INDX0200");
+  const std::size_t indexesStart = w.ReserveU32();
+  w.U32(0);  // ExtensionData_start_address: none
+  w.Zeros(24);
+  std::size_t appInfo = w.BeginLength32();  // AppInfoBDMV
+  w.U8(0);
+  w.U8(0);  // video format and frame rate: not given
+  w.Text(std::string(32, ' '));  // content provider user data
+  w.EndLength32(appInfo);
+  w.PatchU32(indexesStart, w.Position());
+  std::size_t indexes = w.BeginLength32();
+  for (int menu = 0; menu < 2; ++menu) {  // FirstPlayback, TopMenu
+    w.U8(0x40);  // object type HDMV
+    w.Zeros(3);
+    HdmvObjectRef(w, false, 0);
+  }
+  w.U16(static_cast<std::uint32_t>(disc.playlists.size()));
+  for (std::size_t i = 0; i < disc.playlists.size(); ++i) {
+    w.U8(0x40);  // object type HDMV, access type 0
+    w.Zeros(3);
+    HdmvObjectRef(w, false, static_cast<std::uint32_t>(i));
+  }
+  w.EndLength32(indexes);
+  return w.Take();
+}
+
+std::string MovieObjectBytes(const Disc& disc) {
+  ByteWriter w;
+  w.Text("MOBJ0200");
+  w.U32(0);  // ExtensionData_start_address: none
+  w.Zeros(28);
+  std::size_t objects = w.BeginLength32();
+  w.Zeros(4);
+  const std::size_t count = std::max<std::size_t>(disc.playlists.size(), 1);
+  w.U16(static_cast<std::uint32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    w.U16(0);  // resume_intention, menu_call_mask, title_search_mask
+    if (i < disc.playlists.size()) {
+      w.U16(1);
+      PlayPlaylistCommand(w, PlaylistId(disc.playlists[i].number));
+    } else {
+      w.U16(0);
+    }
+  }
+  w.EndLength32(objects);
+  return w.Take();
+}
+
+// --- optional folders --------------------------------------------------------
+
+std::string IdBytes() {
+  ByteWriter w;
+  w.Text("BDID0200");
+  w.U32(40);  // data start
+  w.U32(0);   // ExtensionData_start_address: none
+  w.Zeros(24);
+  w.Text("SRVO");  // Organization_ID
+  w.Text("SARVO-SAMPLE-ID0");  // Disc_ID
+  w.Zeros(44);
+  return w.Take();
+}
+
+// One mono sound of 48 silent samples.
+std::string SoundBytes() {
+  constexpr std::uint32_t kFrames = 48;
+  ByteWriter w;
+  w.Text("BCLK0200");
+  const std::size_t dataStart = w.ReserveU32();
+  w.U32(0);
+  w.Zeros(24);
+  std::size_t index = w.BeginLength32();
+  w.U8(0);
+  w.U8(1);     // number_of_sound_entries
+  w.U8(0x11);  // mono, 48 kHz
+  w.U8(0x40);  // 16 bits a sample
+  w.U32(0);    // sound data offset
+  w.U32(kFrames * 2);
+  w.EndLength32(index);
+  w.PatchU32(dataStart, w.Position());
+  w.Zeros(kFrames * 2);
+  return w.Take();
+}
+
+// A BD-J object with no applications and access to all playlists.
+std::string BdjoBytes() {
+  ByteWriter w;
+  w.Text("BDJO0200");
+  std::size_t addresses[4];
+  for (std::size_t& a : addresses) a = w.ReserveU32();  // cache, playlists, apps, keys
+  w.U32(0);  // file access info follows the key table
+  w.U32(0);  // ExtensionData_start_address: none
+  w.Zeros(16);
+  std::size_t terminal = w.BeginLength32();
+  w.Text("*****");  // default font: none
+  w.U8(0x10);       // HAVi configuration 1
+  w.Zeros(4);
+  w.EndLength32(terminal);
+  w.PatchU32(addresses[0], w.Position());
+  std::size_t cache = w.BeginLength32();
+  w.U16(0);  // number_of_entries
+  w.EndLength32(cache);
+  w.PatchU32(addresses[1], w.Position());
+  std::size_t playlists = w.BeginLength32();
+  w.U32(1u << 20);  // no listed playlists, access_to_all_flag
+  w.EndLength32(playlists);
+  w.PatchU32(addresses[2], w.Position());
+  std::size_t apps = w.BeginLength32();
+  w.U16(0);  // number_of_applications
+  w.EndLength32(apps);
+  w.PatchU32(addresses[3], w.Position());
+  w.U32(0xFFE00000u);  // key interest table: every key
+  w.U16(0);            // file access info: empty path
+  return w.Take();
+}
+
+// An empty zip archive: only the end-of-central-directory record.
+std::string JarBytes() {
+  ByteWriter w;
+  w.Text(std::string("PK\x05\x06", 4));
+  w.Zeros(18);
+  return w.Take();
+}
+
+std::string MetaBytes() {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<disclib xmlns=\"urn:BDA:bdmv;disclib\">\n"
+         "  <di:discinfo xmlns:di=\"urn:BDA:bdmv;discinfo\">\n"
+         "    <di:title>\n"
+         "      <di:name>Sarvo sample disc</di:name>\n"
+         "    </di:title>\n"
+         "    <di:language>eng</di:language>\n"
+         "  </di:discinfo>\n"
+         "</disclib>\n";
+}
+
+}  // namespace bdgen
