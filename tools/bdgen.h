@@ -39,7 +39,7 @@ struct Playlist {
 struct Disc {
   std::vector<Clip> clips;
   std::vector<Playlist> playlists;
-  bool backup = true;        // BDMV/BACKUP with copies of index.bdmv, MovieObject.bdmv, CLIPINF, PLAYLIST
+  bool backup = true;  // BDMV/BACKUP with copies of index.bdmv, MovieObject.bdmv, CLIPINF, PLAYLIST
   bool certificate = false;  // <root>/CERTIFICATE/id.bdmv and CERTIFICATE/BACKUP/id.bdmv
   bool auxdata = false;      // BDMV/AUXDATA/sound.bdmv
   bool bdjo = false;         // BDMV/BDJO/00000.bdjo
@@ -81,9 +81,8 @@ bool WriteClipFile(const std::string& path, std::string_view clip, std::uint64_t
 // bytes from clipOffset. Returns -1 when all are equal, else the file offset of
 // the first difference, or of the file's early end (fileOffset itself when the
 // file cannot be opened).
-std::int64_t FirstMismatch(const std::string& path, std::uint64_t fileOffset,
-                           std::string_view clip, std::uint64_t clipOffset,
-                           std::uint64_t count);
+std::int64_t FirstMismatch(const std::string& path, std::uint64_t fileOffset, std::string_view clip,
+                           std::uint64_t clipOffset, std::uint64_t count);
 
 // The bytes of single navigation files, for reader unit tests. Names are used
 // as five characters: a shorter one is padded with '0' on the left, a longer

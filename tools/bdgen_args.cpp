@@ -72,7 +72,8 @@ struct PendingSubPath {
   std::vector<std::string> clips;
 };
 
-bool ParseSubPath(const std::string& value, std::vector<PendingSubPath>* pending, std::string* error) {
+bool ParseSubPath(const std::string& value, std::vector<PendingSubPath>* pending,
+                  std::string* error) {
   PendingSubPath subPath;
   std::string clips;
   if (!SplitPair(value, &subPath.playlist, &clips) || clips.empty()) {

@@ -80,7 +80,8 @@ bool WriteClipFile(const std::string& path, std::string_view clip, std::uint64_t
   }
   auto buffer = std::make_unique<std::uint8_t[]>(kBufferSize);
   for (std::uint64_t done = 0; done < size;) {
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size - done));
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size - done));
     FillClipBytes(clip, done, buffer.get(), count);
     out.write(reinterpret_cast<const char*>(buffer.get()), static_cast<std::streamsize>(count));
     if (!out) {
@@ -97,9 +98,8 @@ bool WriteClipFile(const std::string& path, std::string_view clip, std::uint64_t
   return true;
 }
 
-std::int64_t FirstMismatch(const std::string& path, std::uint64_t fileOffset,
-                           std::string_view clip, std::uint64_t clipOffset,
-                           std::uint64_t count) {
+std::int64_t FirstMismatch(const std::string& path, std::uint64_t fileOffset, std::string_view clip,
+                           std::uint64_t clipOffset, std::uint64_t count) {
   if (count == 0) return -1;
   const auto start = static_cast<std::int64_t>(fileOffset);
   std::ifstream in(path, std::ios::binary);
@@ -107,17 +107,20 @@ std::int64_t FirstMismatch(const std::string& path, std::uint64_t fileOffset,
   in.seekg(static_cast<std::streamoff>(fileOffset));
   if (!in) return start;
 
-  const std::size_t bufferSize = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, count));
+  const std::size_t bufferSize =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, count));
   auto actual = std::make_unique<std::uint8_t[]>(bufferSize);
   auto expected = std::make_unique<std::uint8_t[]>(bufferSize);
   for (std::uint64_t done = 0; done < count;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, count - done));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, count - done));
     in.read(reinterpret_cast<char*>(actual.get()), static_cast<std::streamsize>(want));
     const auto got = static_cast<std::size_t>(in.gcount());
     FillClipBytes(clip, clipOffset + done, expected.get(), got);
     if (std::memcmp(actual.get(), expected.get(), got) != 0) {
       const auto at = std::mismatch(actual.get(), actual.get() + got, expected.get()).first;
-      return start + static_cast<std::int64_t>(done + static_cast<std::uint64_t>(at - actual.get()));
+      return start +
+             static_cast<std::int64_t>(done + static_cast<std::uint64_t>(at - actual.get()));
     }
     done += got;
     if (got < want) return start + static_cast<std::int64_t>(done);  // the file ends early

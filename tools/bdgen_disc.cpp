@@ -19,7 +19,8 @@ class DiscWriter {
   bool MakeFolder(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) return Fail("Unable to create folder \"" + folder.string() + "\"");
+    if (ec || !fs::is_directory(folder))
+      return Fail("Unable to create folder \"" + folder.string() + "\"");
     return true;
   }
 
@@ -57,7 +58,8 @@ class DiscWriter {
 
 bool IsName(const std::string& name, bool digitsOnly) {
   if (name.size() != 5) return false;
-  for (unsigned char c : name) {
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     const bool digit = c >= '0' && c <= '9';
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     if (!digit && (digitsOnly || !letter)) return false;
@@ -74,7 +76,8 @@ std::string CheckDisc(const Disc& disc) {
   }
   std::set<std::string> playlists;
   for (const Playlist& playlist : disc.playlists) {
-    if (!IsName(playlist.number, true)) return "Invalid playlist number \"" + playlist.number + "\"";
+    if (!IsName(playlist.number, true))
+      return "Invalid playlist number \"" + playlist.number + "\"";
     if (!playlists.insert(playlist.number).second) {
       return "Playlist " + playlist.number + " is given twice";
     }
@@ -82,16 +85,20 @@ std::string CheckDisc(const Disc& disc) {
       return "Playlist " + playlist.number + " has too many entries";
     }
     for (const PlayItem& item : playlist.items) {
-      if (!IsName(item.clip, false)) return "Invalid clip number \"" + item.clip + "\" in playlist " + playlist.number;
+      if (!IsName(item.clip, false))
+        return "Invalid clip number \"" + item.clip + "\" in playlist " + playlist.number;
       if (item.angles.size() > 8) return "Playlist " + playlist.number + " has more than 9 angles";
       for (const std::string& angle : item.angles) {
-        if (!IsName(angle, false)) return "Invalid clip number \"" + angle + "\" in playlist " + playlist.number;
+        if (!IsName(angle, false))
+          return "Invalid clip number \"" + angle + "\" in playlist " + playlist.number;
       }
     }
     for (const auto& subPath : playlist.subPaths) {
-      if (subPath.size() > 0xFF) return "Playlist " + playlist.number + " has a SubPath with too many items";
+      if (subPath.size() > 0xFF)
+        return "Playlist " + playlist.number + " has a SubPath with too many items";
       for (const std::string& clip : subPath) {
-        if (!IsName(clip, false)) return "Invalid clip number \"" + clip + "\" in playlist " + playlist.number;
+        if (!IsName(clip, false))
+          return "Invalid clip number \"" + clip + "\" in playlist " + playlist.number;
       }
     }
   }
@@ -103,7 +110,8 @@ bool WriteNavigation(DiscWriter& out, const fs::path& folder, const Disc& disc) 
   if (!out.File(folder / "MovieObject.bdmv", MovieObjectBytes(disc))) return false;
   if (!out.MakeFolder(folder / "PLAYLIST") || !out.MakeFolder(folder / "CLIPINF")) return false;
   for (const Playlist& playlist : disc.playlists) {
-    if (!out.File(folder / "PLAYLIST" / (playlist.number + ".mpls"), MplsBytes(playlist, disc.clips))) {
+    if (!out.File(folder / "PLAYLIST" / (playlist.number + ".mpls"),
+                  MplsBytes(playlist, disc.clips))) {
       return false;
     }
   }

@@ -24,15 +24,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path root(command.root);
   std::uint64_t total = 0;
   for (const bdgen::WrittenFile& file : written) {
-    const std::string shown = std::filesystem::path(file.path).lexically_relative(root).generic_string();
+    const std::string shown =
+        std::filesystem::path(file.path).lexically_relative(root).generic_string();
     std::printf("%14llu  %s\n", static_cast<unsigned long long>(file.size), shown.c_str());
     total += file.size;
   }
-  std::printf("%zu files, %llu bytes in %s\n", written.size(), static_cast<unsigned long long>(total),
-              command.root.c_str());
   if (!ok) {
     std::fprintf(stderr, "bdgen: %s\n", error.c_str());
     return 1;
   }
+  std::printf("%zu files, %llu bytes in %s\n", written.size(),
+              static_cast<unsigned long long>(total), command.root.c_str());
   return 0;
 }

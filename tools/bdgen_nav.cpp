@@ -12,7 +12,7 @@
 namespace bdgen {
 namespace {
 
-constexpr std::uint32_t kStartTime = 27'000'000;  // 600 s at 45 kHz
+constexpr std::uint32_t kStartTime = 27'000'000;     // 600 s at 45 kHz
 constexpr std::uint32_t kRecordingRate = 6'000'000;  // bytes a second
 constexpr std::uint32_t kVideoPid = 0x1011;
 constexpr std::uint32_t kAudioPid = 0x1100;
@@ -26,8 +26,8 @@ std::string FiveChars(const std::string& name) {
 }
 
 std::uint32_t DurationOf(const std::string& clip, const std::vector<Clip>& clips) {
-  auto found = std::find_if(clips.begin(), clips.end(),
-                            [&](const Clip& c) { return c.number == clip; });
+  auto found =
+      std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.number == clip; });
   return ClipDuration(found == clips.end() ? 0 : found->size);
 }
 
@@ -76,11 +76,11 @@ void LanguageAttributes(ByteWriter& w, std::uint32_t codingType, int formatAndRa
 void StnTable(ByteWriter& w, bool withMenu) {
   std::size_t start = w.BeginLength16();
   w.Zeros(2);
-  w.U8(1);                // primary video
-  w.U8(1);                // primary audio
-  w.U8(0);                // presentation graphics
+  w.U8(1);                 // primary video
+  w.U8(1);                 // primary audio
+  w.U8(0);                 // presentation graphics
   w.U8(withMenu ? 1 : 0);  // interactive graphics
-  w.Zeros(3);             // secondary audio, secondary video, PiP PG
+  w.Zeros(3);              // secondary audio, secondary video, PiP PG
   w.Zeros(5);
   StreamEntry(w, kVideoPid, false);
   VideoAttributes(w);
@@ -99,13 +99,13 @@ void PlayItemEntry(ByteWriter& w, const PlayItem& item, std::uint32_t duration, 
   w.Text(FiveChars(item.clip));
   w.Text("M2TS");
   w.U16((multiAngle ? 0x10u : 0u) | 1u);  // is_multi_angle, connection_condition 1
-  w.U8(0);                                 // ref_to_STC_id
-  w.U32(kStartTime);                       // IN_time
-  w.U32(kStartTime + duration);            // OUT_time
-  w.Zeros(8);                              // UO_mask_table
-  w.U8(0);                                 // PlayItem_random_access_flag
-  w.U8(0);                                 // still_mode
-  w.U16(0);                                // still_time
+  w.U8(0);                                // ref_to_STC_id
+  w.U32(kStartTime);                      // IN_time
+  w.U32(kStartTime + duration);           // OUT_time
+  w.Zeros(8);                             // UO_mask_table
+  w.U8(0);                                // PlayItem_random_access_flag
+  w.U8(0);                                // still_mode
+  w.U16(0);                               // still_time
   if (multiAngle) {
     w.U8(static_cast<std::uint32_t>(item.angles.size() + 1));
     w.U8(0);  // is_different_audios, is_seamless_angle_change
@@ -165,7 +165,7 @@ void PlayListMarkSection(ByteWriter& w, const Playlist& playlist) {
   } else {
     w.U16(1);
     w.U8(0);
-    w.U8(1);  // mark_type: entry mark
+    w.U8(1);   // mark_type: entry mark
     w.U16(0);  // ref_to_PlayItem_id
     w.U32(kStartTime);
     w.U16(0xFFFF);  // entry_ES_PID: none
@@ -179,8 +179,8 @@ void PlayListMarkSection(ByteWriter& w, const Playlist& playlist) {
 void ClipInfoSection(ByteWriter& w, std::uint64_t size) {
   std::size_t start = w.BeginLength32();
   w.Zeros(2);
-  w.U8(1);  // Clip_stream_type: AV stream
-  w.U8(1);  // application_type: main TS of a movie
+  w.U8(1);   // Clip_stream_type: AV stream
+  w.U8(1);   // application_type: main TS of a movie
   w.U32(0);  // is_ATC_delta 0
   w.U32(kRecordingRate);
   w.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(size / 192, 0xFFFFFFFFu)));
@@ -210,8 +210,8 @@ void SequenceInfoSection(ByteWriter& w, std::uint32_t duration) {
 void ProgramInfoSection(ByteWriter& w) {
   std::size_t start = w.BeginLength32();
   w.U8(0);
-  w.U8(1);   // number_of_program_sequences
-  w.U32(0);  // SPN_program_sequence_start
+  w.U8(1);        // number_of_program_sequences
+  w.U32(0);       // SPN_program_sequence_start
   w.U16(0x0100);  // program_map_PID
   w.U8(2);        // number_of_streams_in_ps
   w.U8(0);
@@ -282,7 +282,8 @@ std::uint32_t PlaylistId(const std::string& number) {
 }  // namespace
 
 std::uint32_t ClipDuration(std::uint64_t size) {
-  const std::uint64_t ticks = size / kRecordingRate * 45000 + size % kRecordingRate * 45000 / kRecordingRate;
+  const std::uint64_t ticks =
+      size / kRecordingRate * 45000 + size % kRecordingRate * 45000 / kRecordingRate;
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(ticks, 45000, 0x7FFFFFFF));
 }
 
@@ -335,13 +336,13 @@ std::string IndexBytes(const Disc& disc) {
   w.Zeros(24);
   std::size_t appInfo = w.BeginLength32();  // AppInfoBDMV
   w.U8(0);
-  w.U8(0);  // video format and frame rate: not given
+  w.U8(0);                       // video format and frame rate: not given
   w.Text(std::string(32, ' '));  // content provider user data
   w.EndLength32(appInfo);
   w.PatchU32(indexesStart, w.Position());
   std::size_t indexes = w.BeginLength32();
   for (int menu = 0; menu < 2; ++menu) {  // FirstPlayback, TopMenu
-    w.U8(0x40);  // object type HDMV
+    w.U8(0x40);                           // object type HDMV
     w.Zeros(3);
     HdmvObjectRef(w, false, 0);
   }
@@ -385,7 +386,7 @@ std::string IdBytes() {
   w.U32(40);  // data start
   w.U32(0);   // ExtensionData_start_address: none
   w.Zeros(24);
-  w.Text("SRVO");  // Organization_ID
+  w.Text("SRVO");              // Organization_ID
   w.Text("SARVO-SAMPLE-ID0");  // Disc_ID
   w.Zeros(44);
   return w.Take();
@@ -418,8 +419,8 @@ std::string BdjoBytes() {
   w.Text("BDJO0200");
   std::size_t addresses[4];
   for (std::size_t& a : addresses) a = w.ReserveU32();  // cache, playlists, apps, keys
-  w.U32(0);  // file access info follows the key table
-  w.U32(0);  // ExtensionData_start_address: none
+  w.U32(0);                                             // file access info follows the key table
+  w.U32(0);                                             // ExtensionData_start_address: none
   w.Zeros(16);
   std::size_t terminal = w.BeginLength32();
   w.Text("*****");  // default font: none

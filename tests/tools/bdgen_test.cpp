@@ -1,5 +1,7 @@
 // Tests of the sample-disc generator: the clip byte pattern and its checker,
 // the navigation files read back by a small reader of our own, and whole discs.
+#include "bdgen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "bdgen.h"
 #include "bdgen_args.h"
 
 namespace fs = std::filesystem;
@@ -74,13 +75,22 @@ TEST(ClipPattern, FillAgreesWithClipByteAtAnyAlignment) {
     std::uint64_t offset;
     std::size_t count;
   };
-  const Case cases[] = {{0, 0}, {0, 1}, {0, 8}, {3, 5}, {3, 6}, {5, 21}, {8, 16},
-                        {7, 1}, {1'000'000'007, 40}, {(1ull << 40) - 3, 11}};
+  const Case cases[] = {{0, 0},
+                        {0, 1},
+                        {0, 8},
+                        {3, 5},
+                        {3, 6},
+                        {5, 21},
+                        {8, 16},
+                        {7, 1},
+                        {1'000'000'007, 40},
+                        {(1ull << 40) - 3, 11}};
   for (const Case& c : cases) {
     std::vector<std::uint8_t> filled(c.count + 2, 0xEE);
     bdgen::FillClipBytes("00001", c.offset, filled.data() + 1, c.count);
     for (std::size_t i = 0; i < c.count; ++i) {
-      ASSERT_EQ(filled[i + 1], bdgen::ClipByte("00001", c.offset + i)) << "offset " << c.offset << " + " << i;
+      ASSERT_EQ(filled[i + 1], bdgen::ClipByte("00001", c.offset + i))
+          << "offset " << c.offset << " + " << i;
     }
     EXPECT_EQ(filled.front(), 0xEE) << "wrote before the buffer at offset " << c.offset;
     EXPECT_EQ(filled.back(), 0xEE) << "wrote past the count at offset " << c.offset;
@@ -152,7 +162,8 @@ TEST(ClipFile, FirstMismatchComparesAgainstShiftedClipOffsets) {
     std::string clip;
     std::uint64_t clipOffset;
   };
-  for (const Wrong& wrong : {Wrong{"00007", from + 6144}, Wrong{"00007", 0}, Wrong{"00008", from}}) {
+  for (const Wrong& wrong :
+       {Wrong{"00007", from + 6144}, Wrong{"00007", 0}, Wrong{"00008", from}}) {
     std::int64_t expected = 0;
     while (bdgen::ClipByte(wrong.clip, wrong.clipOffset + static_cast<std::uint64_t>(expected)) ==
            static_cast<std::uint8_t>(chunk[static_cast<std::size_t>(expected)])) {
@@ -216,7 +227,8 @@ ReadPlaylist ReadBack(const std::string& mpls) {
     item.duration = Be(mpls, p + 18, 4) - Be(mpls, p + 14, 4);
     if (Be(mpls, p + 11, 2) & 0x10) {  // is_multi_angle
       const std::size_t angles = Be(mpls, p + 34, 1);
-      for (std::size_t a = 1; a < angles; ++a) item.angles.push_back(mpls.substr(p + 36 + (a - 1) * 10, 5));
+      for (std::size_t a = 1; a < angles; ++a)
+        item.angles.push_back(mpls.substr(p + 36 + (a - 1) * 10, 5));
     }
     out.items.push_back(item);
     p += 2 + Be(mpls, p, 2);
@@ -225,7 +237,8 @@ ReadPlaylist ReadBack(const std::string& mpls) {
     EXPECT_EQ(Be(mpls, p + 5, 1), 3u) << "SubPath type";
     const std::size_t count = Be(mpls, p + 9, 1);
     std::vector<std::string> clips;
-    for (std::size_t q = p + 10, k = 0; k < count; ++k, q += 2 + Be(mpls, q, 2)) clips.push_back(mpls.substr(q + 2, 5));
+    for (std::size_t q = p + 10, k = 0; k < count; ++k, q += 2 + Be(mpls, q, 2))
+      clips.push_back(mpls.substr(q + 2, 5));
     out.subPaths.push_back(clips);
     p += 4 + Be(mpls, p, 4);
   }
@@ -302,7 +315,8 @@ TEST(Clpi, CarriesPacketCountAndPresentationTimes) {
     EXPECT_EQ(cpi, program + 4 + Be(clpi, program, 4));
     EXPECT_EQ(mark, cpi + 4 + Be(clpi, cpi, 4));
     EXPECT_EQ(clpi.size(), mark + 4);
-    EXPECT_EQ(Be(clpi, 56, 4), std::min<std::uint64_t>(size / 192, 0xFFFFFFFF));  // number_of_source_packets
+    EXPECT_EQ(Be(clpi, 56, 4),
+              std::min<std::uint64_t>(size / 192, 0xFFFFFFFF));  // number_of_source_packets
     const std::uint32_t start = Be(clpi, sequence + 18, 4), end = Be(clpi, sequence + 22, 4);
     EXPECT_EQ(end - start, bdgen::ClipDuration(size));
   }
@@ -355,7 +369,8 @@ TEST(WriteDisc, WritesNavigationFilesAndStreams) {
     EXPECT_EQ(ReadFile(folder / "index.bdmv"), bdgen::IndexBytes(disc));
     EXPECT_EQ(ReadFile(folder / "MovieObject.bdmv"), bdgen::MovieObjectBytes(disc));
     for (const bdgen::Playlist& playlist : disc.playlists) {
-      EXPECT_EQ(ReadFile(folder / "PLAYLIST" / (playlist.number + ".mpls")), bdgen::MplsBytes(playlist, disc.clips));
+      EXPECT_EQ(ReadFile(folder / "PLAYLIST" / (playlist.number + ".mpls")),
+                bdgen::MplsBytes(playlist, disc.clips));
     }
     for (const bdgen::Clip& clip : disc.clips) {
       EXPECT_EQ(ReadFile(folder / "CLIPINF" / (clip.number + ".clpi")), bdgen::ClpiBytes(clip));
@@ -369,7 +384,8 @@ TEST(WriteDisc, WritesNavigationFilesAndStreams) {
   EXPECT_FALSE(fs::exists(bdmv / "BACKUP" / "STREAM"));
   // 2 + 3 + 3 navigation files twice, and 3 streams.
   EXPECT_EQ(written.size(), 19u);
-  for (const bdgen::WrittenFile& file : written) EXPECT_EQ(fs::file_size(file.path), file.size) << file.path;
+  for (const bdgen::WrittenFile& file : written)
+    EXPECT_EQ(fs::file_size(file.path), file.size) << file.path;
 }
 
 TEST(WriteDisc, OptionalFoldersFollowTheFlags) {
@@ -439,9 +455,12 @@ TEST(WriteDisc, RejectsNamesThatMakeBrokenFiles) {
       {"playlist letter", withPlaylists({{"0000a", {}, {}}}), "Invalid playlist number \"0000a\""},
       {"playlist twice", withPlaylists({{"00001", {}, {}}, {"00001", {}, {}}}), "given twice"},
       {"item clip", withPlaylists({{"00001", {{"abc", {}}}, {}}}), "Invalid clip number \"abc\""},
-      {"angle clip", withPlaylists({{"00001", {{"00001", {"x"}}}, {}}}), "Invalid clip number \"x\""},
-      {"subpath clip", withPlaylists({{"00001", {}, {{"000001"}}}}), "Invalid clip number \"000001\""},
-      {"ten angles", withPlaylists({{"00001", {{"00001", std::vector<std::string>(9, "00002")}}, {}}}),
+      {"angle clip", withPlaylists({{"00001", {{"00001", {"x"}}}, {}}}),
+       "Invalid clip number \"x\""},
+      {"subpath clip", withPlaylists({{"00001", {}, {{"000001"}}}}),
+       "Invalid clip number \"000001\""},
+      {"ten angles",
+       withPlaylists({{"00001", {{"00001", std::vector<std::string>(9, "00002")}}, {}}}),
        "more than 9 angles"},
   };
   TempDir dir;
@@ -496,10 +515,11 @@ TEST(SampleDisc, ShowsEveryCaseTheReadmeRunNeeds) {
 TEST(Arguments, BuildTheDiscTheyDescribe) {
   bdgen::Command command;
   std::string error;
-  ASSERT_TRUE(bdgen::ParseArguments({"out", "--clip", "00001:1000", "--clip", "00002:0", "--playlist",
-                                     "00000:00001,00002/00003/00004,00001", "--playlist", "00009:",
-                                     "--subpath", "00009:00005,00006", "--full", "--no-backup"},
-                                    &command, &error))
+  ASSERT_TRUE(
+      bdgen::ParseArguments({"out", "--clip", "00001:1000", "--clip", "00002:0", "--playlist",
+                             "00000:00001,00002/00003/00004,00001", "--playlist",
+                             "00009:", "--subpath", "00009:00005,00006", "--full", "--no-backup"},
+                            &command, &error))
       << error;
   EXPECT_EQ(command.root, "out");
   const bdgen::Disc& disc = command.disc;
@@ -512,7 +532,8 @@ TEST(Arguments, BuildTheDiscTheyDescribe) {
   EXPECT_EQ(disc.playlists[0].items[1].clip, "00002");
   EXPECT_EQ(disc.playlists[0].items[1].angles, (std::vector<std::string>{"00003", "00004"}));
   EXPECT_TRUE(disc.playlists[1].items.empty());
-  EXPECT_EQ(disc.playlists[1].subPaths, (std::vector<std::vector<std::string>>{{"00005", "00006"}}));
+  EXPECT_EQ(disc.playlists[1].subPaths,
+            (std::vector<std::vector<std::string>>{{"00005", "00006"}}));
   EXPECT_FALSE(disc.backup);
   EXPECT_TRUE(disc.certificate && disc.auxdata && disc.bdjo && disc.jar && disc.meta);
 
