@@ -1,0 +1,26 @@
+// The engine command line that the window's state amounts to: the preview
+// shown to the user and the argument list handed to the engine.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct EngineChoice {
+    QString SourcePath;
+    QString TargetPath;
+    bool OptionFullFiles = false;  // -F
+    bool OptionFull = false;       // -f
+    bool OptionPrepare = false;    // -r
+    bool RestoreMode = false;      // -R, the source is a prepared folder
+    QString PlaylistNumbers;       // selected playlists, "" when none
+    QString ClipNumbers;           // selected clips, "" when none
+};
+
+// The preview line: the quoted engine path, the options and the quoted
+// folders; empty while there is nothing to run (no source, or no target
+// outside restore mode).
+QString CommandLinePreview(const QString& enginePath, const EngineChoice& choice);
+
+// One item per engine argument, unquoted; empty target and source stay as
+// empty items. Unlike the preview, -r goes before -p/-m and is dropped with -F.
+QStringList EngineArguments(const EngineChoice& choice);

@@ -1,0 +1,93 @@
+// A stand-in for the engine in runner tests. It follows the script in the
+// environment variable SARVO_FAKE_SCRIPT, one step per line:
+//   out TEXT    write TEXT to standard output (\r, \n, \t and \\ are escapes)
+//   err TEXT    the same on standard error
+//   args        write each argument as "<index>:[<argument>]" and CR LF
+//   pid         append the process id and a line end to the file named by
+//               SARVO_FAKE_PIDS
+//   sleep MS    wait MS milliseconds
+//   flood       write numbered lines without pause until killed
+//   hang        wait until killed
+//   exit CODE   end with CODE
+// Without a script it writes a start line and ends with 0.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+void Write(std::FILE* stream, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+void Pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const char* script = std::getenv("SARVO_FAKE_SCRIPT");
+    if (!script) {
+        Write(stdout, "Sarvo Start\r\n");
+        return 0;
+    }
+    std::istringstream steps(script);
+    std::string step;
+    while (std::getline(steps, step)) {
+        const std::size_t blank = step.find(' ');
+        const std::string verb = step.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? std::string() : step.substr(blank + 1);
+        if (verb == "out") {
+            Write(stdout, Unescape(rest));
+        } else if (verb == "err") {
+            Write(stderr, Unescape(rest));
+        } else if (verb == "args") {
+            for (int i = 1; i < argc; ++i)
+                Write(stdout, std::to_string(i - 1) + ":[" + argv[i] + "]\r\n");
+        } else if (verb == "pid") {
+            if (const char* file = std::getenv("SARVO_FAKE_PIDS"))
+                std::ofstream(file, std::ios::app) << getpid() << '\n';
+        } else if (verb == "sleep") {
+            Pause(std::atoi(rest.c_str()));
+        } else if (verb == "flood") {
+            for (long n = 0;; ++n)
+                Write(stdout, "line " + std::to_string(n) + "\r\n");
+        } else if (verb == "hang") {
+            for (;;)
+                Pause(100);
+        } else if (verb == "exit") {
+            return std::atoi(rest.c_str());
+        }
+    }
+    return 0;
+}
