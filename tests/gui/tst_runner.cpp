@@ -1,6 +1,6 @@
 // The engine runner: starting the engine, showing its output, Stop, and
 // closing the window while an engine runs. A scripted fake stands in for the
-// engine; the real engine is run where it was built alongside.
+// engine.
 #include "GuiTestSupport.h"
 #include "SV_Thread.h"
 
@@ -46,7 +46,6 @@ private slots:
     void stopAfterTheEngineEnded();
     void closingStopsEveryEngine();
     void closingWhileOutputFlows();
-    void realEngine();
 
 private:
     QList<qint64> Pids() const;
@@ -257,32 +256,6 @@ void tst_Runner::closingWhileOutputFlows()
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(Pids().size(), 1);
     QVERIFY(!ProcessAlive(Pids().first()));
-}
-
-void tst_Runner::realEngine()
-{
-#ifndef SARVO_REAL_ENGINE
-    QSKIP("the engine is not part of this build");
-#else
-    // The engine beside this test program, found as SarvoGUI finds it.
-    const QString source = Temp->filePath("disc");
-    QVERIFY(MakeDisc(source, {"00001.mpls"}, {"00001.m2ts", "00002.m2ts"}));
-    TFrm_SV& frm = *W->Frm;
-    frm.EngineProgram = TFrm_SV(std::make_unique<FakeDialogs>()).EngineProgram;  // the default
-    qunsetenv("SARVO_FAKE_SCRIPT");
-    frm.LaE_Src->setText(Native(source));
-    frm.LaE_Trg->setText(Native(Temp->filePath("out")));
-    frm.ChB_f_full->setChecked(true);
-    frm.BiB_Start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 30000);
-
-    const QStringList lines = MemoLines(frm);
-    QVERIFY2(!lines.isEmpty(), "the engine wrote nothing");
-    QVERIFY2(!lines.contains(QString()), qPrintable(lines.join(" | ")));
-    QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
-    QVERIFY2(lines.contains("Exit Code: 0"), qPrintable(lines.join(" | ")));
-    QCOMPARE(lines.last(), QStringLiteral("Sarvo done!"));
-#endif
 }
 
 QTEST_MAIN(tst_Runner)

@@ -1,0 +1,133 @@
+// SarvoGUI driving the real engine, found beside this test program as
+// SarvoGUI finds it beside itself, on generated sample discs.
+#include "GuiTestSupport.h"
+
+#include "bdgen.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// Above the size from which a prepared copy cuts a clip; whole 6,144-byte units.
+constexpr std::uint64_t BigClipSize = 6144ull * 14'000;
+
+bool WriteDisc(const QString& root, const bdgen::Disc& disc)
+{
+    std::string error;
+    const bool ok = bdgen::Write(root.toStdString(), disc, &error);
+    if (!ok)
+        qWarning("%s", error.c_str());
+    return ok;
+}
+
+}  // namespace
+
+class tst_RealEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void shareCopy();
+    void prepareThenRestore();
+
+private:
+    void RunAndWait();
+
+    std::unique_ptr<QTemporaryDir> Temp;
+    std::unique_ptr<TestWindow> W;
+};
+
+void tst_RealEngine::init()
+{
+    qunsetenv("SARVO_FAKE_SCRIPT");
+    Temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(Temp->isValid());
+    W = std::make_unique<TestWindow>();
+}
+
+void tst_RealEngine::cleanup()
+{
+    W.reset();
+    Temp.reset();
+}
+
+void tst_RealEngine::RunAndWait()
+{
+    W->Frm->BiB_Start->click();
+    QVERIFY(!W->Frm->Runner.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(W->Frm->Runner.isNull(), 60000);
+}
+
+void tst_RealEngine::shareCopy()
+{
+    bdgen::Disc disc;
+    disc.clips = {{"00001", 6144 * 100}, {"00002", 6144 * 50}};
+    disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}}, {}}};
+    const QString source = Temp->filePath("Movie Disc");
+    const QString target = Temp->filePath("Shared Copy");
+    QVERIFY(WriteDisc(source, disc));
+
+    TFrm_SV& frm = *W->Frm;
+    frm.LaE_Src->setText(Native(source));
+    frm.LaE_Trg->setText(Native(target));
+    frm.ChB_f_full->setChecked(true);
+    frm.LiV_mpls->topLevelItem(1)->setSelected(true);
+    QCOMPARE(frm.LaE_CommandLine->text(), "\"" + ExpectedEnginePath() + "\" -f -p 00002 -t \"" + Native(target)
+                                              + "\" \"" + Native(source) + "\"");
+    RunAndWait();
+
+    const QStringList lines = MemoLines(frm);
+    QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
+    QVERIFY2(!lines.contains(QString()), qPrintable(lines.join(" | ")));
+    QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
+    QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    // The engine got the playlist: only its clip was copied.
+    QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
+    QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
+}
+
+void tst_RealEngine::prepareThenRestore()
+{
+    bdgen::Disc disc;
+    disc.clips = {{"00001", BigClipSize}};
+    disc.playlists = {{"00001", {{"00001", {}}}, {}}};
+    const QString source = Temp->filePath("disc");
+    const QString prepared = Temp->filePath("prepared");
+    QVERIFY(WriteDisc(source, disc));
+
+    TFrm_SV& frm = *W->Frm;
+    frm.LaE_Src->setText(Native(source));
+    frm.LaE_Trg->setText(Native(prepared));
+    frm.ChB_r_PrepareRestore->setChecked(true);
+    RunAndWait();
+    QVERIFY2(MemoLines(frm).contains("Exit Code: 0"), qPrintable(MemoLines(frm).join(" | ")));
+    const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
+    QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
+
+    // The prepared copy as source: restore mode.
+    frm.LaE_Src->setText(Native(prepared));
+    QVERIFY(frm.RestoreMode);
+    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start restore"));
+    RunAndWait();
+
+    // The start line, the newest progress line and the report.
+    const QStringList lines = MemoLines(frm);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("Sarvo Start - Restore disc"));
+    QCOMPARE(lines.at(1), QStringLiteral("Total-Progress: 100% <> File-Progress: 100%"));
+    QCOMPARE(lines.mid(2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(QFileInfo(clip).size(), qint64(BigClipSize));
+    // Its real head (head chunk and the first middle copy) and its real end.
+    const std::uint64_t head = 2 * 20'951'040ull;
+    const std::uint64_t tail = BigClipSize - 6144;
+    QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), 0, "00001", 0, head), std::int64_t(-1));
+    QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), tail, "00001", tail, 6144), std::int64_t(-1));
+}
+
+QTEST_MAIN(tst_RealEngine)
+#include "tst_realengine.moc"
