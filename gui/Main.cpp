@@ -359,6 +359,7 @@ EngineChoice TFrm_SV::Choice() const
 void TFrm_SV::UpdateCommandLine()
 {
     LaE_CommandLine->setText(CommandLinePreview(EngineBesideGui(), Choice()));
+    LaE_CommandLine->setCursorPosition(0);  // show the line from its start
 }
 
 void TFrm_SV::BuildEngineArgs()

@@ -1,0 +1,55 @@
+// Saves a picture of the window for the documentation: a sample disc as the
+// source and a finished engine run in the output memo.
+//   sarvogui_screenshot OUTPUT.png   (run with QT_QPA_PLATFORM=offscreen)
+#include "Main.h"
+#include "SV_Thread.h"
+
+#include "bdgen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sarvogui_screenshot OUTPUT.png\n");
+        return 2;
+    }
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/discs-XXXXXX"));
+    const QString source = temp.filePath(QStringLiteral("Sample Disc"));
+    std::string error;
+    if (!temp.isValid() || !bdgen::Write(source.toStdString(), bdgen::SampleDisc(), &error)) {
+        std::fprintf(stderr, "no sample disc: %s\n", error.c_str());
+        return 1;
+    }
+
+    TFrm_SV frm;
+    frm.show();
+    frm.LaE_Src->setText(QDir::toNativeSeparators(source));
+    frm.LaE_Trg->setText(QDir::toNativeSeparators(temp.filePath(QStringLiteral("Sample Disc - share"))));
+    frm.ChB_f_full->setChecked(true);
+    frm.LiV_mpls->topLevelItem(1)->setSelected(true);
+    frm.LiV_m2ts->setFocus();
+    frm.BiB_StartClick();
+
+    const QDeadlineTimer deadline(60000);
+    while (frm.Runner && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(10);
+    }
+    if (frm.Runner) {
+        std::fprintf(stderr, "the engine did not finish\n");
+        return 1;
+    }
+    return frm.grab().save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+}
