@@ -4,7 +4,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$repo/scripts/install-deps.sh"
-"$repo/scripts/build.sh"
+"$repo/scripts/build.sh" Sarvo SarvoGUI bdgen
 
 bin="$repo/build/bin"
 work="$repo/build/sample"
