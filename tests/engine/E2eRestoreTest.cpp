@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "DiscFixture.h"
+#include <csignal>
+
 #include "EngineRun.h"
 
 namespace sv::test {
@@ -288,21 +290,29 @@ TEST_F(HandPreparedTest, LinkedChunkFolderIsRefused) {
   EXPECT_TRUE(HoldsClipBytes(stream / "00005.m2ts", "head", 0, 1000));
 }
 
-TEST(UserStopTest, TypedEStopsARestoreAndARerunCompletesIt) {
-  TempDir dir;
-  const fs::path root = dir.path() / "Prepared", stream = root / "BDMV/STREAM";
+// A prepared folder whose restore writes about 3 GB: long enough to be stopped.
+std::uint64_t MakeLongRestore(const fs::path& root) {
+  const fs::path stream = root / "BDMV/STREAM";
   for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST", "BDMV/STREAM/00001"}) fs::create_directories(root / folder);
   constexpr std::uint64_t middle = 2'095'104;
-  constexpr int count = 1500;  // about 3 GB when nothing stops it
-  ASSERT_TRUE(bdgen::WriteClipFile((stream / "00001.m2ts").string(), "a", 4096));
-  ASSERT_TRUE(bdgen::WriteClipFile((stream / "00001/00001_2.m2ts").string(), "b", middle));
-  ASSERT_TRUE(bdgen::WriteClipFile((stream / "00001/00001_3.m2ts").string(), "c", 4096));
+  constexpr int count = 1500;
+  EXPECT_TRUE(bdgen::WriteClipFile((stream / "00001.m2ts").string(), "a", 4096));
+  EXPECT_TRUE(bdgen::WriteClipFile((stream / "00001/00001_2.m2ts").string(), "b", middle));
+  EXPECT_TRUE(bdgen::WriteClipFile((stream / "00001/00001_3.m2ts").string(), "c", 4096));
   const std::uint64_t size = 8192 + middle * count;
   WriteFile(stream / "restore.disc", std::to_string(size) + "\r\n00001 " + std::to_string(count) + " " +
                                          std::to_string(size) + "\r\n");
+  return size;
+}
+
+TEST(UserStopTest, TypedEStopsARestoreAndARerunCompletesIt) {
+  TempDir dir;
+  const fs::path root = dir.path() / "Prepared", stream = root / "BDMV/STREAM";
+  const std::uint64_t size = MakeLongRestore(root);
 
   auto result = RunEngine({"-R", root.string()}, {.terminal = true, .typeAfter = "Total-Progress", .typed = "e\r"});
   EXPECT_EQ(result.exitCode, 255);  // -1
+  EXPECT_TRUE(result.terminalRestored);
   EXPECT_NE(result.output.find("\r\n\r\ne\r\n"), std::string::npos) << "no echo of the typed line";
   EXPECT_TRUE(result.output.ends_with("\n\rExit Code: -1\n\rSarvo done!\r\n")) << result.output;
   EXPECT_LT(fs::file_size(stream / "00001.m2ts"), size);
@@ -311,6 +321,17 @@ TEST(UserStopTest, TypedEStopsARestoreAndARerunCompletesIt) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(fs::file_size(stream / "00001.m2ts"), size);
   EXPECT_EQ(bdgen::FirstMismatch((stream / "00001.m2ts").string(), size - 4096, "c", 0, 4096), -1);
+}
+
+TEST(UserStopTest, TerminalIsRestoredWhenASignalEndsTheRun) {
+  TempDir dir;
+  MakeLongRestore(dir.path() / "Prepared");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const auto result = RunEngine({"-R", (dir.path() / "Prepared").string()},
+                                  {.terminal = true, .typeAfter = "Total-Progress", .signalAfter = signal});
+    EXPECT_EQ(result.signal, signal);
+    EXPECT_TRUE(result.terminalRestored) << "signal " << signal;
+  }
 }
 
 TEST(UserStopTest, OtherTypedLinesDoNotStop) {

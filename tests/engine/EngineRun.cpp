@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,9 +79,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions
   }
   close(out[1]);
   close(err[1]);
-  if (options.terminal) {
-    close(terminalSlave);
-  } else {
+  if (!options.terminal) {
     close(in[0]);
     if (!options.stdinText.empty()) {
       [[maybe_unused]] auto written = write(in[1], options.stdinText.data(), options.stdinText.size());
@@ -89,7 +88,7 @@ EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions
   }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  bool outOpen = true, errOpen = true, typed = options.typed.empty();
+  bool outOpen = true, errOpen = true, typed = options.typed.empty() && options.signalAfter == 0;
   while (outOpen || errOpen) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
@@ -97,7 +96,11 @@ EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions
       break;
     }
     if (!typed && result.output.find(options.typeAfter) != std::string::npos) {
-      [[maybe_unused]] auto written = write(terminal, options.typed.data(), options.typed.size());
+      if (options.signalAfter != 0) {
+        kill(child, options.signalAfter);
+      } else {
+        [[maybe_unused]] auto written = write(terminal, options.typed.data(), options.typed.size());
+      }
       typed = true;
     }
     pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
@@ -109,8 +112,15 @@ EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions
   close(err[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  if (terminal >= 0) close(terminal);
+  if (terminal >= 0) {
+    termios settings{};
+    result.terminalRestored = tcgetattr(terminalSlave, &settings) == 0 && (settings.c_lflag & ICANON) &&
+                              (settings.c_lflag & ECHO);
+    close(terminalSlave);
+    close(terminal);
+  }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

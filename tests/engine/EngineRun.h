@@ -11,6 +11,8 @@ struct EngineResult {
   std::string output;    // standard output, byte for byte
   std::string errors;    // standard error
   bool timedOut = false;
+  int signal = 0;                  // the signal that ended the engine, if one did
+  bool terminalRestored = false;   // with a terminal: it is line-buffered and echoing again
 };
 
 struct EngineOptions {
@@ -21,6 +23,7 @@ struct EngineOptions {
   bool terminal = false;
   std::string typeAfter;
   std::string typed;
+  int signalAfter = 0;  // instead of typing, send this signal once the output holds `typeAfter`
   std::string program;  // empty: the engine under test
   int timeoutSeconds = 120;
 };
