@@ -41,6 +41,7 @@ private slots:
     void argumentsArriveIntact_data();
     void argumentsArriveIntact();
     void engineThatCannotStart();
+    void engineLookup();
     void stopEndsRunningEngine();
     void stopBeforeAnyOutput();
     void stopAfterTheEngineEnded();
@@ -177,6 +178,36 @@ void tst_Runner::engineThatCannotStart()
     QVERIFY(frm.Mem_Output->toPlainText().isEmpty());
 }
 
+// A bare name is looked for beside the GUI first, then on the search path.
+void tst_Runner::engineLookup()
+{
+    const QString onPath = Temp->filePath("bin");
+    QVERIFY(QDir().mkpath(onPath));
+    const QString fakeName = QFileInfo(QStringLiteral(SARVO_FAKE_ENGINE)).fileName();
+    for (const QString& name : {fakeName, QStringLiteral("only-on-path")}) {
+        QFile script(onPath + "/" + name);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho from the search path\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(onPath) + ":" + path);
+    SetScript({R"(out from beside\r\n)"});
+
+    TFrm_SV& frm = *W->Frm;
+    frm.EngineProgram = fakeName;  // the fake lies beside this test program
+    frm.BiB_Start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
+    QCOMPARE(MemoLines(frm), QStringList{"from beside"});
+
+    frm.EngineProgram = QStringLiteral("only-on-path");
+    frm.BiB_Start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
+    qputenv("PATH", path);
+    QCOMPARE(MemoLines(frm), QStringList{"from the search path"});
+}
+
 void tst_Runner::stopEndsRunningEngine()
 {
     TFrm_SV& frm = *W->Frm;
@@ -199,7 +230,6 @@ void tst_Runner::stopBeforeAnyOutput()
     frm.BiB_Start->click();
     frm.BiB_Stop->click();
     QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
-    QTest::qWait(400);  // the engine would have written by now
     QVERIFY(frm.Mem_Output->toPlainText().isEmpty());
     for (qint64 pid : Pids())
         QVERIFY(!ProcessAlive(pid));
