@@ -118,12 +118,13 @@ void TSVThread::RestoreDisc() {
 
 void TSVThread::ReplayChunkFile(const std::string& path, std::int32_t count) {
   ChunkLength = OpenSourceStream(SourceStream, path);
+  StartCopyPair();
   for (std::int32_t i = 0; i < count; ++i) {
     SourceStream.Seek(0);
     ChunkDone = 0;
     while (ChunkDone < ChunkLength) {
       if (StopRequested.load()) break;
-      CopyBlock();
+      CopyPiece();
     }
     if (StopRequested.load()) break;
   }

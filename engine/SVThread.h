@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fastcopy.h"
 #include "files.h"
 
 namespace sv {
@@ -67,6 +68,11 @@ class TSVThread {
 
   // Stream-file copy.
   void CopyBlock();
+  // The next piece of the chunk, at most ChunkSize bytes, by the fastest path
+  // that the two open files allow; the plain CopyBlock takes what none other can.
+  void CopyPiece();
+  // Forgets what the previous pair of files allowed; called when a pair starts.
+  void StartCopyPair();
   void CopyChunk(const std::string& targetPath);
   void CopyClipHeads();
   void PrepareRestore();
@@ -101,6 +107,9 @@ class TSVThread {
   std::atomic<std::uint64_t> FileDone{0};
   std::atomic<bool> RestoreListLoaded{false};
 
+  // The copy paths this worker may use; SARVO_COPY_PATH can force one.
+  CopyPath CopyPathChoice = CopyPathFromEnvironment();
+
   // Last values of the percentage operations (application thread only).
   float TotalPercent = 0;
   float FilePercent = 0;
@@ -114,6 +123,19 @@ class TSVThread {
 
  private:
   void Fail(const std::string& message);  // stores the text, then ExitStatus 99
+  void CountCopied(std::uint64_t count);  // the chunk's count, and the progress in restore mode
+  std::uint64_t SharePiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
+  std::uint64_t KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
+
+  // What the current pair of files has shown about the faster paths.
+  struct CopyPairState {
+    bool unitKnown = false;
+    std::uint64_t shareUnit = 0;  // 0: these files cannot share extents
+    bool shareFailed = false;
+    bool kernelCopyFailed = false;
+  };
+  CopyPairState copyPair_;
+
   void RunAndFinish();
 
   std::thread thread_;

@@ -1,0 +1,390 @@
+// The copy paths: each gives the plain loop's bytes, counts the same progress,
+// stops and fails the same way; on XFS the sharing paths really share.
+// Cases run on the temporary folder and, as root with mkfs.xfs at hand, on a
+// small loop-mounted XFS image.
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "SVThread.h"
+#include "Status.h"
+#include "TempDir.h"
+#include "fastcopy.h"
+
+namespace sv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// Bytes that never repeat within a file and differ from file to file.
+std::string Pattern(std::size_t size, std::uint64_t seed) {
+  std::string bytes(size, '\0');
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::size_t i = 0; i < size; i += 8) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::memcpy(bytes.data() + i, &state, std::min<std::size_t>(8, size - i));
+  }
+  return bytes;
+}
+
+std::string Repeat(const std::string& piece, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += piece;
+  return all;
+}
+
+// Compares file contents without printing megabytes on a mismatch.
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                     << " were expected; the first difference is at byte " << at;
+}
+
+// Bytes of the file that share their storage with another file.
+std::uint64_t SharedBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  constexpr unsigned Count = 64;
+  std::vector<char> buffer(sizeof(fiemap) + Count * sizeof(fiemap_extent));
+  std::uint64_t shared = 0, start = 0;
+  for (bool last = false; !last;) {
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_start = start;
+    map->fm_length = FIEMAP_MAX_OFFSET - start;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = Count;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) break;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent& extent = map->fm_extents[i];
+      if (extent.fe_flags & FIEMAP_EXTENT_SHARED) shared += extent.fe_length;
+      last = (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+      start = extent.fe_logical + extent.fe_length;
+    }
+  }
+  ::close(fd);
+  return shared;
+}
+
+TEST(CopyPathTest, NamesAndTheEnvironmentVariable) {
+  const std::vector<std::pair<std::string, CopyPath>> cases = {
+      {"auto", CopyPath::Auto}, {"clone", CopyPath::Clone}, {"kernel", CopyPath::Kernel}, {"plain", CopyPath::Plain},
+      {"", CopyPath::Auto},     {"Plain", CopyPath::Auto},  {"plain ", CopyPath::Auto}, {"fast", CopyPath::Auto}};
+  for (const auto& [text, path] : cases) EXPECT_EQ(ParseCopyPath(text), path) << '"' << text << '"';
+
+  const char* before = std::getenv(CopyPathVariable);
+  const std::string saved = before ? before : "";
+  ::setenv(CopyPathVariable, "kernel", 1);
+  EXPECT_EQ(std::make_unique<TSVThread>()->CopyPathChoice, CopyPath::Kernel);
+  ::unsetenv(CopyPathVariable);
+  EXPECT_EQ(std::make_unique<TSVThread>()->CopyPathChoice, CopyPath::Auto);
+  if (before) ::setenv(CopyPathVariable, saved.c_str(), 1);
+}
+
+enum class Place { Temp, Xfs };
+
+// A small XFS file system on a loop device, made once per test program.
+class XfsImage {
+ public:
+  static XfsImage& Get() {
+    static XfsImage image;
+    return image;
+  }
+  bool Ready() const { return reason_.empty(); }
+  const std::string& Reason() const { return reason_; }
+  const fs::path& Mount() const { return mount_; }
+
+  ~XfsImage() {
+    if (!Ready()) return;
+    if (std::system(("umount '" + mount_.string() + "' 2>/dev/null").c_str()) != 0)
+      [[maybe_unused]] int ignored = std::system(("umount -l '" + mount_.string() + "'").c_str());
+  }
+
+ private:
+  XfsImage() {
+    if (::geteuid() != 0) {
+      reason_ = "needs root to mount an XFS image";
+      return;
+    }
+    if (std::system("command -v mkfs.xfs >/dev/null 2>&1") != 0) {
+      reason_ = "mkfs.xfs is not installed";
+      return;
+    }
+    const fs::path image = dir_.path() / "xfs.img";
+    mount_ = dir_.path() / "mnt";
+    fs::create_directories(mount_);
+    std::error_code error;
+    { std::ofstream create(image); }
+    fs::resize_file(image, 1ull << 30, error);  // sparse: only what is written takes space
+    if (error) {
+      reason_ = "cannot make the image file";
+      return;
+    }
+    if (std::system(("mkfs.xfs -q -f '" + image.string() + "' >/dev/null 2>&1").c_str()) != 0) {
+      reason_ = "mkfs.xfs failed";
+      return;
+    }
+    if (std::system(("mount -o loop '" + image.string() + "' '" + mount_.string() + "' 2>/dev/null").c_str()) != 0)
+      reason_ = "mount -o loop is not allowed here";
+  }
+
+  TempDir dir_;
+  fs::path mount_;
+  std::string reason_;
+};
+
+class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> {
+ protected:
+  void SetUp() override {
+    ResetProcessStatus();
+    if (place() == Place::Xfs) {
+      XfsImage& image = XfsImage::Get();
+      if (!image.Ready()) GTEST_SKIP() << image.Reason();
+      root_ = image.Mount() / ("case-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    } else {
+      root_ = temp_.path() / "case";
+    }
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+  CopyPath path() const { return std::get<0>(GetParam()); }
+  Place place() const { return std::get<1>(GetParam()); }
+  std::string at(const std::string& name) const { return (root_ / name).string(); }
+  bool shares() const { return place() == Place::Xfs && path() != CopyPath::Plain; }
+
+  std::unique_ptr<TSVThread> Worker() const {
+    auto worker = std::make_unique<TSVThread>();
+    worker->CopyPathChoice = path();
+    return worker;
+  }
+
+  // A prepared folder with one clip per entry of `clips` (head, middle and
+  // its count, end) and its restore.disc; returns what each clip must become.
+  struct Clip {
+    std::string base;
+    std::string head, middle, end;
+    int count;
+    std::string Restored() const { return head + Repeat(middle, count) + end; }
+  };
+  std::uint64_t Prepare(const std::vector<Clip>& clips) const {
+    const fs::path stream = root_ / "Prepared/BDMV/STREAM";
+    for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST"}) fs::create_directories(root_ / "Prepared" / folder);
+    std::uint64_t total = 0;
+    std::string lines;
+    for (const Clip& clip : clips) {
+      WriteFile(stream / (clip.base + ".m2ts"), clip.head);
+      WriteFile(stream / clip.base / (clip.base + "_2.m2ts"), clip.middle);
+      WriteFile(stream / clip.base / (clip.base + "_3.m2ts"), clip.end);
+      const std::uint64_t size = clip.Restored().size();
+      total += size;
+      lines += clip.base + " " + std::to_string(clip.count) + " " + std::to_string(size) + "\r\n";
+    }
+    WriteFile(stream / "restore.disc", std::to_string(total) + "\r\n" + lines);
+    return total;
+  }
+  std::unique_ptr<TSVThread> RestoreWorker() const {
+    auto worker = Worker();
+    worker->RestoreMode = true;
+    worker->SourceDir = (root_ / "Prepared").string();
+    return worker;
+  }
+  std::string Restored(const std::string& base) const {
+    return ReadFile(root_ / "Prepared/BDMV/STREAM" / (base + ".m2ts"));
+  }
+
+  TempDir temp_;
+  fs::path root_;
+  static inline int counter_ = 0;
+};
+
+// Chunks starting on and off the block grid, ending at the source's end or
+// inside it, longer than one piece and empty: each is the source's bytes, and
+// the source stands right behind the chunk afterwards, as the restore
+// preparation needs for its next chunk.
+TEST_P(FastCopyTest, ChunksAreTheSourceBytesFromAnyPlace) {
+  const std::uint64_t size = ChunkSize + 40'000;
+  const std::string bytes = Pattern(size, 1);
+  WriteFile(at("source.m2ts"), bytes);
+  struct Case {
+    std::uint64_t start, length;
+  };
+  const Case cases[] = {
+      {0, size},                      // whole pieces, then a tail at the source's end
+      {0, ChunkSize + 10'000},        // whole pieces, then a rest inside the source
+      {6'144, 50'000},                // off the block grid
+      {ChunkSize, 40'000},            // on the grid, a tail at the end
+      {ChunkSize + 4'096, 1'000},     // on the grid, shorter than a block
+      {0, 0},
+  };
+  auto worker = Worker();
+  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string target = at("chunk" + std::to_string(i));
+    ASSERT_TRUE(worker->SourceStream.Seek(c.start));
+    worker->ChunkLength = c.length;
+    worker->CopyChunk(target);
+    EXPECT_TRUE(SameBytes(ReadFile(target), bytes.substr(c.start, c.length))) << "case " << i;
+    EXPECT_EQ(FilePosition(worker->SourceStream), static_cast<std::int64_t>(c.start + c.length)) << "case " << i;
+    EXPECT_EQ(worker->ChunkDone, c.length);
+  }
+  EXPECT_EQ(worker->TotalDone.load(), 0u);  // only a restore counts progress
+  EXPECT_EQ(worker->FileDone.load(), 0u);
+  const std::uint64_t shared = SharedBytes(at("chunk0"));
+  if (shares())
+    EXPECT_GE(shared, size - size % 4096);
+  else
+    EXPECT_EQ(shared, 0u);
+}
+
+// A clip whose pieces all fall on the block grid (the end's tail at the end),
+// one whose head throws the rest off it, and one whose middle ends off it.
+TEST_P(FastCopyTest, RestoreGivesThePlainBytesAndCountsToTheTotal) {
+  const std::vector<Clip> clips = {
+      {"00001", Pattern(8'192, 2), Pattern(16'384, 3), Pattern(10'000, 4), 5},
+      {"00002", Pattern(1'000, 5), Pattern(20'480, 6), Pattern(5'000, 7), 3},
+      {"00003", Pattern(4'096, 8), Pattern(20'000, 9), Pattern(8'192, 10), 3},
+  };
+  const std::uint64_t total = Prepare(clips);
+  auto worker = RestoreWorker();
+  worker->RestoreDisc();
+  ASSERT_EQ(ExitStatus.load(), 0) << worker->ErrorText;
+  for (const Clip& clip : clips) EXPECT_TRUE(SameBytes(Restored(clip.base), clip.Restored())) << clip.base;
+  EXPECT_EQ(worker->TotalBytes.load(), total);
+  EXPECT_EQ(worker->TotalDone.load(), total);
+  EXPECT_TRUE(worker->IsComplete());
+  EXPECT_EQ(worker->FileDone.load(), clips.back().Restored().size());
+  EXPECT_EQ(worker->GetFilePercent(), 100.0f);
+  const std::uint64_t shared = SharedBytes(at("Prepared/BDMV/STREAM/00001.m2ts"));
+  if (shares())
+    EXPECT_GE(shared, 8'192u + 5 * 16'384u);
+  else
+    EXPECT_EQ(shared, 0u);
+}
+
+// Restores one clip with a stop requested from another thread as soon as the
+// first bytes are counted, as the run loop would; returns what was written.
+std::string StoppedRestore(std::unique_ptr<TSVThread> worker, const fs::path& file) {
+  std::atomic<bool> returned{false};
+  std::thread stopper([&worker, &returned] {
+    // Ahead of other programs where allowed, so the stop comes early even on a busy machine.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -20);
+    while (worker->FileDone.load() == 0 && !returned.load()) {
+    }
+    worker->StopRequested = true;
+  });
+  worker->RestoreDisc();
+  returned = true;
+  stopper.join();
+  EXPECT_EQ(ExitStatus.load(), 0) << worker->ErrorText;
+  const std::string written = ReadFile(file);
+  EXPECT_EQ(worker->FileDone.load(), written.size());  // the counters hold what was written
+  EXPECT_EQ(worker->TotalDone.load(), written.size());
+  return written;
+}
+
+TEST_P(FastCopyTest, StopMidRestoreLeavesAFileThatASecondRestoreCompletes) {
+  const Clip clip{"00001", Pattern(65'536, 11), Pattern(65'536, 12), Pattern(5'000, 13), 500};
+  const std::uint64_t total = Prepare({clip});
+  const fs::path file = root_ / "Prepared/BDMV/STREAM/00001.m2ts";
+  // The stop races the restore's 500 pieces; a restore that ends before the
+  // stop thread has run proves nothing, and is tried again.
+  std::string first;
+  for (int attempt = 0; attempt < 3 && (first.empty() || first.size() == total); ++attempt)
+    first = StoppedRestore(RestoreWorker(), file);
+  ASSERT_GT(first.size(), 0u);
+  ASSERT_LT(first.size(), total) << "three restores ended before their stop";
+  EXPECT_TRUE(SameBytes(first, clip.Restored().substr(0, first.size())));
+
+  auto again = RestoreWorker();
+  again->RestoreDisc();
+  ASSERT_EQ(ExitStatus.load(), 0) << again->ErrorText;
+  EXPECT_TRUE(SameBytes(ReadFile(file), clip.Restored()));
+  EXPECT_EQ(again->TotalDone.load(), total);
+}
+
+TEST_P(FastCopyTest, SourceEndingEarlyIsAReadErrorAfterAllItHad) {
+  const std::string bytes = Pattern(3 * BlockSize + 100, 14);
+  WriteFile(at("source.m2ts"), bytes);
+  auto worker = Worker();
+  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
+  worker->ChunkLength = ChunkSize;  // more than the file holds
+  try {
+    worker->CopyChunk(at("short"));
+    FAIL() << "no failure raised";
+  } catch (const WorkerError& failure) {
+    EXPECT_STREQ(failure.what(), "Stream read error");
+  }
+  worker->TargetStream.Close();
+  EXPECT_TRUE(SameBytes(ReadFile(at("short")), bytes));
+}
+
+// A file size limit makes every write past it short, as a full disk would.
+TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
+  const std::string bytes = Pattern(4'000'000, 15);
+  WriteFile(at("source.m2ts"), bytes);
+  auto worker = Worker();
+  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
+  worker->ChunkLength = bytes.size();
+
+  constexpr rlim_t Limit = 3'000'000;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = Limit;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::string message;
+  try {
+    worker->CopyChunk(at("limited"));
+  } catch (const WorkerError& failure) {
+    message = failure.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  worker->TargetStream.Close();
+
+  EXPECT_EQ(message, "Stream write error");
+  EXPECT_LE(fs::file_size(at("limited")), Limit);
+  const std::string written = ReadFile(at("limited"));
+  EXPECT_TRUE(SameBytes(written, bytes.substr(0, written.size())));
+}
+
+std::string CaseName(const testing::TestParamInfo<FastCopyTest::ParamType>& info) {
+  static const char* const paths[] = {"Auto", "Clone", "Kernel", "Plain"};
+  return std::string(paths[static_cast<int>(std::get<0>(info.param))]) +
+         (std::get<1>(info.param) == Place::Xfs ? "OnXfs" : "OnTemp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FastCopyTest,
+                         testing::Combine(testing::Values(CopyPath::Auto, CopyPath::Clone, CopyPath::Kernel,
+                                                          CopyPath::Plain),
+                                          testing::Values(Place::Temp, Place::Xfs)),
+                         CaseName);
+
+}  // namespace
+}  // namespace sv
