@@ -62,9 +62,13 @@ void WriteBytes(HANDLE handle, std::string_view text) {
 void ConsoleInputBegin() {}
 void ConsoleInputEnd() {}
 
+// The run loop asks this in every pass. When standard input is a pipe or a
+// file, as under the GUI, it can never become a console, so it is asked once.
 std::uint32_t PendingConsoleEvents() {
+  static const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  static const bool fromConsole = IsConsoleHandle(input);
   DWORD count = 0;
-  if (!GetNumberOfConsoleInputEvents(GetStdHandle(STD_INPUT_HANDLE), &count)) return 0;
+  if (!fromConsole || !GetNumberOfConsoleInputEvents(input, &count)) return 0;
   return count;
 }
 

@@ -93,8 +93,10 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 // A reparse point is a link only when it stands for another name (symbolic
 // link, junction). Other tags, such as cloud placeholders or deduplicated
 // files, are ordinary files and folders to every program that reads them.
+// Windows never reports a tag of 0; wine shows host symbolic links that way.
 bool IsLinkEntry(const WIN32_FIND_DATAW& data) {
-  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
 // Longest piece handed to one ReadFile or WriteFile call.

@@ -1,0 +1,166 @@
+// The Windows engine under wine with the paths that Windows users have:
+// names in any script and folders deeper than 260 characters.
+//
+// Paths are handed over as this system sees them; wine shows "/tmp/x" to
+// the engine as "Z:\tmp\x". The engine joins its own parts with "\", so a
+// path that it prints is the given one followed by "\BDMV\...".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "DiscFixture.h"
+#include "EngineRun.h"
+
+namespace sv::test {
+namespace {
+
+constexpr std::uint64_t Chunk = 20'951'040;
+
+bdgen::Disc SmallDisc() {
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 5'000'000}, {"00002", 1'000'000}};
+  disc.playlists = {{"00000", {{"00001", {}}}, {}}};
+  disc.certificate = disc.meta = true;
+  return disc;
+}
+
+// Every file of the source outside STREAM is in the target, byte for byte.
+void ExpectStructureCopied(const fs::path& source, const fs::path& target) {
+  for (const auto& [name, size] : FilesBelow(source)) {
+    if (name.starts_with("BDMV/STREAM/")) continue;
+    EXPECT_EQ(ReadFile(target / name), ReadFile(source / name)) << name;
+  }
+}
+
+// A folder path below `base` that is longer than 260 characters in Windows'
+// own count (UTF-16 units, with "Z:" in front).
+fs::path DeepFolder(const fs::path& base) {
+  fs::path path = base;
+  for (int level = 0; level < 7; ++level) path /= "Ebene " + std::to_string(level) + " Überlänge-abcdefghijklmnopqrst";
+  return path;
+}
+
+struct PathCase {
+  const char* name;
+  std::string source;  // below the temporary folder
+  std::string target;
+};
+
+class UnicodePathTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(UnicodePathTest, CopiesFromAndToTheFolder) {
+  TempDir dir;
+  const fs::path source = dir.path() / GetParam().source;
+  const fs::path target = dir.path() / GetParam().target;
+  MakeDisc(source, SmallDisc());
+
+  const auto result = RunEngine({"-f", "-p", "00000", "-t", target.string(), source.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(result.output.starts_with("Sarvo Start - Full structure\r\n")) << result.output;
+  EXPECT_TRUE(result.output.ends_with(Report(0))) << result.output;
+  ExpectStructureCopied(source, target);
+  EXPECT_TRUE(HoldsClipBytes(target / "BDMV/STREAM/00001.m2ts", "00001", 0, 5'000'000));
+  EXPECT_FALSE(fs::exists(target / "BDMV/STREAM/00002.m2ts"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnicodePathTest,
+    testing::Values(PathCase{"Accents", "Quelle – Café déjà vu/Disc", "Ziel Ärger/Share"},
+                    PathCase{"Japanese", "映画 ディスク/Disc", "共有フォルダ/Share"},
+                    PathCase{"Emoji", "🎬 Film 🍿/Disc", "📦 Ziel/Share"},
+                    PathCase{"LongPaths", DeepFolder("Quelle").string() + "/Disc", DeepFolder("Ziel").string() + "/Share"}),
+    [](const testing::TestParamInfo<PathCase>& param) { return param.param.name; });
+
+// Length in UTF-16 units, as Windows counts a path.
+std::size_t Utf16Length(const std::string& utf8) {
+  std::size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++units;  // first byte of a character
+    if (c >= 0xF0) ++units;           // beyond the BMP: a surrogate pair
+  }
+  return units;
+}
+
+TEST(UnicodePathTest, LongPathCaseIsReallyLong) {
+  EXPECT_GT(Utf16Length("Z:\\tmp\\" + DeepFolder("Quelle").string() + "\\Disc\\BDMV"), 260u);
+  EXPECT_EQ(Utf16Length("Ärger 🎬"), 8u);
+}
+
+TEST(UnicodeNameTest, DefaultTargetKeepsTheSourceName) {
+  TempDir dir;
+  const fs::path source = dir.path() / "Film.Ärger ディスク 🎬.DISC";
+  MakeDisc(source, SmallDisc());
+  const auto result = RunEngine({"-m", "00002", source.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(HoldsClipBytes(source / "Sarvo - Film.Ärger ディスク 🎬" / "BDMV/STREAM/00002.m2ts", "00002", 0, 1'000'000));
+}
+
+TEST(UnicodeNameTest, ParameterFileLinesAreUtf8) {
+  TempDir dir;
+  const fs::path source = dir.path() / "映画 ディスク 🎬";
+  const fs::path target = dir.path() / "Ziel Ärger";
+  MakeDisc(source, SmallDisc());
+  const fs::path params = dir.path() / "Parameter ✓.txt";
+  WriteFile(params, "-m\r\n00002\r\n-t\r\n" + target.string() + "\r\n" + source.string() + "\r\n");
+
+  const auto result = RunEngine({"@" + params.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(HoldsClipBytes(target / "BDMV/STREAM/00002.m2ts", "00002", 0, 1'000'000));
+}
+
+// The report names the file in UTF-8, as a pipe reader decodes it.
+TEST(UnicodeNameTest, ErrorTextNamesTheFileInUtf8) {
+  TempDir dir;
+  const fs::path source = dir.path() / "映画 Café 🎬";
+  MakeDisc(source, SmallDisc());
+  const auto result = RunEngine({"-m", "00009", "-t", (dir.path() / "Ziel").string(), source.string()});
+  EXPECT_EQ(result.exitCode, 99);
+  EXPECT_TRUE(IsFailureReport(result.output, "Unable to open file \"" + source.string() + "\\BDMV\\STREAM\\00009.m2ts\""));
+}
+
+// A restore preparation and a restore deep below a Unicode folder: folders
+// are made, files renamed and chunks replayed there. When the run names the
+// user's decimal separator (SARVO_EXPECT_DECIMAL), the progress numbers
+// carry it.
+TEST(LongPathRestoreTest, PreparesAndRestoresDeepBelowAUnicodeFolder) {
+  TempDir dir;
+  const fs::path source = DeepFolder(dir.path() / "ディスク") / "Disc";
+  const fs::path prepared = DeepFolder(dir.path() / "Vorbereitet 🎬") / "Prepared";
+  bdgen::Disc disc;
+  constexpr std::uint64_t size = 104'000'000;  // head, middle repeated 3 times, end
+  disc.clips = {{"00003", size}};
+  disc.playlists = {{"00000", {{"00003", {}}}, {}}};
+  MakeDisc(source, disc);
+
+  auto result = RunEngine({"-r", "-p", "00000", "-t", prepared.string(), source.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const fs::path stream = prepared / "BDMV/STREAM";
+  EXPECT_EQ(ReadFile(stream / "restore.disc"), "104000000\r\n00003 3 104000000\r\n");
+  EXPECT_TRUE(HoldsClipBytes(stream / "00003/00003_3.m2ts", "00003", 83'804'160, size - 83'804'160));
+
+  result = RunEngine({"-R", prepared.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string restored = (stream / "00003.m2ts").string();
+  ASSERT_EQ(fs::file_size(restored), size);
+  EXPECT_EQ(bdgen::FirstMismatch(restored, 0, "00003", 0, 2 * Chunk), -1);
+  EXPECT_EQ(bdgen::FirstMismatch(restored, 4 * Chunk, "00003", 83'804'160, size - 83'804'160), -1);
+
+  if (const char* expected = std::getenv("SARVO_EXPECT_DECIMAL")) {
+    const std::regex line("Total-Progress: ([0-9,.]+)% <> File-Progress: ([0-9,.]+)%\r\n");
+    const std::regex number(std::string("[0-9]+") + (*expected == '.' ? "\\." : expected) + "[0-9]");
+    int fractional = 0;
+    for (std::sregex_iterator it(result.output.begin(), result.output.end(), line), end; it != end; ++it) {
+      for (int group : {1, 2}) {
+        const std::string value = (*it)[group];
+        if (value == "100") continue;
+        EXPECT_TRUE(std::regex_match(value, number)) << value;
+        ++fractional;
+      }
+    }
+    EXPECT_GT(fractional, 0) << "no progress below 100 was printed:\n" << result.output;
+  }
+}
+
+}  // namespace
+}  // namespace sv::test
