@@ -63,16 +63,28 @@ bool CopySingleFile(const std::string& source, const std::string& target, bool r
   }
   File in;
   if (!OpenWithRetries(in, source)) return false;
+  // A file that is kept once it exists is written under a passing name and
+  // takes its own only when complete: a copy cut short by a full disk or a
+  // killed run must not pass for the finished file in a later run.
+  const std::string written = replaceExisting ? target : target + PartialCopySuffix;
   File out;
-  if (!out.Create(target)) return false;
+  if (!out.Create(written)) return false;
 
   std::vector<char> buffer(1 << 20);
+  bool complete = true;
   for (;;) {
     const std::int64_t got = in.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
     if (got <= 0) break;
-    if (out.Write(buffer.data(), got) != got) return false;
+    if (out.Write(buffer.data(), got) != got) {
+      complete = false;
+      break;
+    }
   }
-  return true;
+  out.Close();
+  if (replaceExisting) return complete;
+  if (complete && RenameFile(written, target)) return true;
+  DeleteFileAt(written);
+  return false;
 }
 
 bool CopyFolderTree(const std::string& source, const std::string& target) {

@@ -6,8 +6,11 @@
 namespace sv {
 
 // Copies one file. Without `replaceExisting` an existing target is kept and
-// false returned; with `createFolders` missing folders of the target are made.
-// The source is tried three times, 10 ms apart.
+// false returned, and the copy is written as "<target>.sarvo-partial" and
+// renamed when complete (removed when a write comes back short); with
+// `createFolders` missing folders of the target are made. The source is tried
+// three times, 10 ms apart.
+inline constexpr const char* PartialCopySuffix = ".sarvo-partial";
 bool CopySingleFile(const std::string& source, const std::string& target, bool replaceExisting,
                     bool createFolders);
 

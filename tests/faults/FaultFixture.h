@@ -1,0 +1,71 @@
+// Helpers of the fault tests: a small file system to fill, snapshots of a
+// folder tree, and checks of what a failed run left behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "DiscFixture.h"
+
+namespace sv::test {
+
+// A size-limited tmpfs mounted in a mount namespace of this test process
+// alone, so nothing of it is seen outside or outlives the process. Needs root.
+class SmallVolume {
+ public:
+  SmallVolume() = default;
+  ~SmallVolume();
+  SmallVolume(const SmallVolume&) = delete;
+  SmallVolume& operator=(const SmallVolume&) = delete;
+
+  // False (with the reason in Why) when this process cannot mount.
+  bool Mount(const fs::path& folder, std::uint64_t bytes);
+  // Grows or shrinks the volume; it cannot shrink below what it holds.
+  bool Resize(std::uint64_t bytes);
+  std::uint64_t FreeBytes() const;
+  const std::string& Why() const { return why_; }
+
+ private:
+  fs::path folder_;
+  std::string why_;
+};
+
+// Every entry below a folder: kind, size, a hash of the contents, permission
+// bits and modification time in nanoseconds. Links are recorded, not followed.
+struct EntryState {
+  char kind = '?';  // 'f' file, 'd' folder, 'l' link
+  std::uintmax_t size = 0;
+  std::uint64_t hash = 0;
+  unsigned mode = 0;
+  std::int64_t modified = 0;
+  bool operator==(const EntryState&) const = default;
+};
+using Snapshot = std::map<std::string, EntryState>;
+
+// `skip` names paths (relative, generic form) left out together with
+// everything below them.
+Snapshot TakeSnapshot(const fs::path& root, const std::vector<std::string>& skip = {});
+
+// A readable list of the entries that differ between two snapshots.
+std::string SnapshotDifference(const Snapshot& before, const Snapshot& after);
+
+// Sets every entry's modification time below `root` (and its own) to a fixed
+// moment in the past, so that a rewrite with equal bytes still shows.
+void AgeTree(const fs::path& root);
+
+// True when `file` exists, is shorter than `fullSize` (a short write cut it),
+// and holds the clip's bytes from `clipOffset` as far as it goes.
+testing::AssertionResult HoldsCutPrefix(const fs::path& file, const std::string& clip, std::uint64_t clipOffset,
+                                        std::uint64_t fullSize);
+
+// True when two files hold the same bytes.
+testing::AssertionResult SameBytes(const fs::path& a, const fs::path& b);
+
+// "name (size)" for every file below `root`, for the test log.
+std::string Listing(const fs::path& root);
+
+}  // namespace sv::test

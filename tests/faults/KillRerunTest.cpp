@@ -1,0 +1,132 @@
+// The engine killed (SIGKILL) at chosen points of a restore and of a
+// preparation, then run again: the result must equal an undisturbed run, byte
+// for byte. The points are bytes of the run's whole output, drawn from a seeded
+// generator (SARVO_FAULT_SEED overrides the seed) plus a few fixed ones at the
+// edges; the preloaded library stops the engine exactly there before the kill.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <set>
+
+#include "EngineRun.h"
+#include "FaultFixture.h"
+#include "FaultRun.h"
+
+namespace sv::test {
+namespace {
+
+fs::path Stream(const fs::path& folder) { return folder / "BDMV/STREAM"; }
+
+bdgen::Disc KillDisc() {
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 100'000'000}, {"00002", 90'000'000}, {"00003", 5'000'000}};
+  disc.playlists = {{"00000", {{"00001", {}}, {"00002", {}}, {"00003", {}}}, {}}};
+  return disc;
+}
+
+std::uint64_t Seed() {
+  const char* text = std::getenv("SARVO_FAULT_SEED");
+  return text && *text ? std::strtoull(text, nullptr, 10) : 20'240'611;
+}
+
+// `count` points in [0, total), from the seed, plus the fixed ones.
+std::vector<std::uint64_t> KillPoints(std::uint64_t total, int count, std::set<std::uint64_t> fixed) {
+  std::mt19937_64 random(Seed());
+  std::uniform_int_distribution<std::uint64_t> pick(0, total - 1);
+  for (int i = 0; i < count; ++i) fixed.insert(pick(random));
+  return {fixed.begin(), fixed.end()};
+}
+
+std::uint64_t TotalSize(const fs::path& root) {
+  std::uint64_t total = 0;
+  for (const auto& [name, size] : FilesBelow(root)) total += size;
+  return total;
+}
+
+// The same files (by name and size) holding the same bytes.
+testing::AssertionResult SameTree(const fs::path& expected, const fs::path& actual) {
+  const auto files = FilesBelow(expected);
+  if (FilesBelow(actual) != files)
+    return testing::AssertionFailure() << "files differ:\n" << Listing(expected) << "against\n" << Listing(actual);
+  for (const auto& [name, size] : files) {
+    auto same = SameBytes(expected / name, actual / name);
+    if (!same) return same;
+  }
+  return testing::AssertionSuccess();
+}
+
+FaultOptions KillAt(std::uint64_t point) {
+  FaultOptions options;
+  options.fault = "pause-written:" + std::to_string(point);
+  options.onPause = [] { return AtPause::Kill; };
+  return options;
+}
+
+class KillRerunTest : public testing::Test {
+ protected:
+  void SetUp() override { MakeDisc(source, KillDisc()); }
+  std::vector<std::string> PrepareArgs(const fs::path& target) {
+    return {"-r", "-p", "00000", "-t", target.string(), source.string()};
+  }
+
+  TempDir dir;
+  fs::path source = dir.path() / "Disc";
+};
+
+TEST_F(KillRerunTest, RestoreKilledAnywhereThenRunAgainEqualsAnUndisturbedRestore) {
+  const fs::path prepared = dir.path() / "Prepared", reference = dir.path() / "Reference";
+  ASSERT_EQ(RunEngine(PrepareArgs(prepared)).exitCode, 0);
+  fs::copy(prepared, reference, fs::copy_options::recursive);
+  ASSERT_EQ(RunEngine({"-R", reference.string()}).exitCode, 0);
+
+  // A restore writes nothing but the rebuilt clips: 190,000,000 bytes here.
+  const std::uint64_t total = 190'000'000;
+  const auto points = KillPoints(total, 5, {0, 1, 100'000'000, total - 1});
+  std::cout << "[kill] restore, seed " << Seed() << ", points:";
+  for (auto point : points) std::cout << " " << point;
+  std::cout << "\n";
+
+  for (const auto point : points) {
+    SCOPED_TRACE("killed at byte " + std::to_string(point));
+    const fs::path work = dir.path() / "Work";
+    fs::remove_all(work);
+    fs::copy(prepared, work, fs::copy_options::recursive);
+    const auto killed = RunFaulted({"-R", work.string()}, KillAt(point));
+    ASSERT_TRUE(killed.killed) << "the engine ended before byte " << point << ": " << killed.output;
+    const auto rerun = RunFaulted({"-R", work.string()}, {});
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.output;
+    EXPECT_TRUE(SameTree(reference, work));
+  }
+}
+
+TEST_F(KillRerunTest, PreparationKilledAnywhereThenRunAgainEqualsAnUndisturbedOne) {
+  const fs::path reference = dir.path() / "Reference";
+  ASSERT_EQ(RunEngine(PrepareArgs(reference)).exitCode, 0);
+  // A preparation writes each file of its target once.
+  const std::uint64_t total = TotalSize(reference);
+  const std::uint64_t navigation = total - TotalSize(Stream(reference));
+  const std::uint64_t description = fs::file_size(Stream(reference) / "restore.disc");
+  // Fixed points: inside the navigation files, right before restore.disc,
+  // and inside it.
+  const auto points = KillPoints(total, 5,
+                                 {1, navigation / 3, 2 * navigation / 3, total - description, total - 1});
+  std::cout << "[kill] preparation, seed " << Seed() << ", " << total << " bytes, points:";
+  for (auto point : points) std::cout << " " << point;
+  std::cout << "\n";
+
+  for (const auto point : points) {
+    SCOPED_TRACE("killed at byte " + std::to_string(point));
+    const fs::path work = dir.path() / "Work";
+    fs::remove_all(work);
+    const auto killed = RunFaulted(PrepareArgs(work), KillAt(point));
+    ASSERT_TRUE(killed.killed) << "the engine ended before byte " << point << ": " << killed.output;
+    const auto rerun = RunFaulted(PrepareArgs(work), {});
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.output;
+    EXPECT_TRUE(SameTree(reference, work));
+  }
+}
+
+}  // namespace
+}  // namespace sv::test

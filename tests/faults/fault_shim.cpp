@@ -1,0 +1,243 @@
+// A library preloaded into the engine by the fault tests. It sits in front of
+// the file reads and writes of the C library and, as its environment asks,
+// stops the process at an exact byte so that the test can act on the files
+// (or kill it there), or makes the reads of one file fail.
+//
+// SARVO_FAULT holds one instruction:
+//   pause-written:<n>            stop (SIGSTOP) once <n> bytes have been written
+//                                to regular files, counted over the whole run
+//   pause-write:<n>:<suffix>     stop when a write to a file whose path ends with
+//                                <suffix> reaches offset <n>
+//   pause-read:<n>:<suffix>      the same for a read
+//   eio:<n>:<suffix>             reads of that file from offset <n> on fail with EIO
+// Each stop happens once. The test continues the process with SIGCONT or ends
+// it with SIGKILL.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+enum class Kind { None, PauseWritten, PauseWrite, PauseRead, Eio };
+
+struct Instruction {
+  Kind kind = Kind::None;
+  std::uint64_t at = 0;
+  std::string suffix;
+};
+
+const Instruction& Wanted() {
+  static const Instruction instruction = [] {
+    Instruction result;
+    const char* text = getenv("SARVO_FAULT");
+    if (!text) return result;
+    const std::string spec = text;
+    const auto colon = spec.find(':');
+    const std::string name = spec.substr(0, colon);
+    std::string rest = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+    const auto second = rest.find(':');
+    result.at = strtoull(rest.substr(0, second).c_str(), nullptr, 10);
+    if (second != std::string::npos) result.suffix = rest.substr(second + 1);
+    if (name == "pause-written") result.kind = Kind::PauseWritten;
+    if (name == "pause-write") result.kind = Kind::PauseWrite;
+    if (name == "pause-read") result.kind = Kind::PauseRead;
+    if (name == "eio") result.kind = Kind::Eio;
+    return result;
+  }();
+  return instruction;
+}
+
+std::atomic<std::uint64_t> written{0};
+std::atomic<bool> fired{false};
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool IsRegular(int fd) {
+  struct stat info {};
+  return fd > 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool PathEndsWith(int fd, const std::string& suffix) {
+  char link[64];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return false;
+  std::string name(path, static_cast<std::size_t>(length));
+  const std::string deleted = " (deleted)";
+  if (name.size() > deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0)
+    name.resize(name.size() - deleted.size());
+  return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Sent to the calling thread itself, so it stops before its next instruction;
+// a signal to the process could let it run on until another thread takes it.
+void Stop() {
+  if (fired.exchange(true)) return;
+  raise(SIGSTOP);
+}
+
+// How many of `count` bytes at file offset `position` (or at the running total
+// for PauseWritten) may go before the stop; `count` when no stop falls inside.
+std::size_t BeforeStop(Kind kind, int fd, std::uint64_t position, std::size_t count) {
+  const Instruction& wanted = Wanted();
+  if (wanted.kind != kind || fired.load() || !IsRegular(fd)) return count;
+  if (kind == Kind::PauseWritten) position = written.load();
+  else if (!PathEndsWith(fd, wanted.suffix)) return count;
+  if (position + count <= wanted.at) return count;
+  if (position >= wanted.at) {
+    Stop();
+    return count;
+  }
+  return static_cast<std::size_t>(wanted.at - position);  // the rest goes after the stop
+}
+
+bool FailsRead(int fd, std::uint64_t position) {
+  const Instruction& wanted = Wanted();
+  return wanted.kind == Kind::Eio && position >= wanted.at && IsRegular(fd) && PathEndsWith(fd, wanted.suffix);
+}
+
+// A read that would reach past the failing offset delivers the bytes before it.
+std::size_t BeforeFailure(int fd, std::uint64_t position, std::size_t count) {
+  const Instruction& wanted = Wanted();
+  if (wanted.kind != Kind::Eio || position >= wanted.at || position + count <= wanted.at) return count;
+  if (!IsRegular(fd) || !PathEndsWith(fd, wanted.suffix)) return count;
+  return static_cast<std::size_t>(wanted.at - position);
+}
+
+std::uint64_t Position(int fd) {
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+// After a short first part the stop comes at the next call.
+void StopIfDue(Kind kind, int fd, std::uint64_t end) {
+  const Instruction& wanted = Wanted();
+  if (wanted.kind != kind || fired.load() || !IsRegular(fd)) return;
+  if (kind == Kind::PauseWritten) end = written.load();
+  else if (!PathEndsWith(fd, wanted.suffix)) return;
+  if (end >= wanted.at) Stop();
+}
+
+std::size_t Written(ssize_t result) { return result > 0 ? static_cast<std::size_t>(result) : 0; }
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  const bool counted = Wanted().kind != Kind::None && IsRegular(fd);
+  const std::uint64_t position = counted ? Position(fd) : 0;
+  std::size_t now = BeforeStop(Kind::PauseWritten, fd, 0, count);
+  now = BeforeStop(Kind::PauseWrite, fd, position, now);
+  const ssize_t result = real(fd, buffer, now);
+  if (counted) written += Written(result);
+  if (counted && result > 0) {
+    StopIfDue(Kind::PauseWritten, fd, 0);
+    StopIfDue(Kind::PauseWrite, fd, position + Written(result));
+  }
+  return result;
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  const bool counted = Wanted().kind != Kind::None && IsRegular(fd);
+  std::size_t now = BeforeStop(Kind::PauseWritten, fd, 0, count);
+  now = BeforeStop(Kind::PauseWrite, fd, static_cast<std::uint64_t>(offset), now);
+  const ssize_t result = real(fd, buffer, now, offset);
+  if (counted) written += Written(result);
+  if (counted && result > 0) {
+    StopIfDue(Kind::PauseWritten, fd, 0);
+    StopIfDue(Kind::PauseWrite, fd, static_cast<std::uint64_t>(offset) + Written(result));
+  }
+  return result;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  if (Wanted().kind == Kind::None || !IsRegular(fd)) return real(fd, buffer, count);
+  const std::uint64_t position = Position(fd);
+  if (FailsRead(fd, position)) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t now = BeforeStop(Kind::PauseRead, fd, position, BeforeFailure(fd, position, count));
+  const ssize_t result = real(fd, buffer, now);
+  if (result > 0) StopIfDue(Kind::PauseRead, fd, position + Written(result));
+  return result;
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (Wanted().kind == Kind::None || !IsRegular(fd)) return real(fd, buffer, count, offset);
+  if (FailsRead(fd, static_cast<std::uint64_t>(offset))) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t now = BeforeStop(Kind::PauseRead, fd, static_cast<std::uint64_t>(offset),
+                                     BeforeFailure(fd, static_cast<std::uint64_t>(offset), count));
+  const ssize_t result = real(fd, buffer, now, offset);
+  if (result > 0) StopIfDue(Kind::PauseRead, fd, static_cast<std::uint64_t>(offset) + Written(result));
+  return result;
+}
+
+// Copies inside the kernel count as a read of one file and a write of the other.
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
+  static const auto real = Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+  if (Wanted().kind == Kind::None) return real(in, inOffset, out, outOffset, count, flags);
+  const std::uint64_t from = inOffset ? static_cast<std::uint64_t>(*inOffset) : Position(in);
+  const std::uint64_t to = outOffset ? static_cast<std::uint64_t>(*outOffset) : Position(out);
+  if (FailsRead(in, from)) {
+    errno = EIO;
+    return -1;
+  }
+  std::size_t now = BeforeStop(Kind::PauseRead, in, from, BeforeFailure(in, from, count));
+  now = BeforeStop(Kind::PauseWritten, out, 0, now);
+  now = BeforeStop(Kind::PauseWrite, out, to, now);
+  const ssize_t result = real(in, inOffset, out, outOffset, now, flags);
+  if (IsRegular(out)) written += Written(result);
+  if (result > 0) {
+    StopIfDue(Kind::PauseRead, in, from + Written(result));
+    StopIfDue(Kind::PauseWritten, out, 0);
+    StopIfDue(Kind::PauseWrite, out, to + Written(result));
+  }
+  return result;
+}
+
+ssize_t sendfile(int out, int in, off_t* inOffset, size_t count) {
+  static const auto real = Next<ssize_t (*)(int, int, off_t*, size_t)>("sendfile");
+  if (Wanted().kind == Kind::None) return real(out, in, inOffset, count);
+  const std::uint64_t from = inOffset ? static_cast<std::uint64_t>(*inOffset) : Position(in);
+  const std::uint64_t to = Position(out);
+  if (FailsRead(in, from)) {
+    errno = EIO;
+    return -1;
+  }
+  std::size_t now = BeforeStop(Kind::PauseRead, in, from, BeforeFailure(in, from, count));
+  now = BeforeStop(Kind::PauseWritten, out, 0, now);
+  now = BeforeStop(Kind::PauseWrite, out, to, now);
+  const ssize_t result = real(out, in, inOffset, now);
+  if (IsRegular(out)) written += Written(result);
+  if (result > 0) {
+    StopIfDue(Kind::PauseRead, in, from + Written(result));
+    StopIfDue(Kind::PauseWritten, out, 0);
+    StopIfDue(Kind::PauseWrite, out, to + Written(result));
+  }
+  return result;
+}
+
+}  // extern "C"
