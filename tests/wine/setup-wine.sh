@@ -41,7 +41,7 @@ fi
 # they get no pipe of anybody's. The server stays up to ten minutes after the
 # last program; the wine.teardown test ends it at once.
 echo "== starting the wine server"
-"$wineserver" -p600 </dev/null >/dev/null 2>&1
+"$wineserver" -p600 </dev/null >/dev/null 2>&1 || true  # fails when one runs already
 wine wineboot </dev/null >/dev/null 2>&1
 
 "$repo/tools/ci/build-windows.sh" win64
