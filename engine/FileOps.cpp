@@ -50,6 +50,28 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
          std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Fold(a) == Fold(b); });
 }
 
+namespace {
+
+// The path folded for comparison: lower case, one "/" for each run of separators.
+std::string FoldPath(const std::string& path) {
+  std::string folded;
+  folded.reserve(path.size());
+  for (const char c : path) {
+    if (IsPathDelim(c)) {
+      if (folded.empty() || folded.back() != '/') folded += '/';
+    } else {
+      folded += Fold(c);
+    }
+  }
+  return folded;
+}
+
+}  // namespace
+
+bool PathStartsWith(const std::string& path, const std::string& folder) {
+  return FoldPath(path).starts_with(FoldPath(folder));
+}
+
 bool EqualsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && StartsWithNoCase(a, b);
 }
@@ -88,7 +110,8 @@ bool CopySingleFile(const std::string& source, const std::string& target, bool r
 }
 
 bool CopyFolderTree(const std::string& source, const std::string& target) {
-  if (StartsWithNoCase(target, source)) return false;
+  // A target inside the source would be walked into while it is written.
+  if (PathStartsWith(target, source)) return false;
   return CopyFolderLevel(source, target) == 0;
 }
 

@@ -24,6 +24,10 @@ bool CopyFolderTree(const std::string& source, const std::string& target);
 // to), stopping silently at the first entry that cannot be removed.
 void EmptyFolder(const std::string& folder);
 
+// True when `path` lies at or below `folder` as text: letters without regard
+// to case, and any run of separators (either kind on Windows) counting as one.
+bool PathStartsWith(const std::string& path, const std::string& folder);
+
 // True when `text` begins with `prefix`, letters compared without regard to case.
 bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 bool EqualsNoCase(const std::string& a, const std::string& b);

@@ -10,8 +10,10 @@ namespace sv {
 
 #ifdef _WIN32
 inline constexpr char PathDelim = '\\';
+inline constexpr bool IsPathDelim(char c) { return c == '\\' || c == '/'; }
 #else
 inline constexpr char PathDelim = '/';
+inline constexpr bool IsPathDelim(char c) { return c == '/'; }
 #endif
 
 // Appends "<delim>name" to a folder path by plain concatenation.

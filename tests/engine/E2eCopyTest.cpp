@@ -156,6 +156,16 @@ TEST_F(ShareCopyTest, TargetInsideACopiedFolderSkipsThatFolder) {
   EXPECT_FALSE(fs::exists(inner / "BDMV/PLAYLIST"));
 }
 
+TEST_F(ShareCopyTest, TargetInsideACopiedFolderIsFoundWhateverTheSeparators) {
+  // The source given with a final separator: its folders are built with a
+  // doubled one, which must not hide that the target lies inside PLAYLIST.
+  const fs::path inner = source / "BDMV/PLAYLIST/inner";
+  const auto result = RunEngine({"-m", "00001", "-t", inner.string(), source.string() + "/"}, {.timeoutSeconds = 60});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(fs::exists(inner / "BDMV/PLAYLIST"));
+}
+
 TEST_F(ShareCopyTest, TargetThatCannotBeMadeEndsWithCodeThree) {
   WriteFile(dir.path() / "file", "x");
   const auto result = RunEngine({"-t", (dir.path() / "file/sub").string(), source.string()});
@@ -166,7 +176,7 @@ TEST_F(ShareCopyTest, TargetThatCannotBeMadeEndsWithCodeThree) {
 TEST_F(ShareCopyTest, MissingClipStopsTheCopyThere) {
   const auto result = RunEngine({"-m", "00001,00009,00004", "-t", target.string(), source.string()});
   EXPECT_EQ(result.exitCode, 99);
-  const std::string missing = (source / "BDMV/STREAM/00009.m2ts").string();
+  const std::string missing = EngineSees(source.string(), "BDMV/STREAM/00009.m2ts");
   EXPECT_TRUE(IsFailureReport(result.output, "Unable to open file \"" + missing + "\""));
   ExpectHeads({"00001"});
 }
@@ -174,7 +184,7 @@ TEST_F(ShareCopyTest, MissingClipStopsTheCopyThere) {
 TEST_F(ShareCopyTest, MissingPlaylistFailsBeforeAnyClip) {
   const auto result = RunEngine({"-p", "00042", "-t", target.string(), source.string()});
   EXPECT_EQ(result.exitCode, 99);
-  const std::string missing = (source / "BDMV/PLAYLIST/00042.mpls").string();
+  const std::string missing = EngineSees(source.string(), "BDMV/PLAYLIST/00042.mpls");
   EXPECT_TRUE(IsFailureReport(result.output, "Unable to open file \"" + missing + "\""));
   EXPECT_TRUE(fs::exists(target / "BDMV/index.bdmv"));  // the structure copy stays
   ExpectHeads({});
@@ -184,7 +194,7 @@ TEST_F(ShareCopyTest, TargetClipThatCannotBeCreated) {
   fs::create_directories(target / "BDMV/STREAM/00001.m2ts");
   const auto result = RunEngine({"-m", "00001", "-t", target.string(), source.string()});
   EXPECT_EQ(result.exitCode, 99);
-  const std::string blocked = (target / "BDMV/STREAM/00001.m2ts").string();
+  const std::string blocked = EngineSees(target.string(), "BDMV/STREAM/00001.m2ts");
   EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + blocked + "\""));
 }
 
@@ -207,7 +217,7 @@ TEST_P(HostilePlaylistTest, ClipNamesThatLeaveTheStreamFolderAreRefused) {
 
   const auto result = RunEngine({"-p", "00009", "-t", target.string(), source.string()});
   EXPECT_EQ(result.exitCode, 99);
-  const std::string playlistPath = (source / "BDMV/PLAYLIST/00009.mpls").string();
+  const std::string playlistPath = EngineSees(source.string(), "BDMV/PLAYLIST/00009.mpls");
   EXPECT_TRUE(IsFailureReport(result.output, "Invalid clip name in playlist \"" + playlistPath + "\""));
   EXPECT_TRUE(FilesBelow(target / "BDMV/STREAM").empty());
   EXPECT_FALSE(fs::exists(target / "BDMV/x.m2ts"));

@@ -13,12 +13,14 @@ namespace fs = std::filesystem;
 
 std::string HelpOutput() { return ReadFile(fs::path(SARVO_TEST_DATA_DIR) / "help.txt") + "\r\n"; }
 
-// A run that ended in the worker prints the start line and, when a pass of
-// the run loop came first, one tick.
-std::string WithoutFirstTick(std::string output) {
+// A run that ended in the worker prints the start line and, when passes of
+// the run loop came first, ticks.
+std::string WithoutTicks(std::string output) {
   const std::string start = "Sarvo Start";
   const auto lineEnd = output.find("\r\n", output.find(start));
-  if (lineEnd != std::string::npos && output.compare(lineEnd + 2, 1, "-") == 0) output.erase(lineEnd + 2, 1);
+  if (lineEnd == std::string::npos) return output;
+  const auto ticks = output.find_first_not_of('-', lineEnd + 2);
+  output.erase(lineEnd + 2, (ticks == std::string::npos ? output.size() : ticks) - (lineEnd + 2));
   return output;
 }
 
@@ -88,7 +90,7 @@ TEST(ParameterFileE2eTest, NamedFileMissingEmptyOrRelative) {
   // A relative name is found from the current folder; the file's last line
   // was a value, so the source comes from the command line.
   result = RunEngine({"@list.txt", "plain"}, {.workingDirectory = dir.str()});
-  EXPECT_EQ(WithoutFirstTick(result.output), "Sarvo Start\r\n" + Report(2));
+  EXPECT_EQ(WithoutTicks(result.output), "Sarvo Start\r\n" + Report(2));
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_FALSE(fs::exists(dir.path() / "target"));
 }
@@ -103,7 +105,7 @@ TEST(ParameterFileE2eTest, AutomaticParamsFileBesideTheProgram) {
   // Present and not empty: it is used, and the command line's options are not.
   WriteFile(dir / "params.txt", "-f\n" + (dir / "plain") + "\n");
   auto result = RunEngine({"-r", "/nowhere"}, {.program = copy.string()});
-  EXPECT_EQ(WithoutFirstTick(result.output), "Sarvo Start - Full structure\r\n" + Report(2));
+  EXPECT_EQ(WithoutTicks(result.output), "Sarvo Start - Full structure\r\n" + Report(2));
   EXPECT_EQ(result.exitCode, 2);
 
   // No parameters at all: the help, and the file is not read.
@@ -113,7 +115,7 @@ TEST(ParameterFileE2eTest, AutomaticParamsFileBesideTheProgram) {
   // Empty: ignored.
   WriteFile(dir / "params.txt", "");
   result = RunEngine({"/nowhere"}, {.program = copy.string()});
-  EXPECT_EQ(WithoutFirstTick(result.output), "Sarvo Start\r\n" + Report(1));
+  EXPECT_EQ(WithoutTicks(result.output), "Sarvo Start\r\n" + Report(1));
   EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -129,7 +131,7 @@ TEST_P(StartLineE2eTest, MissingSourceEndsWithCodeOne) {
   auto args = GetParam().options;
   args.push_back(dir / "missing");
   const auto result = RunEngine(args);
-  EXPECT_EQ(WithoutFirstTick(result.output), GetParam().startLine + "\r\n" + Report(1));
+  EXPECT_EQ(WithoutTicks(result.output), GetParam().startLine + "\r\n" + Report(1));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -144,7 +146,7 @@ TEST(StructureE2eTest, FolderWithoutCompleteStructureEndsWithCodeTwo) {
   TempDir dir;
   for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST"}) fs::create_directories(dir.path() / "src" / folder);
   const auto result = RunEngine({dir / "src"});
-  EXPECT_EQ(WithoutFirstTick(result.output), "Sarvo Start\r\n" + Report(2));
+  EXPECT_EQ(WithoutTicks(result.output), "Sarvo Start\r\n" + Report(2));
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_FALSE(fs::exists(dir.path() / "src" / "Sarvo - src"));
 }

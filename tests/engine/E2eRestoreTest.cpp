@@ -222,7 +222,7 @@ TEST_F(HandPreparedTest, IncompleteLineFails) {
   Describe("2400\r\n00005 2\r\n");
   const auto result = RunEngine({"-R", root.string()});
   EXPECT_EQ(result.exitCode, 99);
-  EXPECT_TRUE(IsFailureReport(result.output, "Incomplete line 2 of \"" + (stream / "restore.disc").string() + "\""));
+  EXPECT_TRUE(IsFailureReport(result.output, "Incomplete line 2 of \"" + EngineSees(root.string(), "BDMV/STREAM/restore.disc") + "\""));
   EXPECT_TRUE(HoldsClipBytes(stream / "00005.m2ts", "head", 0, 1000));
 }
 
@@ -238,7 +238,7 @@ TEST_F(HandPreparedTest, DeletedChunkFolderNamesTheHeadAndLeavesTheStreamFile) {
   fs::remove_all(stream / "00005");
   const auto result = RunEngine({"-R", root.string()});
   EXPECT_EQ(result.exitCode, 99);
-  const std::string head = (stream / "00005/00005.m2ts").string();
+  const std::string head = EngineSees(root.string(), "BDMV/STREAM/00005/00005.m2ts");
   EXPECT_TRUE(IsFailureReport(result.output, "Unable to open file \"" + head + "\""));
   EXPECT_TRUE(HoldsClipBytes(stream / "00005.m2ts", "head", 0, 1000));
 }
@@ -267,7 +267,7 @@ TEST_P(HostileRestoreTest, NothingOutsideTheStreamFolderIsTouched) {
   const auto result = RunEngine({"-R", root.string()});
   EXPECT_EQ(result.exitCode, 99);
   EXPECT_TRUE(IsFailureReport(result.output,
-                              "Invalid clip name in line 2 of \"" + (stream / "restore.disc").string() + "\""));
+                              "Invalid clip name in line 2 of \"" + EngineSees(root.string(), "BDMV/STREAM/restore.disc") + "\""));
   EXPECT_EQ(FilesBelow(dir.path()), before);
   EXPECT_EQ(ReadFile(root / "BDMV/evil.m2ts"), "keep");
 }

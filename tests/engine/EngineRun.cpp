@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,13 @@ std::string EnginePath() {
   return SARVO_ENGINE_PATH;
 }
 
+std::string EngineSees(const std::string& givenFolder, const std::string& rest) {
+  const bool windows = EnginePath().ends_with(".exe");
+  std::string joined = givenFolder + "/" + rest;
+  if (windows) std::replace(joined.begin() + static_cast<std::ptrdiff_t>(givenFolder.size()), joined.end(), '/', '\\');
+  return joined;
+}
+
 std::string Report(int exitCode) {
   return "\n\rExit Code: " + std::to_string(exitCode) + "\n\rSarvo done!\r\n";
 }
@@ -28,7 +36,7 @@ namespace {
 // The engine's command: an optional launcher (such as an emulator) and the program.
 std::vector<std::string> Command(const std::vector<std::string>& args, const EngineOptions& options) {
   std::vector<std::string> command;
-  if (const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER"); launcher && *launcher && options.program.empty())
+  if (const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER"); launcher && *launcher)
     command.emplace_back(launcher);
   command.push_back(options.program.empty() ? EnginePath() : options.program);
   command.insert(command.end(), args.begin(), args.end());

@@ -33,6 +33,11 @@ std::string EnginePath();
 
 EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions& options = {});
 
+// A path as the engine builds it from a folder it was given: the folder as
+// given, then the rest joined with the engine's own separator ("\\" for a
+// Windows engine).
+std::string EngineSees(const std::string& givenFolder, const std::string& rest);
+
 // The final report as the engine prints it for a run without error text.
 std::string Report(int exitCode);
 

@@ -157,6 +157,17 @@ TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out/00002.m2ts"));  // no later clip
 }
 
+TEST(PathStartsWithTest, FoldsCaseAndSeparatorRuns) {
+  const std::string d(1, PathDelim);
+  EXPECT_TRUE(PathStartsWith("/Disc" + d + d + "BDMV" + d + "PLAYLIST" + d + "inner", "/disc" + d + "bdmv" + d + "playlist"));
+  EXPECT_TRUE(PathStartsWith("/Disc" + d + "BDMV", "/Disc" + d + d + "BDMV"));
+  EXPECT_FALSE(PathStartsWith("/Disc" + d + "CLIPINF", "/Disc" + d + "BDMV"));
+  EXPECT_FALSE(PathStartsWith("/Di", "/Disc"));
+#ifdef _WIN32
+  EXPECT_TRUE(PathStartsWith("D:/Discs/X/BDMV\\PLAYLIST/inner", "d:\\discs\\x\\BDMV\\PLAYLIST"));
+#endif
+}
+
 TEST(NoCaseTest, ComparesLettersWithoutCase) {
   EXPECT_TRUE(EqualsNoCase("00001.M2TS", "00001.m2ts"));
   EXPECT_FALSE(EqualsNoCase("00001.m2ts", "00001.m2t"));
