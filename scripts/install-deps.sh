@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev fonts-liberation
   libbluray-bin
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  wine wine64
 )
 packages+=("$@")
 

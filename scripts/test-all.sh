@@ -3,6 +3,8 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$repo/scripts/install-deps.sh"
+# The Windows engine's tests run under wine (label "wine").
+cmake -S "$repo" -B "$repo/build" -G Ninja -DSARVO_WINE_TESTS=ON --log-level=WARNING >/dev/null
 "$repo/scripts/build.sh"
 "$repo/tools/ci/build-windows.sh"
 ctest --test-dir "$repo/build" --output-on-failure -j2 --timeout 900
