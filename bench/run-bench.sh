@@ -162,8 +162,15 @@ bench_fs() {  # bench_fs LABEL FOLDER
   rm -rf "$root"
   mkdir -p "$root"
   "$bdgen" "$root/Disc" "${clips[@]}" --playlist "00000:$(clip_numbers)" > /dev/null
+  # The same structure with 1,000-byte clips: what a run costs before any
+  # stream bytes move (process start, structure check and copy, run loop).
+  "$bdgen" "$root/Tiny" "${clips[@]/%:*/:1000}" --playlist "00000:$(clip_numbers)" > /dev/null
   local rep path share_bytes prep_bytes restore_bytes
   for ((rep = 1; rep <= repeat; rep++)); do
+    rm -rf "$root/TinyPrep"
+    prime "$root/Tiny"
+    timed "$root" engine_run auto -F -r -t "$root/TinyPrep" "$root/Tiny"
+    add_sample "fixed|wall" "$WALL"
     for path in "${path_list[@]}"; do
       rm -rf "$root/Share" "$root/Prep" "$root/P"
       prime "$root/Disc"
@@ -264,6 +271,7 @@ report() {  # report LABEL FS_TYPE
     done
     echo "           (baseline: $base)"
   done
+  echo "fixed cost: -r of the same structure with 1,000-byte clips takes $(med "fixed|wall") s"
   if [[ " ${path_list[*]} " == *" auto "* ]]; then
     if [ ${#unmet[@]} -eq 0 ]; then
       verdict="met"
