@@ -33,10 +33,12 @@ for kind in "${kinds[@]}"; do
   rm -rf "$logs"
   mkdir -p "$logs"
   # A started worker is never freed (it may outlive the report), so the unit
-  # tests that start one leave it behind on purpose.
+  # tests that start one leave it behind on purpose: the application's, and
+  # the one WorkerTest.cpp starts by hand (its frames carry no class names, so
+  # the file is named).
   cat >"$dir/lsan.supp" <<'EOF'
 leak:sv::TSarvo::CreateWorker
-leak:WorkerTest_MissingSourceEndsWithStatusOneAndNoText_Test
+leak:tests/engine/WorkerTest.cpp
 EOF
   common="log_path=$logs/report:print_stacktrace=1"
   export ASAN_OPTIONS="$common:halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"

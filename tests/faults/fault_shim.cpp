@@ -11,11 +11,14 @@
 //   pause-read:<n>:<suffix>      the same for a read
 //   eio:<n>:<suffix>             reads of that file from offset <n> on fail with EIO
 // Each stop happens once. The test continues the process with SIGCONT or ends
-// it with SIGKILL.
+// it with SIGKILL. While an instruction is set, extent sharing (FICLONE,
+// FICLONERANGE) is refused, so that every byte goes through a call seen here.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
@@ -24,38 +27,46 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 namespace {
 
 enum class Kind { None, PauseWritten, PauseWrite, PauseRead, Eio };
 
+// Plain data, read once before main: the engine's threads only ever read it,
+// and nothing in here allocates.
 struct Instruction {
   Kind kind = Kind::None;
   std::uint64_t at = 0;
-  std::string suffix;
+  char suffix[1024] = {};
+  std::size_t suffixLength = 0;
 };
+Instruction wanted;
 
-const Instruction& Wanted() {
-  static const Instruction instruction = [] {
-    Instruction result;
-    const char* text = getenv("SARVO_FAULT");
-    if (!text) return result;
-    const std::string spec = text;
-    const auto colon = spec.find(':');
-    const std::string name = spec.substr(0, colon);
-    std::string rest = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
-    const auto second = rest.find(':');
-    result.at = strtoull(rest.substr(0, second).c_str(), nullptr, 10);
-    if (second != std::string::npos) result.suffix = rest.substr(second + 1);
-    if (name == "pause-written") result.kind = Kind::PauseWritten;
-    if (name == "pause-write") result.kind = Kind::PauseWrite;
-    if (name == "pause-read") result.kind = Kind::PauseRead;
-    if (name == "eio") result.kind = Kind::Eio;
-    return result;
-  }();
-  return instruction;
+bool Named(const char* text, const char* name, const char*& rest) {
+  const std::size_t length = strlen(name);
+  if (strncmp(text, name, length) != 0 || text[length] != ':') return false;
+  rest = text + length + 1;
+  return true;
 }
+
+__attribute__((constructor)) void ReadInstruction() {
+  const char* text = getenv("SARVO_FAULT");
+  if (!text) return;
+  const char* rest = nullptr;
+  if (Named(text, "pause-written", rest)) wanted.kind = Kind::PauseWritten;
+  else if (Named(text, "pause-write", rest)) wanted.kind = Kind::PauseWrite;
+  else if (Named(text, "pause-read", rest)) wanted.kind = Kind::PauseRead;
+  else if (Named(text, "eio", rest)) wanted.kind = Kind::Eio;
+  else return;
+  char* end = nullptr;
+  wanted.at = strtoull(rest, &end, 10);
+  if (*end == ':') {
+    wanted.suffixLength = strnlen(end + 1, sizeof wanted.suffix - 1);
+    memcpy(wanted.suffix, end + 1, wanted.suffixLength);
+  }
+}
+
+const Instruction& Wanted() { return wanted; }
 
 std::atomic<std::uint64_t> written{0};
 std::atomic<bool> fired{false};
@@ -70,17 +81,19 @@ bool IsRegular(int fd) {
   return fd > 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool PathEndsWith(int fd, const std::string& suffix) {
+bool PathEndsWith(int fd, const Instruction& instruction) {
   char link[64];
   char path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t length = readlink(link, path, sizeof path - 1);
-  if (length <= 0) return false;
-  std::string name(path, static_cast<std::size_t>(length));
-  const std::string deleted = " (deleted)";
-  if (name.size() > deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0)
-    name.resize(name.size() - deleted.size());
-  return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const ssize_t read = readlink(link, path, sizeof path);
+  if (read <= 0) return false;
+  std::size_t length = static_cast<std::size_t>(read);
+  constexpr char deleted[] = " (deleted)";
+  constexpr std::size_t deletedLength = sizeof deleted - 1;
+  if (length > deletedLength && memcmp(path + length - deletedLength, deleted, deletedLength) == 0)
+    length -= deletedLength;
+  const std::size_t suffix = instruction.suffixLength;
+  return length >= suffix && memcmp(path + length - suffix, instruction.suffix, suffix) == 0;
 }
 
 // Sent to the calling thread itself, so it stops before its next instruction;
@@ -96,7 +109,7 @@ std::size_t BeforeStop(Kind kind, int fd, std::uint64_t position, std::size_t co
   const Instruction& wanted = Wanted();
   if (wanted.kind != kind || fired.load() || !IsRegular(fd)) return count;
   if (kind == Kind::PauseWritten) position = written.load();
-  else if (!PathEndsWith(fd, wanted.suffix)) return count;
+  else if (!PathEndsWith(fd, wanted)) return count;
   if (position + count <= wanted.at) return count;
   if (position >= wanted.at) {
     Stop();
@@ -107,14 +120,14 @@ std::size_t BeforeStop(Kind kind, int fd, std::uint64_t position, std::size_t co
 
 bool FailsRead(int fd, std::uint64_t position) {
   const Instruction& wanted = Wanted();
-  return wanted.kind == Kind::Eio && position >= wanted.at && IsRegular(fd) && PathEndsWith(fd, wanted.suffix);
+  return wanted.kind == Kind::Eio && position >= wanted.at && IsRegular(fd) && PathEndsWith(fd, wanted);
 }
 
 // A read that would reach past the failing offset delivers the bytes before it.
 std::size_t BeforeFailure(int fd, std::uint64_t position, std::size_t count) {
   const Instruction& wanted = Wanted();
   if (wanted.kind != Kind::Eio || position >= wanted.at || position + count <= wanted.at) return count;
-  if (!IsRegular(fd) || !PathEndsWith(fd, wanted.suffix)) return count;
+  if (!IsRegular(fd) || !PathEndsWith(fd, wanted)) return count;
   return static_cast<std::size_t>(wanted.at - position);
 }
 
@@ -128,7 +141,7 @@ void StopIfDue(Kind kind, int fd, std::uint64_t end) {
   const Instruction& wanted = Wanted();
   if (wanted.kind != kind || fired.load() || !IsRegular(fd)) return;
   if (kind == Kind::PauseWritten) end = written.load();
-  else if (!PathEndsWith(fd, wanted.suffix)) return;
+  else if (!PathEndsWith(fd, wanted)) return;
   if (end >= wanted.at) Stop();
 }
 
@@ -238,6 +251,19 @@ ssize_t sendfile(int out, int in, off_t* inOffset, size_t count) {
     StopIfDue(Kind::PauseWrite, out, to + Written(result));
   }
   return result;
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  static const auto real = Next<int (*)(int, unsigned long, void*)>("ioctl");
+  va_list list;
+  va_start(list, request);
+  void* argument = va_arg(list, void*);
+  va_end(list);
+  if (Wanted().kind != Kind::None && (request == FICLONE || request == FICLONERANGE)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(fd, request, argument);
 }
 
 }  // extern "C"
