@@ -10,6 +10,7 @@ packages=(
   libbluray-bin
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64
+  clang libclang-rt-dev
 )
 packages+=("$@")
 

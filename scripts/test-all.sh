@@ -8,3 +8,7 @@ cmake -S "$repo" -B "$repo/build" -G Ninja -DSARVO_WINE_TESTS=ON --log-level=WAR
 "$repo/scripts/build.sh"
 "$repo/tools/ci/build-windows.sh"
 ctest --test-dir "$repo/build" --output-on-failure -j2 --timeout 900
+# The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer
+# and under ThreadSanitizer, then a short pass of every fuzz target.
+"$repo/scripts/test-sanitizers.sh"
+"$repo/scripts/fuzz-smoke.sh"
