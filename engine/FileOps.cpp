@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <vector>
 
 #include "files.h"
@@ -92,12 +93,14 @@ bool CopySingleFile(const std::string& source, const std::string& target, bool r
   File out;
   if (!out.Create(written)) return false;
 
-  std::vector<char> buffer(1 << 20);
+  // Navigation files are small: a modest buffer, not filled before use.
+  constexpr std::int64_t bufferSize = 256 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
   bool complete = true;
   for (;;) {
-    const std::int64_t got = in.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
+    const std::int64_t got = in.Read(buffer.get(), bufferSize);
     if (got <= 0) break;
-    if (out.Write(buffer.data(), got) != got) {
+    if (out.Write(buffer.get(), got) != got) {
       complete = false;
       break;
     }

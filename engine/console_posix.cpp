@@ -30,7 +30,11 @@ extern "C" void OnTerminatingSignal(int signalNumber) {
   std::raise(signalNumber);
 }
 
-bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+// Asked once: the run loop polls for keys on every pass.
+bool StdinIsTerminal() {
+  static const bool terminal = isatty(STDIN_FILENO) == 1;
+  return terminal;
+}
 
 }  // namespace
 
