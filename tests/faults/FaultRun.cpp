@@ -71,13 +71,14 @@ FaultResult RunFaulted(const std::vector<std::string>& args, const FaultOptions&
   command.insert(command.end(), args.begin(), args.end());
 
   // The environment is prepared here: after fork only async-signal-safe calls.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const bool hadAsanOptions = asan != nullptr;
+  const std::string asanOptions = asan ? asan : "";
   if (!options.fault.empty()) {
     setenv("SARVO_FAULT", options.fault.c_str(), 1);
     setenv("LD_PRELOAD", SARVO_FAULT_SHIM, 1);
     // A sanitized engine would otherwise refuse a library loaded before its runtime.
-    const char* asan = getenv("ASAN_OPTIONS");
-    std::string value = asan && *asan ? std::string(asan) + ":" : std::string();
-    setenv("ASAN_OPTIONS", (value + "verify_asan_link_order=0").c_str(), 1);
+    setenv("ASAN_OPTIONS", (asanOptions + (asanOptions.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
   }
 
   int out[2], err[2];
@@ -87,6 +88,10 @@ FaultResult RunFaulted(const std::vector<std::string>& args, const FaultOptions&
   if (!options.fault.empty()) {
     unsetenv("SARVO_FAULT");
     unsetenv("LD_PRELOAD");
+    if (hadAsanOptions)
+      setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
   }
   close(out[1]);
   close(err[1]);

@@ -81,8 +81,11 @@ TEST_F(KillRerunTest, RestoreKilledAnywhereThenRunAgainEqualsAnUndisturbedRestor
   fs::copy(prepared, reference, fs::copy_options::recursive);
   ASSERT_EQ(RunEngine({"-R", reference.string()}).exitCode, 0);
 
-  // A restore writes nothing but the rebuilt clips: 190,000,000 bytes here.
-  const std::uint64_t total = 190'000'000;
+  // A restore writes nothing but the rebuilt clips, whose sizes line 1 of
+  // restore.disc adds up.
+  const std::uint64_t total = std::stoull(ReadFile(Stream(prepared) / "restore.disc"));
+  ASSERT_EQ(total, 190'000'000u);
+  // Fixed points: before the first byte, at the second clip's start, at the last byte.
   const auto points = KillPoints(total, 5, {0, 1, 100'000'000, total - 1});
   std::cout << "[kill] restore, seed " << Seed() << ", points:";
   for (auto point : points) std::cout << " " << point;
