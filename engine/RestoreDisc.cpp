@@ -119,6 +119,7 @@ void TSVThread::RestoreDisc() {
 void TSVThread::ReplayChunkFile(const std::string& path, std::int32_t count) {
   ChunkLength = OpenSourceStream(SourceStream, path);
   StartCopyPair();
+  if (ChunkLength == 0) count = 0;  // an empty chunk repeated gives nothing, however often asked
   for (std::int32_t i = 0; i < count; ++i) {
     SourceStream.Seek(0);
     ChunkDone = 0;

@@ -68,3 +68,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace sv::test
+
+namespace sv::test {
+namespace {
+
+// A restore.disc of 26 bytes asks for an empty middle chunk two thousand
+// million times: nothing is to be written, and the restore must not spend
+// minutes doing it.
+TEST(HostileRestoreFileTest, HugeCountOfAnEmptyMiddleChunkEndsAtOnce) {
+  TempDir dir;
+  const fs::path stream = dir.path() / "Prepared/BDMV/STREAM";
+  for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST", "BDMV/STREAM/00005"})
+    fs::create_directories(dir.path() / "Prepared" / folder);
+  ASSERT_TRUE(bdgen::WriteClipFile((stream / "00005.m2ts").string(), "head", 1000));
+  WriteFile(stream / "00005/00005_2.m2ts", "");
+  ASSERT_TRUE(bdgen::WriteClipFile((stream / "00005/00005_3.m2ts").string(), "end", 300));
+  WriteFile(stream / "restore.disc", "1300\r\n00005 2147483647 1300\r\n");
+
+  FaultOptions options;
+  options.timeoutSeconds = 20;
+  const auto result = RunFaulted({"-R", (dir.path() / "Prepared").string()}, options);
+  ASSERT_FALSE(result.timedOut) << "still replaying the empty chunk";
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(fs::file_size(stream / "00005.m2ts"), 1300u);
+  EXPECT_EQ(bdgen::FirstMismatch((stream / "00005.m2ts").string(), 1000, "end", 0, 300), -1);
+}
+
+}  // namespace
+}  // namespace sv::test
