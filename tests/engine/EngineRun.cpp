@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace sv::test {
@@ -54,7 +55,7 @@ void Drain(int fd, std::string& into, bool& open) {
 
 }  // namespace
 
-EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions& options) {
+EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOptions& options) {
   EngineResult result;
   int out[2], err[2], in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) return result;
@@ -129,6 +130,19 @@ EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions& options) {
+  EngineResult result = RunEngineOnce(args, options);
+  // An emulator that runs the engine (wine) now and then dies of a signal of
+  // its own on the way out, after the engine's report is complete. The native
+  // engine gets no second try.
+  const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER");
+  if (launcher && *launcher && result.signal != 0 && !result.timedOut && options.signalAfter == 0) {
+    std::fprintf(stderr, "[ note ] %s ended by signal %d; running the engine once more\n", launcher, result.signal);
+    result = RunEngineOnce(args, options);
+  }
   return result;
 }
 
