@@ -43,17 +43,18 @@ EOF
   common="log_path=$logs/report:print_stacktrace=1"
   export ASAN_OPTIONS="$common:halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"
   export UBSAN_OPTIONS="$common:halt_on_error=1"
-  export LSAN_OPTIONS="suppressions=$dir/lsan.supp"
+  export LSAN_OPTIONS="suppressions=$dir/lsan.supp:print_suppressions=0"
   export TSAN_OPTIONS="$common:halt_on_error=1:second_deadlock_stack=1"
 
   echo "== $kind: running the test suite"
   result=0
   ctest --test-dir "$dir" --output-on-failure -j2 --timeout 900 || result=$?
 
-  reports=$(find "$logs" -type f | wc -l)
+  # Any file there that holds a report; the statistics of suppressed leaks do not count.
+  reports=$( (grep -lE "ERROR: |WARNING: |runtime error" "$logs"/* 2>/dev/null || true) | wc -l)
   if [ "$reports" -gt 0 ]; then
     echo "== $kind: $reports sanitizer report file(s):"
-    for f in "$logs"/*; do
+    for f in $(grep -lE "ERROR: |WARNING: |runtime error" "$logs"/*); do
       echo "--- $f"
       head -60 "$f"
     done
