@@ -2,6 +2,7 @@
 // here. Every path is made absolute and given the "\\?\" prefix, so folders
 // deeper than the old 260-character limit work like any other.
 #include "files.h"
+#include "text_win.h"
 
 #include <windows.h>
 
@@ -11,29 +12,6 @@
 
 namespace sv {
 namespace {
-
-// UTF-8 to UTF-16. Text that is not valid UTF-8 gives false: such a path
-// names no file, and guessing a code page could hit the wrong one.
-bool ToWide(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  if (text.size() > 0x7FFFFFFF) return false;
-  const int length = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  wide.resize(static_cast<std::size_t>(needed));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) == needed;
-}
-
-std::string ToUtf8(const wchar_t* wide, std::size_t count) {
-  if (count == 0 || count > 0x7FFFFFFF) return {};
-  const int length = static_cast<int>(count);
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return {};
-  std::string text(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), needed, nullptr, nullptr);
-  return text;
-}
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, std::wcslen(prefix), prefix) == 0;

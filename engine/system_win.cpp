@@ -1,6 +1,7 @@
 // Windows process services: arguments, executable path, regional settings,
 // sleeping and ending the process.
 #include "system.h"
+#include "text_win.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -9,19 +10,6 @@
 #include <cwchar>
 
 namespace sv {
-namespace {
-
-std::string ToUtf8(const wchar_t* wide, std::size_t count) {
-  if (count == 0 || count > 0x7FFFFFFF) return {};
-  const int length = static_cast<int>(count);
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return {};
-  std::string text(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), needed, nullptr, nullptr);
-  return text;
-}
-
-}  // namespace
 
 // The C runtime's argv holds the arguments in the ANSI code page, which
 // loses every character outside it; the wide command line keeps them all.
