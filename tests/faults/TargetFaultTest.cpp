@@ -76,6 +76,7 @@ TEST_F(TargetFaultTest, DefaultTargetInAReadOnlySourceFailsAndTouchesNothing) {
   const fs::path head = source / "Sarvo - Disc/BDMV/STREAM/00001.m2ts";
   EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + head.string() + "\""));
   EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(source)), "");
+  fs::permissions(source, fs::perms(0755));  // so that the folder can be removed
 }
 
 TEST_F(TargetFaultTest, RestoreOfAStreamFolderThatCannotBeWrittenChangesNothing) {
@@ -90,6 +91,7 @@ TEST_F(TargetFaultTest, RestoreOfAStreamFolderThatCannotBeWrittenChangesNothing)
   EXPECT_TRUE(IsFailureReport(result.output,
                               "Unable to open file \"" + (Stream(target) / "00001/00001.m2ts").string() + "\""));
   EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(target)), "");
+  fs::permissions(Stream(target), fs::perms(0755));
 }
 
 // The engine stops at a byte of one file; the folder that holds the run's
