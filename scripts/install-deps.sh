@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64
   clang libclang-rt-dev
+  xfsprogs
 )
 packages+=("$@")
 
