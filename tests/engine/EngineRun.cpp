@@ -44,7 +44,10 @@ std::vector<std::string> Command(const std::vector<std::string>& args, const Eng
   return command;
 }
 
-void Drain(int fd, std::string& into, bool& open) {
+
+}  // namespace
+
+void DrainPipe(int fd, std::string& into, bool& open) {
   char buffer[65536];
   const ssize_t got = read(fd, buffer, sizeof buffer);
   if (got > 0)
@@ -52,8 +55,6 @@ void Drain(int fd, std::string& into, bool& open) {
   else if (got == 0 || (errno != EINTR && errno != EAGAIN))
     open = false;
 }
-
-}  // namespace
 
 EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOptions& options) {
   EngineResult result;
@@ -114,8 +115,8 @@ EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOpt
     }
     pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
     if (poll(fds, 2, 50) <= 0) continue;
-    if (fds[0].revents) Drain(out[0], result.output, outOpen);
-    if (fds[1].revents) Drain(err[0], result.errors, errOpen);
+    if (fds[0].revents) DrainPipe(out[0], result.output, outOpen);
+    if (fds[1].revents) DrainPipe(err[0], result.errors, errOpen);
   }
   close(out[0]);
   close(err[0]);

@@ -38,6 +38,9 @@ EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions
 // Windows engine).
 std::string EngineSees(const std::string& givenFolder, const std::string& rest);
 
+// Appends what one read of `fd` gives to `into`; clears `open` at its end or on an error.
+void DrainPipe(int fd, std::string& into, bool& open);
+
 // The final report as the engine prints it for a run without error text.
 std::string Report(int exitCode);
 

@@ -20,15 +20,6 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-void Drain(int fd, std::string& into, bool& open) {
-  char buffer[65536];
-  const ssize_t got = read(fd, buffer, sizeof buffer);
-  if (got > 0)
-    into.append(buffer, static_cast<std::size_t>(got));
-  else if (got == 0 || (errno != EINTR && errno != EAGAIN))
-    open = false;
-}
-
 // Only async-signal-safe calls and exec from here on.
 [[noreturn]] void StartChild(const std::vector<std::string>& command, const FaultOptions& options, int out, int err) {
   const int nothing = open("/dev/null", O_RDONLY);
@@ -121,8 +112,8 @@ FaultResult RunFaulted(const std::vector<std::string>& args, const FaultOptions&
     }
     pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
     if (poll(fds, 2, running ? 5 : 50) <= 0) continue;
-    if (fds[0].revents) Drain(out[0], result.output, outOpen);
-    if (fds[1].revents) Drain(err[0], result.errors, errOpen);
+    if (fds[0].revents) DrainPipe(out[0], result.output, outOpen);
+    if (fds[1].revents) DrainPipe(err[0], result.errors, errOpen);
   }
   close(out[0]);
   close(err[0]);
