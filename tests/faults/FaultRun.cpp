@@ -50,7 +50,10 @@ gid_t UnprivilegedGroup() { return Nobody; }
 bool CanRunUnprivileged() {
   if (geteuid() != 0) return true;
   const pid_t child = fork();
-  if (child == 0) _exit(setgid(Nobody) == 0 && setuid(Nobody) == 0 ? 0 : 1);
+  // The engine must be reachable for that user too: a build inside a private
+  // folder (mode 0700, as mktemp makes them) is not.
+  const std::string engine = EnginePath();
+  if (child == 0) _exit(setgid(Nobody) == 0 && setuid(Nobody) == 0 && access(engine.c_str(), X_OK) == 0 ? 0 : 1);
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ShrinkCase>& param) { return param.param.name; });
 
 TEST(SourceAccessTest, ClipThatCannotBeOpenedNamesItAndKeepsTheEarlierHeads) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot switch to an unprivileged user";
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   TempDir dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Target";
   fs::permissions(dir.path(), fs::perms(0755));

@@ -37,7 +37,7 @@ class TargetFaultTest : public testing::Test {
     fs::permissions(dir.path(), fs::perms(0755));  // the unprivileged engine must reach the disc
   }
   void RequireUnprivileged() {
-    if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot switch to an unprivileged user";
+    if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   }
 
   TempDir dir;
