@@ -36,9 +36,6 @@ class TargetFaultTest : public testing::Test {
     MakeDisc(source, ThreeClipDisc(Chunk + 1000));
     fs::permissions(dir.path(), fs::perms(0755));  // the unprivileged engine must reach the disc
   }
-  void RequireUnprivileged() {
-    if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
-  }
 
   TempDir dir;
   fs::path source = dir.path() / "Disc";
@@ -46,7 +43,7 @@ class TargetFaultTest : public testing::Test {
 };
 
 TEST_F(TargetFaultTest, ExistingTargetThatCannotBeWrittenFailsAtTheFirstClip) {
-  RequireUnprivileged();
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   fs::create_directory(target);
   fs::permissions(target, fs::perms(0555));
   const auto result = RunFaulted({"-p", "00000", "-t", target.string(), source.string()}, {.unprivileged = true});
@@ -57,7 +54,7 @@ TEST_F(TargetFaultTest, ExistingTargetThatCannotBeWrittenFailsAtTheFirstClip) {
 }
 
 TEST_F(TargetFaultTest, TargetThatCannotBeMadeEndsWithCodeThree) {
-  RequireUnprivileged();
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   fs::create_directory(dir.path() / "locked");
   fs::permissions(dir.path() / "locked", fs::perms(0555));
   const fs::path inside = dir.path() / "locked/Share";
@@ -68,7 +65,7 @@ TEST_F(TargetFaultTest, TargetThatCannotBeMadeEndsWithCodeThree) {
 }
 
 TEST_F(TargetFaultTest, DefaultTargetInAReadOnlySourceFailsAndTouchesNothing) {
-  RequireUnprivileged();
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   fs::permissions(source, fs::perms(0555));
   const Snapshot before = TakeSnapshot(source);
   const auto result = RunFaulted({"-p", "00000", source.string()}, {.unprivileged = true});
@@ -80,7 +77,7 @@ TEST_F(TargetFaultTest, DefaultTargetInAReadOnlySourceFailsAndTouchesNothing) {
 }
 
 TEST_F(TargetFaultTest, RestoreOfAStreamFolderThatCannotBeWrittenChangesNothing) {
-  RequireUnprivileged();
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   const fs::path bigSource = dir.path() / "Big";
   MakeDisc(bigSource, OneBigClipDisc());
   ASSERT_EQ(RunEngine({"-r", "-t", target.string(), bigSource.string()}).exitCode, 0);
