@@ -7,14 +7,16 @@
 #                    middle chunk x count and end chunk into each restored clip
 # Caches are treated the same for both: before every timed run the file
 # systems are synced, the page cache is dropped (as root), and the run's inputs
-# are read once, so both start warm; every timed run ends with a sync of its
-# file system, which the time includes. Printed per kind of run: the median time of the
+# and programs are read once, so both start warm; every timed run ends with a
+# sync of its file system, which the time includes. Printed per kind of run: the median time of the
 # engine and of its baseline and their ratio, the engine's CPU time (user +
 # system), the bytes written, and the extra disk space that they took.
 #
 # Run as root, it repeats everything on loop-mounted ext4, XFS and btrfs
 # images (mkfs.ext4, mkfs.xfs and mkfs.btrfs from e2fsprogs, xfsprogs and
-# btrfs-progs), where nothing else writes while it measures.
+# btrfs-progs), where nothing else writes while it measures. The loop devices
+# use direct I/O where the host allows it, so that a sync reaches the disk as
+# it would on a real one rather than stopping in the image file's page cache.
 #
 # Usage: bench/run-bench.sh [--bin DIR] [--work DIR] [--repeat N] [--paths LIST]
 #                           [--no-images] [--no-drop] [--keep] [--smoke]
@@ -76,9 +78,11 @@ fi
 
 top="$(mktemp -d "$work/sarvo-bench.XXXXXX")"
 mounts=()
+loops=()
 cleanup() {
   local m
   for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; done
+  for m in "${loops[@]}"; do losetup -d "$m" 2>/dev/null || true; done
   if [ "$keep" = 1 ]; then echo "work folders kept in $top"; else rm -rf "$top"; fi
 }
 trap cleanup EXIT
@@ -95,11 +99,17 @@ fs_type() { df -T "$1" | awk 'NR == 2 { print $2 }'; }
 package_of() { case "$1" in ext4) echo e2fsprogs ;; xfs) echo xfsprogs ;; btrfs) echo btrfs-progs ;; esac; }
 
 # The same start for every timed run: nothing dirty, nothing cached (where
-# allowed), then the run's inputs read once.
+# allowed), then the run's inputs read once, and every program that a timed
+# run starts (the engine and the standard tools) run once, so that none of
+# them is loaded from the disk while the clock runs.
 prime() {
   sync
   if [ "$drop" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; then echo 3 > /proc/sys/vm/drop_caches; fi
   find "$@" -type f -exec cat {} + > /dev/null
+  "$engine" < /dev/null > /dev/null
+  cp --version > /dev/null
+  mv --version > /dev/null
+  sync --version > /dev/null
 }
 
 # timed DIR COMMAND...: runs the command, then syncs DIR's file system.
@@ -286,9 +296,9 @@ report() {  # report LABEL FS_TYPE
 echo "Sarvo benchmark: $engine"
 echo "disc: clips ${clips[*]//--clip/}; $repeat run(s) each, medians shown; paths: $paths"
 if [ "$drop" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; then
-  echo "caches: synced and dropped, then the run's inputs read once (warm); each time includes a final sync"
+  echo "caches: synced and dropped, then the run's inputs and programs read once (warm); each time includes a final sync"
 else
-  echo "caches: synced, then the run's inputs read once (warm); each time includes a final sync"
+  echo "caches: synced, then the run's inputs and programs read once (warm); each time includes a final sync"
 fi
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r)"
 
@@ -313,13 +323,25 @@ if [ "$images" = 1 ]; then
         ext4) mkfs.ext4 -q -F "$image" > /dev/null ;;
         *) "mkfs.$kind" -q -f "$image" > /dev/null ;;
       esac
-      if ! mount -o loop "$image" "$mnt" 2> /dev/null; then
+      io="direct I/O"
+      if ! device="$(losetup --direct-io=on -f --show "$image" 2> /dev/null)"; then
+        io="buffered I/O"
+        device="$(losetup -f --show "$image" 2> /dev/null)" || device=""
+      fi
+      if [ -z "$device" ]; then
         echo
-        echo "(mount -o loop is not allowed here: no $kind image)"
+        echo "(loop devices are not allowed here: no $kind image)"
+        continue
+      fi
+      loops+=("$device")
+      [ "$(cat "/sys/block/${device#/dev/}/loop/dio" 2> /dev/null)" = 1 ] || io="buffered I/O"
+      if ! mount "$device" "$mnt" 2> /dev/null; then
+        echo
+        echo "(mounting $device is not allowed here: no $kind image)"
         continue
       fi
       mounts+=("$mnt")
-      bench_fs "$kind on a loop-mounted 8 GiB image" "$mnt"
+      bench_fs "$kind on a loop-mounted 8 GiB image ($io)" "$mnt"
     done
   fi
 fi

@@ -33,6 +33,7 @@ void TSVThread::CopyBlock() {
   // otherwise leave the chunk loop waiting for bytes that never come.
   if (got <= 0) throw WorkerError(StreamReadError);
   if (TargetStream.Write(CopyBuffer.data(), got) != got) throw WorkerError(StreamWriteError);
+  StartWriteback(TargetStream);
   CountCopied(static_cast<std::uint64_t>(got));
 }
 
@@ -110,6 +111,7 @@ std::uint64_t TSVThread::KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t t
     CountCopied(static_cast<std::uint64_t>(copied));
     moved += static_cast<std::uint64_t>(copied);
   }
+  if (moved > 0) StartWriteback(TargetStream);
   return moved;
 }
 

@@ -44,6 +44,12 @@ bool ShareRange(const File& source, std::uint64_t sourceOffset, File& target, st
 std::int64_t KernelCopy(const File& source, std::uint64_t sourceOffset, File& target, std::uint64_t targetOffset,
                         std::uint64_t length);
 
+// Asks the system to start writing the file's written bytes to its storage
+// now, without waiting for them. A long copy then keeps the disk busy while
+// it runs, instead of leaving gigabytes of dirty pages for a later flush. A
+// hint only: false where the platform or the file system has no such request.
+bool StartWriteback(File& file);
+
 // The current position of an open file, or -1.
 std::int64_t FilePosition(const File& file);
 

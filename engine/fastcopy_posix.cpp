@@ -1,6 +1,7 @@
 // Copy paths for Linux: FICLONERANGE shares extents on XFS and btrfs, and
 // copy_file_range copies inside the kernel (sharing extents by itself where
 // the file system can).
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -65,6 +66,13 @@ std::int64_t KernelCopy(const File& source, std::uint64_t sourceOffset, File& ta
     if (copied >= 0) return copied;
     if (errno != EINTR) return -1;
   }
+}
+
+bool StartWriteback(File& file) {
+  if (!file.IsOpen()) return false;
+  // Only starts the write-out of pages that are dirty and not yet under way;
+  // it neither waits for them nor flushes the file's metadata.
+  return ::sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
 }
 
 std::int64_t FilePosition(const File& file) {

@@ -109,6 +109,10 @@ bool ShareRange(const File& source, std::uint64_t sourceOffset, File& target, st
 
 std::int64_t KernelCopy(const File&, std::uint64_t, File&, std::uint64_t, std::uint64_t) { return -1; }
 
+// Windows has no request to start a file's write-out without waiting for it
+// (FlushFileBuffers waits), so the system's lazy writer keeps that job.
+bool StartWriteback(File&) { return false; }
+
 std::int64_t FilePosition(const File& file) {
   if (!file.IsOpen()) return -1;
   LARGE_INTEGER zero{}, position{};

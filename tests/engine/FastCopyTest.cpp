@@ -7,7 +7,10 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -84,6 +88,27 @@ std::uint64_t SharedBytes(const std::string& path) {
   }
   ::close(fd);
   return shared;
+}
+
+// Page cache figures of one file, from the cachestat call (Linux 6.5 on),
+// which the C library does not wrap yet.
+struct PageCacheState {
+  std::uint64_t cached = 0, dirty = 0, underWriteback = 0, evicted = 0, recentlyEvicted = 0;
+};
+std::optional<PageCacheState> PageCacheOf(const std::string& path) {
+#ifndef __NR_cachestat
+  constexpr long __NR_cachestat = 451;  // the same number on every architecture
+#endif
+  struct {
+    std::uint64_t offset = 0, length = 0;  // 0: up to the end of the file
+  } range;
+  PageCacheState state;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  const long result = ::syscall(__NR_cachestat, fd, &range, &state, 0);
+  ::close(fd);
+  if (result != 0) return std::nullopt;
+  return state;
 }
 
 TEST(CopyPathTest, NamesAndTheEnvironmentVariable) {
@@ -372,6 +397,29 @@ TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
   EXPECT_LE(fs::file_size(at("limited")), Limit);
   const std::string written = ReadFile(at("limited"));
   EXPECT_TRUE(SameBytes(written, bytes.substr(0, written.size())));
+}
+
+// Whatever path writes the bytes also starts their way to the disk: a long
+// restore keeps the disk busy while it copies instead of leaving the whole
+// disc in dirty pages for a later flush.
+TEST_P(FastCopyTest, WrittenBytesAreOnTheirWayToTheDisk) {
+  if (shares()) GTEST_SKIP() << "shared ranges write no pages";
+  struct statfs volume {};
+  ASSERT_EQ(::statfs(root_.c_str(), &volume), 0);
+  if (volume.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a file system in memory writes nothing back";
+  const std::string bytes = Pattern(ChunkSize, 16);
+  WriteFile(at("source.m2ts"), bytes);
+  auto worker = Worker();
+  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
+  worker->ChunkLength = bytes.size();
+  worker->CopyChunk(at("written"));
+
+  const auto state = PageCacheOf(at("written"));
+  if (!state) GTEST_SKIP() << "the kernel has no cachestat call";
+  const std::uint64_t pages = bytes.size() / 4096;
+  // Left alone, all of them would stay dirty for half a minute; allow a few
+  // for a flush that is slow to pick up the last piece.
+  EXPECT_LE(state->dirty, pages / 16) << state->dirty << " of " << pages << " pages are still dirty";
 }
 
 std::string CaseName(const testing::TestParamInfo<FastCopyTest::ParamType>& info) {
