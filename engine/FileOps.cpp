@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "fastcopy.h"
 #include "files.h"
 #include "system.h"
 
@@ -42,6 +43,38 @@ int CopyFolderLevel(const std::string& source, const std::string& target) {
     }
   }
   return failures;
+}
+
+// Copies all of `in` into the new, empty `out` the fastest way the two files
+// allow: sharing their storage, then copying inside the kernel, then reading
+// and writing. False when a write came up short.
+bool CopyContents(File& in, File& out, CopyPath path) {
+  const std::int64_t size = in.Size();
+  if (size > 0 && (path == CopyPath::Auto || path == CopyPath::Clone) && ShareUnit(in, out) != 0 &&
+      ShareRange(in, 0, out, 0, static_cast<std::uint64_t>(size)))
+    return true;
+
+  // Files that tell no size (some system files) are read until they end.
+  std::uint64_t done = 0;
+  if (size > 0 && (path == CopyPath::Auto || path == CopyPath::Kernel)) {
+    constexpr std::uint64_t piece = std::uint64_t{1} << 30;
+    for (;;) {
+      const std::int64_t copied = KernelCopy(in, done, out, done, piece);
+      if (copied <= 0) break;  // the end, or what is left goes the plain way
+      done += static_cast<std::uint64_t>(copied);
+    }
+    if (done >= static_cast<std::uint64_t>(size)) return true;
+    if (!in.Seek(done) || !out.Seek(done)) return false;
+  }
+
+  // Navigation files are small: a modest buffer, not filled before use.
+  constexpr std::int64_t bufferSize = 256 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+  for (;;) {
+    const std::int64_t got = in.Read(buffer.get(), bufferSize);
+    if (got <= 0) return true;
+    if (out.Write(buffer.get(), got) != got) return false;
+  }
 }
 
 }  // namespace
@@ -93,18 +126,7 @@ bool CopySingleFile(const std::string& source, const std::string& target, bool r
   File out;
   if (!out.Create(written)) return false;
 
-  // Navigation files are small: a modest buffer, not filled before use.
-  constexpr std::int64_t bufferSize = 256 * 1024;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-  bool complete = true;
-  for (;;) {
-    const std::int64_t got = in.Read(buffer.get(), bufferSize);
-    if (got <= 0) break;
-    if (out.Write(buffer.get(), got) != got) {
-      complete = false;
-      break;
-    }
-  }
+  const bool complete = CopyContents(in, out, CopyPathFromEnvironment());
   out.Close();
   if (replaceExisting) return complete;
   if (complete && RenameFile(written, target)) return true;

@@ -290,6 +290,8 @@ void TSarvo::RunStep() {
   std::string typedLine;
 
   if (ValidateOptions() && !HelpRequested() && ParseParameters() && StartWorker()) {
+    // The loop below never pauses; it must not take the processor from the worker.
+    LowerThreadPriority();
     ConsoleInputBegin();
     if (OptionRestore) {
       while (!Worker->RestoreListLoaded.load() && !Worker->Finished() && ExitStatus.load() == 0)

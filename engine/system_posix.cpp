@@ -1,5 +1,6 @@
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +38,12 @@ std::string UserDecimalSeparator() {
 
 void SleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void LowerThreadPriority() {
+  // On Linux the nice value belongs to each thread: this leaves the rest of
+  // the process as it is. Failing is harmless, so it is not reported.
+  [[maybe_unused]] const int result = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 void EndProcess(std::int32_t code) {

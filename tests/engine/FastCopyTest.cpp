@@ -6,8 +6,8 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -25,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "FileOps.h"
 #include "SVThread.h"
 #include "Status.h"
 #include "TempDir.h"
@@ -397,6 +398,32 @@ TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
   EXPECT_LE(fs::file_size(at("limited")), Limit);
   const std::string written = ReadFile(at("limited"));
   EXPECT_TRUE(SameBytes(written, bytes.substr(0, written.size())));
+}
+
+// The structure copy takes the same paths for whole files, as the
+// environment variable chooses them.
+TEST_P(FastCopyTest, WholeFilesAreTheSourceBytes) {
+  static const char* const names[] = {"auto", "clone", "kernel", "plain"};
+  const char* before = std::getenv(CopyPathVariable);
+  const std::string saved = before ? before : "";
+  ::setenv(CopyPathVariable, names[static_cast<int>(path())], 1);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{66}, std::size_t{8'192}, 3 * BlockSize + 17}) {
+    const std::string bytes = Pattern(size, 17 + size);
+    const std::string name = "file" + std::to_string(size);
+    WriteFile(at(name), bytes);
+    ASSERT_TRUE(CopySingleFile(at(name), at("copies/" + name), false, true)) << size;
+    EXPECT_TRUE(SameBytes(ReadFile(at("copies/" + name)), bytes)) << size << " bytes";
+    const std::uint64_t shared = SharedBytes(at("copies/" + name));
+    if (!shares()) {
+      EXPECT_EQ(shared, 0u) << size << " bytes";
+    } else if (size > 0) {
+      EXPECT_GE(shared, size) << size << " bytes";
+    }
+  }
+  if (before)
+    ::setenv(CopyPathVariable, saved.c_str(), 1);
+  else
+    ::unsetenv(CopyPathVariable);
 }
 
 // Whatever path writes the bytes also starts their way to the disk: a long
