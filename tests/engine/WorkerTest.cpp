@@ -1,11 +1,17 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "FileOps.h"
 #include "SVThread.h"
 #include "Status.h"
 #include "TempDir.h"
+#include "system.h"
 
 namespace sv {
 namespace {
@@ -33,6 +39,31 @@ TEST(PercentRoundingTest, ExactHundredOnlyWhenEqual) {
   // Rounded to float32 this is 100, yet it is not the exact-equality case.
   EXPECT_EQ(Percent(1'103'999'999, 1'104'000'000), 100.0f);
   EXPECT_LT(Percent(999, 1000), 100.0f);
+}
+
+int NiceOfThisThread() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
+
+// The polling thread lowers only itself: the worker it started before keeps
+// its priority, and so does the rest of the process.
+TEST(ThreadPriorityTest, LowersOnlyTheCallingThread) {
+  const int before = NiceOfThisThread();
+  if (before == 19) GTEST_SKIP() << "the tests already run at the lowest priority";
+  int polling = 0, worker = 0;
+  std::thread poller([&] {
+    std::atomic<bool> lowered{false};
+    std::thread started([&] {
+      while (!lowered.load()) std::this_thread::yield();
+      worker = NiceOfThisThread();
+    });
+    LowerThreadPriority();
+    polling = NiceOfThisThread();
+    lowered = true;
+    started.join();
+  });
+  poller.join();
+  EXPECT_EQ(polling, 19);
+  EXPECT_EQ(worker, before);
+  EXPECT_EQ(NiceOfThisThread(), before);
 }
 
 TEST(WorkerTest, IsCompleteNeedsATotal) {
