@@ -76,6 +76,7 @@ if [ "$smoke" = 1 ]; then
   drop=0
 fi
 
+list_programs
 top="$(mktemp -d "$work/sarvo-bench.XXXXXX")"
 mounts=()
 loops=()
@@ -98,14 +99,26 @@ fs_type() { df -T "$1" | awk 'NR == 2 { print $2 }'; }
 
 package_of() { case "$1" in ext4) echo e2fsprogs ;; xfs) echo xfsprogs ;; btrfs) echo btrfs-progs ;; esac; }
 
+# The programs that timed runs start, with the shared libraries they load.
+programs=()
+list_programs() {
+  local program
+  for program in "$engine" "$(command -v cp)" "$(command -v cat)" "$(command -v mv)" "$(command -v sync)"; do
+    programs+=("$program")
+    while read -r library; do programs+=("$library"); done < <(ldd "$program" 2> /dev/null | grep -o '/[^ ]*')
+  done
+}
+
 # The same start for every timed run: nothing dirty, nothing cached (where
 # allowed), then the run's inputs read once, and every program that a timed
-# run starts (the engine and the standard tools) run once, so that none of
-# them is loaded from the disk while the clock runs.
+# run starts (the engine and the standard tools, with their libraries) read
+# once and run once, so that none of them is loaded from the disk while the
+# clock runs.
 prime() {
   sync
   if [ "$drop" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; then echo 3 > /proc/sys/vm/drop_caches; fi
   find "$@" -type f -exec cat {} + > /dev/null
+  cat "${programs[@]}" > /dev/null
   "$engine" < /dev/null > /dev/null
   cp --version > /dev/null
   mv --version > /dev/null

@@ -49,8 +49,9 @@ int CopyFolderLevel(const std::string& source, const std::string& target) {
 // allow: sharing their storage, then copying inside the kernel, then reading
 // and writing. False when a write came up short.
 bool CopyContents(File& in, File& out, CopyPath path) {
+  // A whole file ends at its end: its range needs no alignment.
   const std::int64_t size = in.Size();
-  if (size > 0 && (path == CopyPath::Auto || path == CopyPath::Clone) && ShareUnit(in, out) != 0 &&
+  if (size > 0 && (path == CopyPath::Auto || path == CopyPath::Clone) &&
       ShareRange(in, 0, out, 0, static_cast<std::uint64_t>(size)))
     return true;
 

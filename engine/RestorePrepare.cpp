@@ -1,6 +1,7 @@
 // Restore preparation: clips above the threshold are cut into a head, a
 // middle and an end chunk, and restore.disc records their true sizes.
 #include "SVThread.h"
+#include "fastcopy.h"
 #include "files.h"
 
 namespace sv {
@@ -46,6 +47,9 @@ void TSVThread::PrepareRestore() {
   for (const auto& line : *RestoreList) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
     throw WorkerError(StreamWriteError);
+  // Its few bytes are usually all that the chunks did not share or copy
+  // inside the kernel: they go to the disk while the run ends.
+  StartWriteback(file);
 }
 
 }  // namespace sv

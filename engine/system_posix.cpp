@@ -1,5 +1,6 @@
 #include <langinfo.h>
 #include <locale.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ void LowerThreadPriority() {
   // On Linux the nice value belongs to each thread: this leaves the rest of
   // the process as it is. Failing is harmless, so it is not reported.
   [[maybe_unused]] const int result = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+  // A thread just started is often queued behind this one on the same
+  // processor, where it would wait for the next scheduler tick (up to 4 ms).
+  ::sched_yield();
 }
 
 void EndProcess(std::int32_t code) {
