@@ -5,12 +5,15 @@
 #   share copy, -r   cp -r of a folder holding the same files as the engine's output
 #   -R               the head moved into its chunk folder, then cat of head,
 #                    middle chunk x count and end chunk into each restored clip
-# Caches are treated the same for both: before every timed run the file
-# systems are synced, the page cache is dropped (as root), and the run's inputs
-# and programs are read once, so both start warm; every timed run ends with a
-# sync of its file system, which the time includes. Printed per kind of run: the median time of the
-# engine and of its baseline and their ratio, the engine's CPU time (user +
-# system), the bytes written, and the extra disk space that they took.
+# Caches are treated the same for both, and warm: one untimed round runs
+# first, and before every timed run the file systems are synced and the run's
+# inputs and programs (with their libraries) are read once; every timed run
+# ends with a sync of its file system, which the time includes. With --drop
+# the page cache is dropped (as root) before the inputs are read, which leaves
+# the file systems' own records colder. Printed per kind of run: the median
+# time of the engine and of its baseline and their ratio, the engine's CPU
+# time (user + system), the bytes written, and the extra disk space that they
+# took.
 #
 # Run as root, it repeats everything on loop-mounted ext4, XFS and btrfs
 # images (mkfs.ext4, mkfs.xfs and mkfs.btrfs from e2fsprogs, xfsprogs and
@@ -19,14 +22,14 @@
 # it would on a real one rather than stopping in the image file's page cache.
 #
 # Usage: bench/run-bench.sh [--bin DIR] [--work DIR] [--repeat N] [--paths LIST]
-#                           [--no-images] [--no-drop] [--keep] [--smoke]
+#                           [--no-images] [--drop] [--keep] [--smoke]
 #   --bin DIR     folder with Sarvo and bdgen (default: build/bin of the repository)
 #   --work DIR    folder on the first file system to measure (default: $TMPDIR or /tmp)
 #   --repeat N    timed runs of each kind; the median is shown (default 5)
 #   --paths LIST  engine copy paths to time, comma-separated, each set through
 #                 SARVO_COPY_PATH: auto, clone, kernel, plain (default: auto)
 #   --no-images   no file system images, even as root
-#   --no-drop     do not drop the page cache before timed runs
+#   --drop        drop the page cache before timed runs (as root)
 #   --keep        leave the work folders in place
 #   --smoke       a small disc, one run, the work folder only: checks that every
 #                 step runs and gives the standard tools' bytes (for CI)
@@ -38,7 +41,9 @@ work="${TMPDIR:-/tmp}"
 repeat=5
 paths="auto"
 images=1
-drop=1
+drop=0
+first=0  # round 0 is the untimed one
+rep=0
 keep=0
 smoke=0
 
@@ -49,7 +54,7 @@ while [ $# -gt 0 ]; do
     --repeat) repeat="$2"; shift 2 ;;
     --paths) paths="$2"; shift 2 ;;
     --no-images) images=0; shift ;;
-    --no-drop) drop=0; shift ;;
+    --drop) drop=1; shift ;;
     --keep) keep=1; shift ;;
     --smoke) smoke=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -72,11 +77,11 @@ clips=(--clip 00001:1000000000 --clip 00002:50000000 --clip 00003:104000000)
 if [ "$smoke" = 1 ]; then
   clips=(--clip 00001:84000000 --clip 00002:1000000)
   repeat=1
+  first=1
   images=0
   drop=0
 fi
 
-list_programs
 top="$(mktemp -d "$work/sarvo-bench.XXXXXX")"
 mounts=()
 loops=()
@@ -167,7 +172,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 declare -A samples  # "row|path|field" -> newline-separated values
 
-add_sample() { samples["$1"]+="$2"$'\n'; }
+# Samples of the untimed first round are dropped.
+add_sample() { [ "$rep" = 0 ] || samples["$1"]+="$2"$'\n'; }
 
 record() {  # record ROW PATH LOGICAL_BYTES
   add_sample "$1|$2|wall" "$WALL"
@@ -189,7 +195,7 @@ bench_fs() {  # bench_fs LABEL FOLDER
   # stream bytes move (process start, structure check and copy, run loop).
   "$bdgen" "$root/Tiny" "${clips[@]/%:*/:1000}" --playlist "00000:$(clip_numbers)" > /dev/null
   local rep path share_bytes prep_bytes restore_bytes
-  for ((rep = 1; rep <= repeat; rep++)); do
+  for ((rep = first; rep <= repeat; rep++)); do
     rm -rf "$root/TinyPrep"
     prime "$root/Tiny"
     timed "$root" engine_run auto -F -r -t "$root/TinyPrep" "$root/Tiny"
@@ -309,12 +315,13 @@ report() {  # report LABEL FS_TYPE
 echo "Sarvo benchmark: $engine"
 echo "disc: clips ${clips[*]//--clip/}; $repeat run(s) each, medians shown; paths: $paths"
 if [ "$drop" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; then
-  echo "caches: synced and dropped, then the run's inputs and programs read once (warm); each time includes a final sync"
+  echo "caches: one untimed round, then before each run synced and dropped, and the run's inputs and programs read once; each time includes a final sync"
 else
-  echo "caches: synced, then the run's inputs and programs read once (warm); each time includes a final sync"
+  echo "caches: warm (one untimed round, then before each run synced, and the run's inputs and programs read once); each time includes a final sync"
 fi
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r)"
 
+list_programs
 bench_fs "$(fs_type "$top") in $work" "$top"
 
 if [ "$images" = 1 ]; then
