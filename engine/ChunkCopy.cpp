@@ -116,8 +116,7 @@ std::uint64_t TSVThread::KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t t
 }
 
 void TSVThread::CopyChunk(const std::string& targetPath) {
-  if (!TargetStream.Create(targetPath)) throw WorkerError(UnableToCreate(targetPath));
-  TargetStream.Seek(0);
+  if (!TargetStream.Create(targetPath)) throw WorkerError(UnableToCreate(targetPath));  // at position 0
   StartCopyPair();
   ChunkDone = 0;
   while (ChunkDone < ChunkLength) {
@@ -129,8 +128,8 @@ void TSVThread::CopyChunk(const std::string& targetPath) {
 
 std::uint64_t OpenSourceStream(File& stream, const std::string& path) {
   if (!stream.OpenRead(path)) throw WorkerError(UnableToOpen(path));
-  const std::int64_t size = stream.Size();
-  if (size < 0 || !stream.Seek(0)) throw WorkerError(StreamReadError);
+  const std::int64_t size = stream.Size();  // a file just opened stands at 0
+  if (size < 0) throw WorkerError(StreamReadError);
   return static_cast<std::uint64_t>(size);
 }
 

@@ -33,12 +33,15 @@ int CopyFolderLevel(const std::string& source, const std::string& target) {
   std::vector<DirEntry> entries;
   if (!ListDirectory(source, entries)) return 0;
   int failures = 0;
+  bool folderMade = false;  // once a file has landed, the folder exists
   for (const auto& entry : entries) {
     const std::string from = JoinPath(source, entry.name);
     const std::string to = JoinPath(target, entry.name);
     if (entry.isDirectory) {
       if (!entry.isLink) failures += CopyFolderLevel(from, to);
-    } else if (!CopySingleFile(from, to, false, true)) {
+    } else if (CopySingleFile(from, to, false, !folderMade)) {
+      folderMade = true;
+    } else {
       ++failures;
     }
   }

@@ -50,10 +50,13 @@ bool File::OpenRead(const std::string& path) {
 
 bool File::Create(const std::string& path) {
   Close();
+  constexpr int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags, 0666);
   // A link of that name is replaced as a link: what it points to stays untouched.
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+      ::unlink(path.c_str()) == 0)
+    fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return false;
   handle_ = fd;
   return true;
