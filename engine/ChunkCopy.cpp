@@ -40,10 +40,8 @@ void TSVThread::CopyBlock() {
 void TSVThread::StartCopyPair() { copyPair_ = {}; }
 
 void TSVThread::CopyPiece() {
-  const bool mayShare = (CopyPathChoice == CopyPath::Auto || CopyPathChoice == CopyPath::Clone) &&
-                        !copyPair_.shareFailed;
-  const bool mayKernelCopy = (CopyPathChoice == CopyPath::Auto || CopyPathChoice == CopyPath::Kernel) &&
-                             !copyPair_.kernelCopyFailed;
+  const bool mayShare = MayShare(CopyPathChoice) && !copyPair_.shareFailed;
+  const bool mayKernelCopy = MayKernelCopy(CopyPathChoice) && !copyPair_.kernelCopyFailed;
   const std::int64_t sourceAt = mayShare || mayKernelCopy ? FilePosition(SourceStream) : -1;
   const std::int64_t targetAt = mayShare || mayKernelCopy ? FilePosition(TargetStream) : -1;
   if (sourceAt < 0 || targetAt < 0) {

@@ -54,13 +54,11 @@ int CopyFolderLevel(const std::string& source, const std::string& target) {
 bool CopyContents(File& in, File& out, CopyPath path) {
   // A whole file ends at its end: its range needs no alignment.
   const std::int64_t size = in.Size();
-  if (size > 0 && (path == CopyPath::Auto || path == CopyPath::Clone) &&
-      ShareRange(in, 0, out, 0, static_cast<std::uint64_t>(size)))
-    return true;
+  if (size > 0 && MayShare(path) && ShareRange(in, 0, out, 0, static_cast<std::uint64_t>(size))) return true;
 
   // Files that tell no size (some system files) are read until they end.
   std::uint64_t done = 0;
-  if (size > 0 && (path == CopyPath::Auto || path == CopyPath::Kernel)) {
+  if (size > 0 && MayKernelCopy(path)) {
     constexpr std::uint64_t piece = std::uint64_t{1} << 30;
     for (;;) {
       const std::int64_t copied = KernelCopy(in, done, out, done, piece);

@@ -20,6 +20,9 @@ enum class CopyPath { Auto, Clone, Kernel, Plain };
 // The environment variable that forces a path for tests and measurements.
 inline constexpr const char* CopyPathVariable = "SARVO_COPY_PATH";
 
+inline bool MayShare(CopyPath path) { return path == CopyPath::Auto || path == CopyPath::Clone; }
+inline bool MayKernelCopy(CopyPath path) { return path == CopyPath::Auto || path == CopyPath::Kernel; }
+
 // "auto", "clone", "kernel" or "plain"; anything else (an unset variable
 // included) is Auto.
 CopyPath ParseCopyPath(std::string_view text);

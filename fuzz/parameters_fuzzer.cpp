@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "RecordingApp.h"
 #include "Sarvo.h"
 #include "Status.h"
 
@@ -36,22 +37,6 @@ void WriteWhole(const std::string& path, std::string_view bytes) {
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
   ::close(fd);
 }
-
-class FuzzApp : public sv::TSarvo {
- public:
-  FuzzApp(std::vector<std::string> params, std::string executable)
-      : TSarvo(std::move(params)), executable_(std::move(executable)) {}
-  std::string output;
-  int helpShown = 0;
-
- protected:
-  void Write(std::string_view text) override { output += text; }
-  void ShowHelp() override { ++helpShown; }
-  std::string ExecutableFile() override { return executable_; }
-
- private:
-  std::string executable_;
-};
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -95,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (control & 4) WriteWhole(automatic, fileText);
 
   sv::ResetProcessStatus();
-  FuzzApp app(params, folder + "/Sarvo");
+  sv::test::RecordingApp app(params, folder + "/Sarvo");
   const bool valid = app.ValidateOptions();
   const std::int32_t afterValidation = sv::ExitStatus.load();
   if (params.size() == 1) {

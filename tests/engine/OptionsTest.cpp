@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RecordingApp.h"
 #include "Sarvo.h"
 #include "Status.h"
 #include "TempDir.h"
@@ -9,26 +10,19 @@ namespace {
 
 using test::TempDir;
 
-class TestApp : public TSarvo {
+// The parameters after the program's name, with the process status reset.
+class TestApp : public test::RecordingApp {
  public:
   explicit TestApp(std::vector<std::string> args, std::string executable = "/nowhere/Sarvo")
-      : TSarvo(WithProgram(std::move(args))), executable_(std::move(executable)) {
+      : RecordingApp(WithProgram(std::move(args)), std::move(executable)) {
     ResetProcessStatus();
   }
-  std::string output;
-  int helpShown = 0;
-
- protected:
-  void Write(std::string_view text) override { output += text; }
-  void ShowHelp() override { ++helpShown; }
-  std::string ExecutableFile() override { return executable_; }
 
  private:
   static std::vector<std::string> WithProgram(std::vector<std::string> args) {
     args.insert(args.begin(), "Sarvo");
     return args;
   }
-  std::string executable_;
 };
 
 TEST(ExceptionReportTest, HasTheFixedForm) {

@@ -13,6 +13,22 @@
 
 namespace sv::test {
 
+constexpr std::uint64_t Chunk = 20'951'040;
+// A clip cut into 20,951,040 + 20,951,040 + 37,146,880 bytes: its end chunk
+// starts at 3 chunks.
+constexpr std::uint64_t Big = 100'000'000;
+constexpr std::uint64_t EndOffset = 3 * Chunk;
+
+inline fs::path Stream(const fs::path& folder) { return folder / "BDMV/STREAM"; }
+
+// Clips 00001 and 00002 of the given sizes, both in playlist 00000.
+inline bdgen::Disc TwoClipDisc(std::uint64_t first, std::uint64_t second) {
+  bdgen::Disc disc;
+  disc.clips = {{"00001", first}, {"00002", second}};
+  disc.playlists = {{"00000", {{"00001", {}}, {"00002", {}}}, {}}};
+  return disc;
+}
+
 // A size-limited tmpfs mounted in a mount namespace of this test process
 // alone, so nothing of it is seen outside or outlives the process. Needs root.
 class SmallVolume {

@@ -12,19 +12,6 @@
 namespace sv::test {
 namespace {
 
-constexpr std::uint64_t Chunk = 20'951'040;
-constexpr std::uint64_t Big = 100'000'000;  // cut into 20,951,040 + 20,951,040 + 37,146,880 (end at 3 chunks)
-constexpr std::uint64_t EndOffset = 3 * Chunk;
-
-fs::path Stream(const fs::path& folder) { return folder / "BDMV/STREAM"; }
-
-bdgen::Disc TwoClipDisc(std::uint64_t first, std::uint64_t second) {
-  bdgen::Disc disc;
-  disc.clips = {{"00001", first}, {"00002", second}};
-  disc.playlists = {{"00000", {{"00001", {}}, {"00002", {}}}, {}}};
-  return disc;
-}
-
 enum class Space { SmallVolume, FileSizeLimit };
 
 class FullDiskTest : public testing::TestWithParam<Space> {

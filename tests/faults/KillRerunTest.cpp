@@ -17,8 +17,6 @@
 namespace sv::test {
 namespace {
 
-fs::path Stream(const fs::path& folder) { return folder / "BDMV/STREAM"; }
-
 bdgen::Disc KillDisc() {
   bdgen::Disc disc;
   disc.clips = {{"00001", 100'000'000}, {"00002", 90'000'000}, {"00003", 5'000'000}};

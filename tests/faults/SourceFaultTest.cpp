@@ -14,19 +14,6 @@
 namespace sv::test {
 namespace {
 
-constexpr std::uint64_t Chunk = 20'951'040;
-constexpr std::uint64_t Big = 100'000'000;
-constexpr std::uint64_t EndOffset = 3 * Chunk;  // of a 100,000,000-byte clip
-
-fs::path Stream(const fs::path& folder) { return folder / "BDMV/STREAM"; }
-
-bdgen::Disc Disc(std::uint64_t first, std::uint64_t second) {
-  bdgen::Disc disc;
-  disc.clips = {{"00001", first}, {"00002", second}};
-  disc.playlists = {{"00000", {{"00001", {}}, {"00002", {}}}, {}}};
-  return disc;
-}
-
 // One clip of the target, as the failed run must leave it.
 struct Left {
   std::string file;           // below the target's stream folder
@@ -55,7 +42,7 @@ class SourceFaultTest : public testing::TestWithParam<ShrinkCase> {
 
 TEST_P(SourceFaultTest, EndsWithReadErrorAndKeepsWhatWasCopied) {
   const auto& c = GetParam();
-  MakeDisc(source, Disc(c.first, c.second));
+  MakeDisc(source, TwoClipDisc(c.first, c.second));
   const fs::path cutClip = Stream(source) / (c.clip + ".m2ts");
   FaultOptions options;
   options.fault = c.fault + ":/" + fs::relative(cutClip, dir.path()).string();
@@ -107,7 +94,7 @@ TEST(SourceAccessTest, ClipThatCannotBeOpenedNamesItAndKeepsTheEarlierHeads) {
   TempDir dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Target";
   fs::permissions(dir.path(), fs::perms(0755));
-  MakeDisc(source, Disc(5'000'000, 3'000'000));
+  MakeDisc(source, TwoClipDisc(5'000'000, 3'000'000));
   fs::permissions(Stream(source) / "00002.m2ts", fs::perms::none);
   fs::create_directory(target);
   chown(target.c_str(), UnprivilegedUser(), UnprivilegedGroup());
@@ -121,7 +108,7 @@ TEST(SourceAccessTest, ClipThatCannotBeOpenedNamesItAndKeepsTheEarlierHeads) {
 TEST(RestoreReadTest, ChunkThatCannotBeReadFailsAndARerunCompletes) {
   TempDir dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Prepared";
-  MakeDisc(source, Disc(Big, 5'000'000));
+  MakeDisc(source, TwoClipDisc(Big, 5'000'000));
   ASSERT_EQ(RunEngine({"-r", "-p", "00000", "-t", target.string(), source.string()}).exitCode, 0);
   const Snapshot chunks = TakeSnapshot(Stream(target) / "00001");
 

@@ -12,10 +12,6 @@
 namespace sv::test {
 namespace {
 
-constexpr std::uint64_t Chunk = 20'951'040;
-
-fs::path Stream(const fs::path& folder) { return folder / "BDMV/STREAM"; }
-
 bdgen::Disc ThreeClipDisc(std::uint64_t size) {
   bdgen::Disc disc;
   disc.clips = {{"00001", size}, {"00002", size}, {"00003", size}};

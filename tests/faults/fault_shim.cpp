@@ -147,6 +147,28 @@ void StopIfDue(Kind kind, int fd, std::uint64_t end) {
 
 std::size_t Written(ssize_t result) { return result > 0 ? static_cast<std::size_t>(result) : 0; }
 
+// A copy between two files inside the kernel, from `from` in `in` to `to` in
+// `out`: it fails, stops or is cut as a read of the one and a write of the
+// other would be. `copy(now)` makes the real call for `now` bytes.
+template <typename Copy>
+ssize_t KernelCopy(int in, std::uint64_t from, int out, std::uint64_t to, std::size_t count, Copy copy) {
+  if (FailsRead(in, from)) {
+    errno = EIO;
+    return -1;
+  }
+  std::size_t now = BeforeStop(Kind::PauseRead, in, from, BeforeFailure(in, from, count));
+  now = BeforeStop(Kind::PauseWritten, out, 0, now);
+  now = BeforeStop(Kind::PauseWrite, out, to, now);
+  const ssize_t result = copy(now);
+  if (IsRegular(out)) written += Written(result);
+  if (result > 0) {
+    StopIfDue(Kind::PauseRead, in, from + Written(result));
+    StopIfDue(Kind::PauseWritten, out, 0);
+    StopIfDue(Kind::PauseWrite, out, to + Written(result));
+  }
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -214,43 +236,15 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
   if (Wanted().kind == Kind::None) return real(in, inOffset, out, outOffset, count, flags);
   const std::uint64_t from = inOffset ? static_cast<std::uint64_t>(*inOffset) : Position(in);
   const std::uint64_t to = outOffset ? static_cast<std::uint64_t>(*outOffset) : Position(out);
-  if (FailsRead(in, from)) {
-    errno = EIO;
-    return -1;
-  }
-  std::size_t now = BeforeStop(Kind::PauseRead, in, from, BeforeFailure(in, from, count));
-  now = BeforeStop(Kind::PauseWritten, out, 0, now);
-  now = BeforeStop(Kind::PauseWrite, out, to, now);
-  const ssize_t result = real(in, inOffset, out, outOffset, now, flags);
-  if (IsRegular(out)) written += Written(result);
-  if (result > 0) {
-    StopIfDue(Kind::PauseRead, in, from + Written(result));
-    StopIfDue(Kind::PauseWritten, out, 0);
-    StopIfDue(Kind::PauseWrite, out, to + Written(result));
-  }
-  return result;
+  return KernelCopy(in, from, out, to, count,
+                    [&](std::size_t now) { return real(in, inOffset, out, outOffset, now, flags); });
 }
 
 ssize_t sendfile(int out, int in, off_t* inOffset, size_t count) {
   static const auto real = Next<ssize_t (*)(int, int, off_t*, size_t)>("sendfile");
   if (Wanted().kind == Kind::None) return real(out, in, inOffset, count);
   const std::uint64_t from = inOffset ? static_cast<std::uint64_t>(*inOffset) : Position(in);
-  const std::uint64_t to = Position(out);
-  if (FailsRead(in, from)) {
-    errno = EIO;
-    return -1;
-  }
-  std::size_t now = BeforeStop(Kind::PauseRead, in, from, BeforeFailure(in, from, count));
-  now = BeforeStop(Kind::PauseWritten, out, 0, now);
-  now = BeforeStop(Kind::PauseWrite, out, to, now);
-  const ssize_t result = real(out, in, inOffset, now);
-  if (IsRegular(out)) written += Written(result);
-  if (result > 0) {
-    StopIfDue(Kind::PauseRead, in, from + Written(result));
-    StopIfDue(Kind::PauseWritten, out, 0);
-    StopIfDue(Kind::PauseWrite, out, to + Written(result));
-  }
-  return result;
+  return KernelCopy(in, from, out, Position(out), count, [&](std::size_t now) { return real(out, in, inOffset, now); });
 }
 
 int ioctl(int fd, unsigned long request, ...) {
