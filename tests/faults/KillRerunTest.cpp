@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <set>
@@ -69,8 +70,30 @@ class KillRerunTest : public testing::Test {
     return {"-r", "-p", "00000", "-t", target.string(), source.string()};
   }
 
+  // For each point: the engine runs `args` on a fresh `work` folder (made by
+  // `freshWork`), is killed after that many bytes written, and runs again
+  // undisturbed; the folder must then equal `reference`.
+  void KillEachThenRerun(const std::string& what, const std::vector<std::uint64_t>& points, const fs::path& reference,
+                         const std::function<void(const fs::path&)>& freshWork,
+                         const std::vector<std::string>& args) {
+    std::cout << "[kill] " << what << ", seed " << Seed() << ", points:";
+    for (auto point : points) std::cout << " " << point;
+    std::cout << "\n";
+    for (const auto point : points) {
+      SCOPED_TRACE("killed at byte " + std::to_string(point));
+      fs::remove_all(work);
+      freshWork(work);
+      const auto killed = RunFaulted(args, KillAt(point));
+      ASSERT_TRUE(killed.killed) << "the engine ended before byte " << point << ": " << killed.output;
+      const auto rerun = RunFaulted(args, {});
+      ASSERT_EQ(rerun.exitCode, 0) << rerun.output;
+      EXPECT_TRUE(SameTree(reference, work));
+    }
+  }
+
   TempDir dir;
   fs::path source = dir.path() / "Disc";
+  fs::path work = dir.path() / "Work";
 };
 
 TEST_F(KillRerunTest, RestoreKilledAnywhereThenRunAgainEqualsAnUndisturbedRestore) {
@@ -85,21 +108,10 @@ TEST_F(KillRerunTest, RestoreKilledAnywhereThenRunAgainEqualsAnUndisturbedRestor
   ASSERT_EQ(total, 190'000'000u);
   // Fixed points: before the first byte, at the second clip's start, at the last byte.
   const auto points = KillPoints(total, 5, {0, 1, 100'000'000, total - 1});
-  std::cout << "[kill] restore, seed " << Seed() << ", points:";
-  for (auto point : points) std::cout << " " << point;
-  std::cout << "\n";
-
-  for (const auto point : points) {
-    SCOPED_TRACE("killed at byte " + std::to_string(point));
-    const fs::path work = dir.path() / "Work";
-    fs::remove_all(work);
-    fs::copy(prepared, work, fs::copy_options::recursive);
-    const auto killed = RunFaulted({"-R", work.string()}, KillAt(point));
-    ASSERT_TRUE(killed.killed) << "the engine ended before byte " << point << ": " << killed.output;
-    const auto rerun = RunFaulted({"-R", work.string()}, {});
-    ASSERT_EQ(rerun.exitCode, 0) << rerun.output;
-    EXPECT_TRUE(SameTree(reference, work));
-  }
+  KillEachThenRerun(
+      "restore", points, reference,
+      [&](const fs::path& folder) { fs::copy(prepared, folder, fs::copy_options::recursive); },
+      {"-R", work.string()});
 }
 
 TEST_F(KillRerunTest, PreparationKilledAnywhereThenRunAgainEqualsAnUndisturbedOne) {
@@ -113,20 +125,8 @@ TEST_F(KillRerunTest, PreparationKilledAnywhereThenRunAgainEqualsAnUndisturbedOn
   // and inside it.
   const auto points = KillPoints(total, 5,
                                  {1, navigation / 3, 2 * navigation / 3, total - description, total - 1});
-  std::cout << "[kill] preparation, seed " << Seed() << ", " << total << " bytes, points:";
-  for (auto point : points) std::cout << " " << point;
-  std::cout << "\n";
-
-  for (const auto point : points) {
-    SCOPED_TRACE("killed at byte " + std::to_string(point));
-    const fs::path work = dir.path() / "Work";
-    fs::remove_all(work);
-    const auto killed = RunFaulted(PrepareArgs(work), KillAt(point));
-    ASSERT_TRUE(killed.killed) << "the engine ended before byte " << point << ": " << killed.output;
-    const auto rerun = RunFaulted(PrepareArgs(work), {});
-    ASSERT_EQ(rerun.exitCode, 0) << rerun.output;
-    EXPECT_TRUE(SameTree(reference, work));
-  }
+  KillEachThenRerun("preparation, " + std::to_string(total) + " bytes", points, reference, [](const fs::path&) {},
+                    PrepareArgs(work));
 }
 
 }  // namespace
