@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "SVThread.h"
+#include "Worker.h"
 
 namespace sv {
 
@@ -18,7 +18,7 @@ CopyPath CopyPathFromEnvironment() {
   return ParseCopyPath(value ? value : "");
 }
 
-void TSVThread::CountCopied(std::uint64_t count) {
+void Worker::CountCopied(std::uint64_t count) {
   ChunkDone += count;
   if (RestoreMode) {
     TotalDone.fetch_add(count);
@@ -26,7 +26,7 @@ void TSVThread::CountCopied(std::uint64_t count) {
   }
 }
 
-void TSVThread::CopyBlock() {
+void Worker::CopyBlock() {
   const std::uint64_t wanted = std::min(ChunkLength - ChunkDone, BlockSize);
   const std::int64_t got = SourceStream.Read(CopyBuffer.data(), static_cast<std::int64_t>(wanted));
   // A source that ends early (a read error, a file that shrank) would
@@ -37,9 +37,9 @@ void TSVThread::CopyBlock() {
   CountCopied(static_cast<std::uint64_t>(got));
 }
 
-void TSVThread::StartCopyPair() { copyPair_ = {}; }
+void Worker::StartCopyPair() { copyPair_ = {}; }
 
-void TSVThread::CopyPiece() {
+void Worker::CopyPiece() {
   const bool mayShare = MayShare(CopyPathChoice) && !copyPair_.shareFailed;
   const bool mayKernelCopy = MayKernelCopy(CopyPathChoice) && !copyPair_.kernelCopyFailed;
   const std::int64_t sourceAt = mayShare || mayKernelCopy ? FilePosition(SourceStream) : -1;
@@ -70,7 +70,7 @@ void TSVThread::CopyPiece() {
 // tail that ends at the source's end and lands at the target's end. A shared
 // tail inside the target would clash with the bytes behind it, so the target
 // never reaches past the range before the tail is in.
-std::uint64_t TSVThread::SharePiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece) {
+std::uint64_t Worker::SharePiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece) {
   if (!copyPair_.unitKnown) {
     copyPair_.shareUnit = ShareUnit(SourceStream, TargetStream);
     copyPair_.unitKnown = true;
@@ -98,7 +98,7 @@ std::uint64_t TSVThread::SharePiece(std::uint64_t sourceAt, std::uint64_t target
 // Copies the piece inside the kernel; each call may copy less than asked.
 // Nothing more (the source's end) or a failure leaves the rest of the pair
 // to the plain loop, which reports a short source or a short write itself.
-std::uint64_t TSVThread::KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece) {
+std::uint64_t Worker::KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece) {
   std::uint64_t moved = 0;
   while (moved < piece) {
     const std::int64_t copied = KernelCopy(SourceStream, sourceAt + moved, TargetStream, targetAt + moved, piece - moved);
@@ -113,7 +113,7 @@ std::uint64_t TSVThread::KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t t
   return moved;
 }
 
-void TSVThread::CopyChunk(const std::string& targetPath) {
+void Worker::CopyChunk(const std::string& targetPath) {
   if (!TargetStream.Create(targetPath)) throw WorkerError(UnableToCreate(targetPath));  // at position 0
   StartCopyPair();
   ChunkDone = 0;
@@ -131,7 +131,7 @@ std::uint64_t OpenSourceStream(File& stream, const std::string& path) {
   return static_cast<std::uint64_t>(size);
 }
 
-void TSVThread::CopyClipHeads() {
+void Worker::CopyClipHeads() {
   for (const auto& clip : ClipList) {
     const std::uint64_t size = OpenSourceStream(SourceStream, JoinPath(SourceStreamDir, clip));
     ChunkLength = std::min(size, ChunkSize);

@@ -1,7 +1,7 @@
 // Clip selection: playlists, clip numbers, and the clips of the stream folder.
 #include "FileOps.h"
 #include "Playlist.h"
-#include "SVThread.h"
+#include "Worker.h"
 
 namespace sv {
 
@@ -50,13 +50,13 @@ void AddUnique(std::vector<std::string>& list, const std::string& clip) {
 
 }  // namespace
 
-void TSVThread::AddPlaylistClips() {
+void Worker::AddPlaylistClips() {
   if (!PlaylistNumbers || PlaylistNumbers->empty()) return;
   const std::string folder = JoinPath(SourceBdmv, "PLAYLIST") + PathDelim;
   for (const auto& item : *PlaylistNumbers) ReadPlaylistClips(folder + item + ".mpls");
 }
 
-void TSVThread::ReadPlaylistClips(const std::string& path) {
+void Worker::ReadPlaylistClips(const std::string& path) {
   std::string contents;
   if (!ReadWholeFile(path, contents)) throw WorkerError(UnableToOpen(path));
   for (const auto& name : PlaylistClipNames(contents)) {
@@ -65,12 +65,12 @@ void TSVThread::ReadPlaylistClips(const std::string& path) {
   }
 }
 
-void TSVThread::AddNumberedClips() {
+void Worker::AddNumberedClips() {
   if (!ClipNumbers) return;
   for (const auto& item : *ClipNumbers) AddUnique(ClipList, item + ".m2ts");
 }
 
-void TSVThread::AddStreamClips(bool largestOnly) {
+void Worker::AddStreamClips(bool largestOnly) {
   std::vector<DirEntry> entries;
   ListDirectory(SourceStreamDir, entries);
   std::uint64_t bestSize = 0;

@@ -1,5 +1,5 @@
 // The help text of the engine, byte for byte.
-#include "Sarvo.h"
+#include "Application.h"
 
 namespace sv {
 

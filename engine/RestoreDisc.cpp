@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "RestoreFormat.h"
-#include "SVThread.h"
+#include "Worker.h"
 #include "Status.h"
 #include "TextSplit.h"
 
@@ -52,7 +52,7 @@ RestoreLineKind ParseRestoreLine(std::string_view line, RestoreEntry& entry) {
   return IsSafeBaseName(entry.base) ? RestoreLineKind::Entry : RestoreLineKind::UnsafeName;
 }
 
-void TSVThread::RestoreDisc() {
+void Worker::RestoreDisc() {
   const std::string streamDir = JoinPath(JoinPath(SourceDir, "BDMV"), "STREAM");
   const std::string description = JoinPath(streamDir, "restore.disc");
   if (!FileExists(description)) {
@@ -116,7 +116,7 @@ void TSVThread::RestoreDisc() {
   }
 }
 
-void TSVThread::ReplayChunkFile(const std::string& path, std::int32_t count) {
+void Worker::ReplayChunkFile(const std::string& path, std::int32_t count) {
   ChunkLength = OpenSourceStream(SourceStream, path);
   StartCopyPair();
   if (ChunkLength == 0) count = 0;  // an empty chunk repeated gives nothing, however often asked

@@ -1,12 +1,12 @@
 // Restore preparation: clips above the threshold are cut into a head, a
 // middle and an end chunk, and restore.disc records their true sizes.
-#include "SVThread.h"
+#include "Worker.h"
 #include "fastcopy.h"
 #include "files.h"
 
 namespace sv {
 
-void TSVThread::PrepareRestore() {
+void Worker::PrepareRestore() {
   RestoreList.emplace();
   for (const auto& clip : ClipList) {
     ClipSize = OpenSourceStream(SourceStream, JoinPath(SourceStreamDir, clip));

@@ -1,6 +1,6 @@
 // Structure check, target folder and structure copy.
 #include "FileOps.h"
-#include "SVThread.h"
+#include "Worker.h"
 #include "Status.h"
 
 namespace sv {
@@ -21,7 +21,7 @@ std::string DefaultTargetName(const std::string& source) {
 
 }  // namespace
 
-bool TSVThread::CheckStructure() {
+bool Worker::CheckStructure() {
   if (!DirectoryExists(SourceDir)) {
     ExitStatus.store(1);
     return false;
@@ -35,7 +35,7 @@ bool TSVThread::CheckStructure() {
   return false;
 }
 
-bool TSVThread::PrepareTarget() {
+bool Worker::PrepareTarget() {
   if (!TargetDir.empty()) {
     if (DirectoryExists(TargetDir) || ForceDirectories(TargetDir)) return true;
     ExitStatus.store(3);
@@ -49,7 +49,7 @@ bool TSVThread::PrepareTarget() {
   return true;
 }
 
-void TSVThread::CopyStructure() {
+void Worker::CopyStructure() {
   ClipList.clear();
   try {
     SourceBdmv = Sub(SourceDir, "BDMV");

@@ -1,11 +1,11 @@
 // Sarvo: makes small, shareable copies of Blu-ray folder structures and
 // restores prepared copies to their full sizes.
-#include "Sarvo.h"
+#include "Application.h"
 #include "Status.h"
 #include "system.h"
 
 int main(int argc, char** argv) {
-  auto* application = new sv::TSarvo(sv::ProgramArguments(argc, argv));
+  auto* application = new sv::Application(sv::ProgramArguments(argc, argv));
   application->Title = "Sarvo rev(init)";
   application->Execute();
   const std::int32_t code = sv::ExitStatus.load();

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "RecordingApp.h"
-#include "Sarvo.h"
+#include "Application.h"
 #include "Status.h"
 
 namespace {

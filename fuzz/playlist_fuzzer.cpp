@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Playlist.h"
-#include "SVThread.h"
+#include "Worker.h"
 
 namespace {
 

@@ -37,7 +37,7 @@ for kind in "${kinds[@]}"; do
   # the one WorkerTest.cpp starts by hand (its frames carry no class names, so
   # the file is named).
   cat >"$dir/lsan.supp" <<'EOF'
-leak:sv::TSarvo::CreateWorker
+leak:sv::Application::CreateWorker
 leak:tests/engine/WorkerTest.cpp
 EOF
   common="log_path=$logs/report:print_stacktrace=1"

@@ -70,7 +70,8 @@ TEST_P(CopyModeTest, CopiesTheStructureAndTheSelectedHeads) {
   args.insert(args.end(), {"-t", target.string(), source.string()});
   const auto result = RunEngine(args);
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_TRUE(result.output.starts_with("Sarvo Start" + GetParam().startSuffix + "\r\n")) << result.output;
+  // The first pass of the run loop always shows a tick.
+  EXPECT_TRUE(result.output.starts_with("Sarvo Start" + GetParam().startSuffix + "\r\n-")) << result.output;
   EXPECT_TRUE(result.output.ends_with(Report(0)));
 
   // The navigation files are the source's own, byte for byte.
@@ -102,6 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"EmptyPlaylistFallsBackToLargest", {"-p", "00002"}, "", {"00002"}, false},
                     ModeCase{"RepeatedClipNumber", {"-m", "00001,00001"}, "", {"00001"}, false}),
     [](const testing::TestParamInfo<ModeCase>& param) { return param.param.name; });
+
+TEST_F(ShareCopyTest, RunThatEndsAtOnceStillShowsItsFirstTick) {
+  // The empty clip's copy may end before the run loop's first pass would
+  // otherwise have started; repeated, so that the race shows when it is there.
+  for (int run = 0; run < 20; ++run) {
+    const auto result = RunEngine({"-m", "00003", "-t", target.string(), source.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_TRUE(result.output.starts_with("Sarvo Start\r\n-")) << "run " << run << ": " << result.output;
+    ASSERT_TRUE(result.output.ends_with(Report(0))) << "run " << run << ": " << result.output;
+  }
+}
 
 TEST_F(ShareCopyTest, DefaultTargetIsInsideTheSourceAndEmptiedOnTheNextRun) {
   const fs::path named = dir.path() / "MY.DISC";

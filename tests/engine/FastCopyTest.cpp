@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "FileOps.h"
-#include "SVThread.h"
+#include "Worker.h"
 #include "Status.h"
 #include "TempDir.h"
 #include "fastcopy.h"
@@ -121,9 +121,9 @@ TEST(CopyPathTest, NamesAndTheEnvironmentVariable) {
   const char* before = std::getenv(CopyPathVariable);
   const std::string saved = before ? before : "";
   ::setenv(CopyPathVariable, "kernel", 1);
-  EXPECT_EQ(std::make_unique<TSVThread>()->CopyPathChoice, CopyPath::Kernel);
+  EXPECT_EQ(std::make_unique<Worker>()->CopyPathChoice, CopyPath::Kernel);
   ::unsetenv(CopyPathVariable);
-  EXPECT_EQ(std::make_unique<TSVThread>()->CopyPathChoice, CopyPath::Auto);
+  EXPECT_EQ(std::make_unique<Worker>()->CopyPathChoice, CopyPath::Auto);
   if (before) ::setenv(CopyPathVariable, saved.c_str(), 1);
 }
 
@@ -202,8 +202,8 @@ class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
   std::string at(const std::string& name) const { return (root_ / name).string(); }
   bool shares() const { return place() == Place::Xfs && path() != CopyPath::Plain; }
 
-  std::unique_ptr<TSVThread> Worker() const {
-    auto worker = std::make_unique<TSVThread>();
+  std::unique_ptr<Worker> NewWorker() const {
+    auto worker = std::make_unique<Worker>();
     worker->CopyPathChoice = path();
     return worker;
   }
@@ -232,8 +232,8 @@ class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
     WriteFile(stream / "restore.disc", std::to_string(total) + "\r\n" + lines);
     return total;
   }
-  std::unique_ptr<TSVThread> RestoreWorker() const {
-    auto worker = Worker();
+  std::unique_ptr<Worker> NewRestoreWorker() const {
+    auto worker = NewWorker();
     worker->RestoreMode = true;
     worker->SourceDir = (root_ / "Prepared").string();
     return worker;
@@ -266,7 +266,7 @@ TEST_P(FastCopyTest, ChunksAreTheSourceBytesFromAnyPlace) {
       {ChunkSize + 4'096, 1'000},     // on the grid, shorter than a block
       {0, 0},
   };
-  auto worker = Worker();
+  auto worker = NewWorker();
   ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -296,7 +296,7 @@ TEST_P(FastCopyTest, RestoreGivesThePlainBytesAndCountsToTheTotal) {
       {"00003", Pattern(4'096, 8), Pattern(20'000, 9), Pattern(8'192, 10), 3},
   };
   const std::uint64_t total = Prepare(clips);
-  auto worker = RestoreWorker();
+  auto worker = NewRestoreWorker();
   worker->RestoreDisc();
   ASSERT_EQ(ExitStatus.load(), 0) << worker->ErrorText;
   for (const Clip& clip : clips) EXPECT_TRUE(SameBytes(Restored(clip.base), clip.Restored())) << clip.base;
@@ -314,7 +314,7 @@ TEST_P(FastCopyTest, RestoreGivesThePlainBytesAndCountsToTheTotal) {
 
 // Restores one clip with a stop requested from another thread as soon as the
 // first bytes are counted, as the run loop would; returns what was written.
-std::string StoppedRestore(std::unique_ptr<TSVThread> worker, const fs::path& file) {
+std::string StoppedRestore(std::unique_ptr<Worker> worker, const fs::path& file) {
   std::atomic<bool> returned{false};
   std::thread stopper([&worker, &returned] {
     // Ahead of other programs where allowed, so the stop comes early even on a busy machine.
@@ -341,12 +341,12 @@ TEST_P(FastCopyTest, StopMidRestoreLeavesAFileThatASecondRestoreCompletes) {
   // stop thread has run proves nothing, and is tried again.
   std::string first;
   for (int attempt = 0; attempt < 3 && (first.empty() || first.size() == total); ++attempt)
-    first = StoppedRestore(RestoreWorker(), file);
+    first = StoppedRestore(NewRestoreWorker(), file);
   ASSERT_GT(first.size(), 0u);
   ASSERT_LT(first.size(), total) << "three restores ended before their stop";
   EXPECT_TRUE(SameBytes(first, clip.Restored().substr(0, first.size())));
 
-  auto again = RestoreWorker();
+  auto again = NewRestoreWorker();
   again->RestoreDisc();
   ASSERT_EQ(ExitStatus.load(), 0) << again->ErrorText;
   EXPECT_TRUE(SameBytes(ReadFile(file), clip.Restored()));
@@ -356,7 +356,7 @@ TEST_P(FastCopyTest, StopMidRestoreLeavesAFileThatASecondRestoreCompletes) {
 TEST_P(FastCopyTest, SourceEndingEarlyIsAReadErrorAfterAllItHad) {
   const std::string bytes = Pattern(3 * BlockSize + 100, 14);
   WriteFile(at("source.m2ts"), bytes);
-  auto worker = Worker();
+  auto worker = NewWorker();
   ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
   worker->ChunkLength = ChunkSize;  // more than the file holds
   try {
@@ -373,7 +373,7 @@ TEST_P(FastCopyTest, SourceEndingEarlyIsAReadErrorAfterAllItHad) {
 TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
   const std::string bytes = Pattern(4'000'000, 15);
   WriteFile(at("source.m2ts"), bytes);
-  auto worker = Worker();
+  auto worker = NewWorker();
   ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
   worker->ChunkLength = bytes.size();
 
@@ -436,7 +436,7 @@ TEST_P(FastCopyTest, WrittenBytesAreOnTheirWayToTheDisk) {
   if (volume.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a file system in memory writes nothing back";
   const std::string bytes = Pattern(ChunkSize, 16);
   WriteFile(at("source.m2ts"), bytes);
-  auto worker = Worker();
+  auto worker = NewWorker();
   ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
   worker->ChunkLength = bytes.size();
   worker->CopyChunk(at("written"));

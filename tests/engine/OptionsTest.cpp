@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingApp.h"
-#include "Sarvo.h"
+#include "Application.h"
 #include "Status.h"
 #include "TempDir.h"
 
@@ -97,7 +97,7 @@ struct Settings {
   }
 };
 
-Settings Of(const TSarvo& app) {
+Settings Of(const Application& app) {
   return {app.SourcePath,    app.TargetPath,      app.PlaylistText,  app.ClipText,
           app.OptionFull,    app.OptionFullFiles, app.OptionPrepare, app.OptionRestore};
 }

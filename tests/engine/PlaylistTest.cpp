@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Playlist.h"
-#include "SVThread.h"
+#include "Worker.h"
 #include "TempDir.h"
 #include "TextSplit.h"
 

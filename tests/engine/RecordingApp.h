@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "Sarvo.h"
+#include "Application.h"
 
 namespace sv::test {
 
-class RecordingApp : public TSarvo {
+class RecordingApp : public Application {
  public:
   RecordingApp(std::vector<std::string> params, std::string executable)
-      : TSarvo(std::move(params)), executable_(std::move(executable)) {}
+      : Application(std::move(params)), executable_(std::move(executable)) {}
   std::string output;
   int helpShown = 0;
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "FileOps.h"
-#include "SVThread.h"
+#include "Worker.h"
 #include "Status.h"
 #include "TempDir.h"
 #include "system.h"
@@ -67,7 +67,7 @@ TEST(ThreadPriorityTest, LowersOnlyTheCallingThread) {
 }
 
 TEST(WorkerTest, IsCompleteNeedsATotal) {
-  auto worker = std::make_unique<TSVThread>();
+  auto worker = std::make_unique<Worker>();
   worker->TotalDone = 7;
   EXPECT_FALSE(worker->IsComplete());
   worker->TotalBytes = 8;
@@ -85,7 +85,7 @@ TEST(WorkerTest, IsCompleteNeedsATotal) {
 }
 
 TEST(WorkerTest, ListSetters) {
-  auto worker = std::make_unique<TSVThread>();
+  auto worker = std::make_unique<Worker>();
   worker->SetPlaylistNumbers("");
   EXPECT_FALSE(worker->PlaylistNumbers.has_value());
   worker->SetPlaylistNumbers(",");
@@ -98,7 +98,7 @@ TEST(WorkerTest, ListSetters) {
 TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
   ResetProcessStatus();
   TempDir dir;
-  auto* worker = new TSVThread();  // a started worker is never freed
+  auto* worker = new Worker();  // a started worker is never freed
   worker->SourceDir = dir / "missing";
   worker->TargetDir = dir / "target";
   worker->Start();
@@ -116,12 +116,12 @@ class ChunkTest : public testing::Test {
     std::string bytes(3 * BlockSize + 100, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
     test::WriteFile(source, bytes);
-    worker = std::make_unique<TSVThread>();
+    worker = std::make_unique<Worker>();
     ASSERT_TRUE(worker->SourceStream.OpenRead(source));
   }
   TempDir dir;
   std::string source;
-  std::unique_ptr<TSVThread> worker;
+  std::unique_ptr<Worker> worker;
 };
 
 TEST_F(ChunkTest, CopiesFromTheCurrentPositionAndGoesOn) {
@@ -174,7 +174,7 @@ TEST_F(ChunkTest, RestoreModeCountsEveryByte) {
 TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
   ResetProcessStatus();
   TempDir dir;
-  auto worker = std::make_unique<TSVThread>();
+  auto worker = std::make_unique<Worker>();
   worker->SourceStreamDir = dir / "in";
   worker->TargetStreamDir = dir / "out";
   std::filesystem::create_directories(worker->TargetStreamDir);

@@ -1,4 +1,4 @@
-#include "SVThread.h"
+#include "Worker.h"
 
 #include "Status.h"
 #include "TextSplit.h"
@@ -20,22 +20,22 @@ float Percent(std::uint64_t done, std::uint64_t total) {
   return static_cast<float>(ratio * 100.0L);
 }
 
-TSVThread::TSVThread() = default;
+Worker::Worker() = default;
 
 // The thread is detached in Start, so nothing waits for it here.
-TSVThread::~TSVThread() = default;
+Worker::~Worker() = default;
 
-void TSVThread::Start() {
+void Worker::Start() {
   thread_ = std::thread([this] { RunAndFinish(); });
   thread_.detach();
 }
 
-void TSVThread::RunAndFinish() {
+void Worker::RunAndFinish() {
   Run();
   finished_.store(true, std::memory_order_release);
 }
 
-void TSVThread::Run() {
+void Worker::Run() {
   if (CheckStructure() && !StopRequested.load()) {
     if (RestoreMode) {
       if (StructureOk == 1) RestoreDisc();
@@ -46,31 +46,31 @@ void TSVThread::Run() {
   PublishLastErrorText(ErrorText);
 }
 
-void TSVThread::Fail(const std::string& message) {
+void Worker::Fail(const std::string& message) {
   ErrorText = message;
   ExitStatus.store(99, std::memory_order_release);
 }
 
-bool TSVThread::IsComplete() const {
+bool Worker::IsComplete() const {
   const std::uint64_t total = TotalBytes.load();
   return total != 0 && TotalDone.load() >= total;
 }
 
-float TSVThread::GetTotalPercent() {
+float Worker::GetTotalPercent() {
   TotalPercent = Percent(TotalDone.load(), TotalBytes.load());
   return TotalPercent;
 }
 
-float TSVThread::GetFilePercent() {
+float Worker::GetFilePercent() {
   FilePercent = Percent(FileDone.load(), FileBytes.load());
   return FilePercent;
 }
 
-void TSVThread::SetPlaylistNumbers(const std::string& text) {
+void Worker::SetPlaylistNumbers(const std::string& text) {
   if (!text.empty()) PlaylistNumbers = SplitText(text, ",", true);
 }
 
-void TSVThread::SetClipNumbers(const std::string& text) {
+void Worker::SetClipNumbers(const std::string& text) {
   if (!text.empty()) ClipNumbers = SplitText(text, ",", true);
 }
 

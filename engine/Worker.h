@@ -31,13 +31,13 @@ std::string UnableToCreate(const std::string& path);  // "Unable to create file 
 inline constexpr const char* StreamReadError = "Stream read error";
 inline constexpr const char* StreamWriteError = "Stream write error";
 
-class TSVThread {
+class Worker {
  public:
   // Creates the worker with its thread not yet running.
-  TSVThread();
-  virtual ~TSVThread();
-  TSVThread(const TSVThread&) = delete;
-  TSVThread& operator=(const TSVThread&) = delete;
+  Worker();
+  virtual ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
 
   // Starts the thread, which runs Run once. The thread is never joined: the
   // process may end while it still runs.

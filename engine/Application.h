@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SVThread.h"
+#include "Worker.h"
 
 namespace sv {
 
@@ -32,13 +32,13 @@ std::string FormatPercent(float value, const std::string& decimalSeparator);
 // The help text, without the line end that ShowHelp adds.
 extern const char* const HelpText;
 
-class TSarvo {
+class Application {
  public:
   // `parameters` holds the program's arguments, item 0 being the program.
-  explicit TSarvo(std::vector<std::string> parameters);
-  virtual ~TSarvo();
-  TSarvo(const TSarvo&) = delete;
-  TSarvo& operator=(const TSarvo&) = delete;
+  explicit Application(std::vector<std::string> parameters);
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 
   // The application loop: runs the run step once and shows an escaping
   // failure as an exception report.
@@ -57,7 +57,7 @@ class TSarvo {
   std::string Title;
   bool Terminated = false;
 
-  TSVThread* Worker = nullptr;  // never freed: it may outlive the report
+  Worker* ActiveWorker = nullptr;  // never freed: it may outlive the report
   std::string WorkerErrorText;
   std::int32_t TickInterval;
   std::int32_t TickCount;
@@ -78,7 +78,7 @@ class TSarvo {
   virtual void Write(std::string_view text);
   virtual std::string ReadKey();
   virtual std::string ExecutableFile();
-  virtual TSVThread* CreateWorker();
+  virtual Worker* CreateWorker();
 
   std::vector<std::string> Params;  // item 0 is the program
 

@@ -1,4 +1,4 @@
-#include "Sarvo.h"
+#include "Application.h"
 
 #include <cstdio>
 
@@ -58,30 +58,30 @@ std::string FormatPercent(float value, const std::string& decimalSeparator) {
   return text;
 }
 
-TSarvo::TSarvo(std::vector<std::string> parameters)
+Application::Application(std::vector<std::string> parameters)
     : TickInterval(102'400), TickCount(102'400), Params(std::move(parameters)) {
   if (Params.empty()) Params.emplace_back();
   DecimalSeparator = UserDecimalSeparator();
 }
 
 // The worker is neither freed nor waited for: it may still run.
-TSarvo::~TSarvo() = default;
+Application::~Application() = default;
 
-void TSarvo::Write(std::string_view text) { WriteStdout(text); }
+void Application::Write(std::string_view text) { WriteStdout(text); }
 
-void TSarvo::WriteLine(std::string_view text) {
+void Application::WriteLine(std::string_view text) {
   std::string line(text);
   line += LineEnd;
   Write(line);
 }
 
-std::string TSarvo::ReadKey() { return ReadConsoleKey(false); }
+std::string Application::ReadKey() { return ReadConsoleKey(false); }
 
-std::string TSarvo::ExecutableFile() { return ExecutablePath(); }
+std::string Application::ExecutableFile() { return ExecutablePath(); }
 
-TSVThread* TSarvo::CreateWorker() { return new TSVThread(); }
+Worker* Application::CreateWorker() { return new Worker(); }
 
-void TSarvo::Execute() {
+void Application::Execute() {
   do {
     try {
       RunStep();
@@ -95,7 +95,7 @@ void TSarvo::Execute() {
   } while (!Terminated);
 }
 
-bool TSarvo::ValidateOptions() {
+bool Application::ValidateOptions() {
   if (Params.size() <= 1) {
     ShowHelp();
     return false;
@@ -114,7 +114,7 @@ bool TSarvo::ValidateOptions() {
   return false;
 }
 
-bool TSarvo::HelpRequested() {
+bool Application::HelpRequested() {
   for (std::size_t i = 1; i < Params.size(); ++i) {
     if (Params[i] == "-h") {
       ShowHelp();
@@ -124,12 +124,12 @@ bool TSarvo::HelpRequested() {
   return false;
 }
 
-void TSarvo::ShowHelp() {
+void Application::ShowHelp() {
   WriteLine(HelpText);
   SkipStdinLine();
 }
 
-bool TSarvo::ReadParameterFile() {
+bool Application::ReadParameterFile() {
   const std::string& first = Params.size() > 1 ? Params[1] : std::string();
   const bool named = !first.empty() && first[0] == '@';
   std::string path;
@@ -167,7 +167,7 @@ bool TSarvo::ReadParameterFile() {
   return true;
 }
 
-bool TSarvo::ApplyParameter() {
+bool Application::ApplyParameter() {
   if (current_ == "-t") {
     TargetPath = next_;
     skip_ = true;
@@ -189,7 +189,7 @@ bool TSarvo::ApplyParameter() {
   return true;
 }
 
-void TSarvo::WalkParameters(const std::vector<std::string>& items) {
+void Application::WalkParameters(const std::vector<std::string>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (skip_) {
       skip_ = false;
@@ -202,7 +202,7 @@ void TSarvo::WalkParameters(const std::vector<std::string>& items) {
   }
 }
 
-bool TSarvo::ParseParameters() {
+bool Application::ParseParameters() {
   if (!ReadParameterFile()) return false;
   if (fileUsed_) return true;
   WalkParameters(std::vector<std::string>(Params.begin() + 1, Params.end()));
@@ -210,40 +210,40 @@ bool TSarvo::ParseParameters() {
   return true;
 }
 
-bool TSarvo::StartWorker() {
-  Worker = CreateWorker();
-  Worker->SourceDir = SourcePath;
+bool Application::StartWorker() {
+  ActiveWorker = CreateWorker();
+  ActiveWorker->SourceDir = SourcePath;
   std::string suffix;
   if (OptionRestore) {
-    Worker->RestoreMode = true;
+    ActiveWorker->RestoreMode = true;
     suffix = " - Restore disc";
   } else {
-    Worker->PrepareRestoreMode = OptionPrepare;
-    Worker->TargetDir = TargetPath;
+    ActiveWorker->PrepareRestoreMode = OptionPrepare;
+    ActiveWorker->TargetDir = TargetPath;
     if (OptionFullFiles) {
-      Worker->FullStructureAllFiles = true;
+      ActiveWorker->FullStructureAllFiles = true;
       suffix = " - Full structure + all files";
     } else {
       if (OptionFull) {
-        Worker->FullStructure = true;
+        ActiveWorker->FullStructure = true;
         suffix = " - Full structure";
       }
-      Worker->SetClipNumbers(ClipText);
-      Worker->SetPlaylistNumbers(PlaylistText);
+      ActiveWorker->SetClipNumbers(ClipText);
+      ActiveWorker->SetPlaylistNumbers(PlaylistText);
     }
   }
-  Worker->Start();
+  ActiveWorker->Start();
   WriteLine("Sarvo Start" + suffix);
   return true;
 }
 
-void TSarvo::PrintProgress() {
+void Application::PrintProgress() {
   if (ExitStatus.load() > 0) return;
   float total = 100.0f;
   float file = 100.0f;
-  if (!Worker->Finished()) {
-    total = Worker->GetTotalPercent();
-    file = total == 100.0f ? 100.0f : Worker->GetFilePercent();
+  if (!ActiveWorker->Finished()) {
+    total = ActiveWorker->GetTotalPercent();
+    file = total == 100.0f ? 100.0f : ActiveWorker->GetFilePercent();
   }
   if (TickCount == TickInterval || total == 100.0f) {
     WriteLine("Total-Progress: " + FormatPercent(total, DecimalSeparator) + "% <> " +
@@ -254,7 +254,7 @@ void TSarvo::PrintProgress() {
   }
 }
 
-void TSarvo::PrintFinalReport() {
+void Application::PrintFinalReport() {
   std::string text = "\n\rExit Code: " + std::to_string(ExitStatus.load());
   std::string errors;
   if (!WorkerErrorText.empty()) errors += std::string(LineEnd) + WorkerErrorText;
@@ -265,12 +265,12 @@ void TSarvo::PrintFinalReport() {
   WriteLine(text);
 }
 
-void TSarvo::UserExit() {
-  Worker->StopRequested.store(true);
+void Application::UserExit() {
+  ActiveWorker->StopRequested.store(true);
   ExitStatus.store(-1);
 }
 
-bool TSarvo::HandleKey(std::string& typedLine) {
+bool Application::HandleKey(std::string& typedLine) {
   const std::string key = ReadKey();
   if (key.empty()) return false;
   if (key != "\r") {
@@ -286,22 +286,25 @@ bool TSarvo::HandleKey(std::string& typedLine) {
   return false;
 }
 
-void TSarvo::RunStep() {
+void Application::RunStep() {
   std::string typedLine;
 
   if (ValidateOptions() && !HelpRequested() && ParseParameters() && StartWorker()) {
-    // The loop below never pauses; it must not take the processor from the worker.
-    LowerThreadPriority();
     ConsoleInputBegin();
     if (OptionRestore) {
-      while (!Worker->RestoreListLoaded.load() && !Worker->Finished() && ExitStatus.load() == 0)
+      while (!ActiveWorker->RestoreListLoaded.load() && !ActiveWorker->Finished() && ExitStatus.load() == 0)
         SleepMilliseconds(1);
     }
 
     bool userStop = false;
-    while (!Worker->IsComplete() && !Worker->Finished()) {
+    bool priorityLowered = false;
+    // The first pass runs before the loop gives way to the worker: a copy that
+    // ends at once still shows its first tick. A restore always shows a
+    // progress line, the last one after the loop.
+    for (bool firstPass = !OptionRestore;
+         firstPass || (!ActiveWorker->IsComplete() && !ActiveWorker->Finished()); firstPass = false) {
       if (ExitStatus.load(std::memory_order_acquire) > 0) {
-        WorkerErrorText = Worker->ErrorText;
+        WorkerErrorText = ActiveWorker->ErrorText;
         break;
       }
       if (TickInterval > 0) {
@@ -314,6 +317,12 @@ void TSarvo::RunStep() {
           ++TickCount;
         }
       }
+      if (!priorityLowered) {
+        // The loop never pauses; from here on it must not take the processor
+        // from the worker.
+        LowerThreadPriority();
+        priorityLowered = true;
+      }
       if (HandleKey(typedLine)) {
         userStop = true;
         break;
@@ -324,7 +333,7 @@ void TSarvo::RunStep() {
     // last file, or still be working when restore.disc's total was too small:
     // the report waits for the run's real end, so it never calls an unfinished
     // restore done.
-    while (!userStop && !Worker->Finished() && ExitStatus.load() <= 0) {
+    while (!userStop && !ActiveWorker->Finished() && ExitStatus.load() <= 0) {
       if (HandleKey(typedLine)) break;
       SleepMilliseconds(1);
     }
