@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows engine with mingw-w64: the 32-bit one into
 # build-win32/bin/Sarvo.exe and the 64-bit one into build-win64/bin/Sarvo.exe.
+# win64-gui builds SarvoGUI.exe with its engine and QtTest programs into
+# build-win64-gui/bin/, against Qt for mingw-w64 (tools/ci/qt-mingw-kit.sh),
+# with the Qt and runtime DLLs copied beside them, ready to run.
 #
-# Usage: tools/ci/build-windows.sh [win32|win64]...   (both when none is named)
+# Usage: tools/ci/build-windows.sh [win32|win64|win64-gui]...
+#   (none named: win32 and win64, and win64-gui when the Qt kit is at hand)
 # BUILD_TYPE overrides the build type (Release by default).
 set -euo pipefail
 
@@ -12,15 +16,27 @@ build_type="${BUILD_TYPE:-Release}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(win32 win64)
+  if "$repo/tools/ci/qt-mingw-kit.sh" -q >/dev/null; then
+    targets+=(win64-gui)
+  else
+    echo "build-windows.sh: no Qt for mingw-w64, so no SarvoGUI.exe (see tools/ci/qt-mingw-kit.sh)" >&2
+  fi
 fi
 
 build_one() {
-  local name="$1" arch
+  local name="$1" arch toolchain kit="" target=Sarvo
   case "$name" in
     win32) arch=i686 ;;
     win64) arch=x86_64 ;;
-    *) echo "build-windows.sh: unknown target '$name' (win32 or win64)" >&2; return 2 ;;
+    win64-gui) arch=x86_64 ;;
+    *) echo "build-windows.sh: unknown target '$name' (win32, win64 or win64-gui)" >&2; return 2 ;;
   esac
+  toolchain="$repo/cmake/toolchain-mingw-$arch.cmake"
+  if [ "$name" = win64-gui ]; then
+    kit="$("$repo/tools/ci/qt-mingw-kit.sh")" || return 1
+    toolchain="$repo/cmake/toolchain-mingw-x86_64-qt.cmake"
+    target=all
+  fi
   if ! command -v "$arch-w64-mingw32-g++-posix" >/dev/null; then
     echo "build-windows.sh: $arch-w64-mingw32-g++-posix is missing" \
          "(apt-get install g++-mingw-w64-${arch/_/-}-posix)" >&2
@@ -30,12 +46,26 @@ build_one() {
   local dir="$repo/build-$name"
   echo "== $name: configuring in $dir"
   cmake -S "$repo" -B "$dir" -G Ninja --log-level=WARNING \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw-$arch.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" ${kit:+-DSARVO_QT_MINGW_KIT="$kit"} \
     -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
   echo "== $name: building"
-  cmake --build "$dir" --target Sarvo -j2 -- --quiet
+  cmake --build "$dir" --target "$target" -j2 -- --quiet
   test -f "$dir/bin/Sarvo.exe"
-  echo "== $name: $dir/bin/Sarvo.exe"
+  if [ -n "$kit" ]; then
+    test -f "$dir/bin/SarvoGUI.exe"
+    deploy "$kit" "$dir/bin"
+  fi
+  echo "== $name: $dir/bin/Sarvo.exe${kit:+ and SarvoGUI.exe}"
+}
+
+# Qt's and the runtime's DLLs beside the programs, as in the download, and
+# what the QtTest programs need too; copied only when changed.
+deploy() {
+  local kit="$1" bin="$2" source place
+  "$repo/tools/ci/windows-runtime.sh" "$kit" --tests | while IFS=$'\t' read -r source place; do
+    mkdir -p "$bin/$place"
+    cp -u "$source" "$bin/$place/"
+  done
 }
 
 for t in "${targets[@]}"; do
