@@ -1,0 +1,38 @@
+# SarvoGUI's QtTest programs, built for Windows into build-win64-gui/ and run
+# under wine64 with the windows platform plugin on a virtual X display
+# (label "wine"). They need Qt for mingw-w64: tools/ci/qt-mingw-kit.sh finds
+# it, tools/ci/build-qt-mingw.sh builds it; without it wine.gui.setup fails
+# and says so.
+#
+# wine.gui.setup builds the programs, makes a wine prefix of their own in
+# this build folder and starts Xvfb and a wine server on it for all of them;
+# wine.gui.teardown ends both.
+option(SARVO_WINE_GUI_TESTS "Test SarvoGUI.exe under wine (with SARVO_WINE_TESTS)" ON)
+if(NOT SARVO_WINE_GUI_TESTS)
+  return()
+endif()
+
+set(WINE_GUI_PREFIX ${CMAKE_BINARY_DIR}/wine-gui-prefix)
+set(WINE_GUI_STATE ${CMAKE_BINARY_DIR}/wine-gui-display)
+set(WINE_GUI_BIN ${REPO_DIR}/build-win64-gui/bin)
+
+add_test(NAME wine.gui.setup
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/setup-wine-gui.sh ${WINE_GUI_PREFIX} ${WINE_GUI_STATE})
+set_tests_properties(wine.gui.setup PROPERTIES FIXTURES_SETUP sarvo_wine_gui TIMEOUT 1800)
+add_test(NAME wine.gui.teardown
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/teardown-wine-gui.sh ${WINE_GUI_PREFIX} ${WINE_GUI_STATE})
+set_tests_properties(wine.gui.teardown PROPERTIES FIXTURES_CLEANUP sarvo_wine_gui)
+
+set(WINE_GUI_TEST_NAMES)
+foreach(name tst_outputview tst_mainwindow tst_realengine)
+  add_test(NAME wine.gui.${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
+  list(APPEND WINE_GUI_TEST_NAMES wine.gui.${name})
+endforeach()
+set_tests_properties(${WINE_GUI_TEST_NAMES} PROPERTIES
+  FIXTURES_REQUIRED sarvo_wine_gui
+  RESOURCE_LOCK sarvo_wine_display  # one window at a time: focus and activation
+  TIMEOUT 600
+  ENVIRONMENT "WINEPREFIX=${WINE_GUI_PREFIX};QT_QPA_PLATFORM=windows")
+set_tests_properties(wine.gui.setup wine.gui.teardown ${WINE_GUI_TEST_NAMES} PROPERTIES LABELS wine)
+set_property(TEST wine.gui.teardown PROPERTY ENVIRONMENT "WINEPREFIX=${WINE_GUI_PREFIX}")

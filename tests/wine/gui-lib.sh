@@ -1,0 +1,100 @@
+# Shell functions for running Windows Qt programs under wine: a virtual X
+# display and a wine prefix whose Arial is Liberation Sans. Sourced by the
+# scripts beside it and by tools/ci/check-windows-zip.sh.
+#
+# Every Qt program under wine needs an X display, even a test that shows no
+# window: Qt's event dispatcher on Windows makes a hidden window.
+
+# The quiet wine of the tests: no offers to install .NET or a browser engine
+# into the prefix, and a UTF-8 locale for host file names.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+
+# Starts Xvfb on a free display, in its own session and without any of our
+# output streams, so that it outlives the caller when asked to (a test
+# fixture) and holds no pipe open. Sets DISPLAY and XVFB_PID; the display
+# number also goes to DIR/display. Fails with the reason.
+#   start_xvfb DIR
+start_xvfb() {
+  local dir="$1" i
+  if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb is missing: apt-get install xvfb" >&2
+    return 1
+  fi
+  mkdir -p "$dir"
+  rm -f "$dir/display" "$dir/display.new"
+  # -displayfd: Xvfb picks the display and writes its number once it takes
+  # connections.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp \
+    3>"$dir/display.new" </dev/null >"$dir/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for ((i = 0; i < 300; i++)); do
+    if [ -s "$dir/display.new" ] && [ "$(tail -c1 "$dir/display.new" | od -An -c | tr -d ' ')" = '\n' ]; then
+      DISPLAY=":$(tr -d '\n' <"$dir/display.new")"
+      export DISPLAY XVFB_PID
+      mv "$dir/display.new" "$dir/display"
+      echo "$XVFB_PID" >"$dir/xvfb.pid"
+      return 0
+    fi
+    if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+      echo "Xvfb did not start:" >&2
+      tail -n 5 "$dir/xvfb.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  kill "$XVFB_PID" 2>/dev/null || true
+  echo "Xvfb took no connections within 30 s (log: $dir/xvfb.log)" >&2
+  return 1
+}
+
+# Ends the Xvfb that start_xvfb left in DIR.
+#   stop_xvfb DIR
+stop_xvfb() {
+  local pid
+  pid="$(cat "$1/xvfb.pid" 2>/dev/null || true)"
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+  fi
+  rm -f "$1/xvfb.pid" "$1/display"
+}
+
+wine_server() {
+  command -v wineserver || echo /usr/lib/wine/wineserver
+}
+
+# Makes the wine prefix WINEPREFIX when it is not there yet, with
+# Arial, Times New Roman and Courier New drawn with the Liberation fonts of
+# the same metrics (fonts-liberation), as on a Windows desktop. Fails with
+# the reason.
+make_gui_prefix() {
+  if ! command -v wine >/dev/null; then
+    echo "wine is missing: apt-get install --no-install-recommends wine wine64" >&2
+    return 1
+  fi
+  if ! fc-list 2>/dev/null | grep -q "Liberation Sans"; then
+    echo "the Liberation fonts are missing: apt-get install fonts-liberation" >&2
+    return 1
+  fi
+  [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.sarvo-fonts" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  if ! wine wineboot -i </dev/null >/dev/null 2>&1; then
+    echo "wine could not make the prefix $WINEPREFIX" >&2
+    return 1
+  fi
+  local reg="$WINEPREFIX/drive_c/sarvo-fonts.reg"
+  printf '%s\r\n' 'REGEDIT4' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"Arial"="Liberation Sans"' \
+    '"Times New Roman"="Liberation Serif"' \
+    '"Courier New"="Liberation Mono"' '' \
+    '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]' \
+    '"Arial"="Liberation Sans"' '' >"$reg"
+  wine regedit /S 'C:\sarvo-fonts.reg' </dev/null >/dev/null 2>&1
+  rm -f "$reg"
+  "$(wine_server)" -w  # the prefix is complete once the server has written it
+  if ! grep -q '"Arial"="Liberation Sans"' "$WINEPREFIX/user.reg"; then
+    echo "the font replacements did not reach $WINEPREFIX/user.reg" >&2
+    return 1
+  fi
+  touch "$WINEPREFIX/.sarvo-fonts"
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Checks the Windows download as a user gets it. The zip is unpacked into an
+# empty folder outside the build trees and run from there under wine, in a
+# fresh wine prefix on a virtual X display (Xvfb):
+#   1. Sarvo.exe makes a share copy (-F) of the sample disc (build/bin/bdgen
+#      --sample): exit code 0, every clip's head at its right size, the
+#      navigation files there;
+#   2. SarvoGUI.exe starts with the windows platform plugin and shows its
+#      window titled "SarvoGUI" (xdotool), and is ended;
+#   3. the same start from a copy without Qt6Widgets.dll must fail, so that
+#      a DLL missing from the zip cannot pass step 2.
+#
+# Usage: tools/ci/check-windows-zip.sh [ZIP]
+#   Without ZIP it packs dist/Sarvo-<version>-windows-x64.zip first
+#   (scripts/package.sh windows) and checks that.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# shellcheck source=../../tests/wine/gui-lib.sh
+source "$repo/tests/wine/gui-lib.sh"
+fail() { echo "check-windows-zip.sh: FAILED: $*" >&2; exit 1; }
+started=$SECONDS
+
+bdgen="$repo/build/bin/bdgen"
+[ -x "$bdgen" ] || fail "no $bdgen to write the sample disc (scripts/build.sh bdgen)"
+command -v xdotool >/dev/null || fail "xdotool is missing: apt-get install xdotool"
+command -v unzip >/dev/null || fail "unzip is missing: apt-get install unzip"
+
+if [ $# -ge 1 ]; then
+  zip="$(readlink -f "$1")"
+else
+  bash "$repo/scripts/package.sh" windows
+  version="$(sed -n 's/^project(Sarvo VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
+  zip="$repo/dist/Sarvo-$version-windows-x64.zip"
+fi
+[ -f "$zip" ] || fail "no zip at $zip"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/sarvo-zip-check.XXXXXX")"
+gui_pid=""
+cleanup() {
+  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
+  "$(wine_server)" -k 2>/dev/null
+  stop_xvfb "$work/x"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== unpacking $(basename "$zip") into an empty folder"
+mkdir "$work/user"
+unzip -q "$zip" -d "$work/user"
+folder="$(find "$work/user" -mindepth 1 -maxdepth 1 -type d)"
+[ "$(wc -l <<<"$folder")" = 1 ] && [ -f "$folder/SarvoGUI.exe" ] \
+  || fail "the zip should hold one folder with SarvoGUI.exe in it"
+[ -s "$folder/README.txt" ] && [ "$(grep -c '' "$folder/README.txt")" = "$(grep -c $'\r$' "$folder/README.txt")" ] \
+  || fail "README.txt must be there, with CR LF line ends"
+
+# Nothing of ours leaks in: a fresh prefix, no Qt settings of the caller's.
+export WINEPREFIX="$work/wine"
+unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_SCALE_FACTOR
+echo "== fresh wine prefix and virtual display"
+make_gui_prefix || fail "no wine prefix (above)"
+start_xvfb "$work/x" || fail "no virtual display (above)"
+wine wineboot </dev/null >/dev/null 2>&1 || fail "wine did not start on $DISPLAY"
+
+echo "== Sarvo.exe: share copy (-F) of the sample disc"
+source_disc="$work/discs/Sample Disc"
+target="$work/discs/Share"
+"$bdgen" --sample "$source_disc" >/dev/null
+status=0
+(cd "$folder" && wine ./Sarvo.exe -F -t "$(winepath -w "$target")" "$(winepath -w "$source_disc")") \
+  </dev/null >"$work/engine.log" 2>&1 || status=$?
+[ "$status" = 0 ] || { cat "$work/engine.log" >&2; fail "Sarvo.exe ended with $status"; }
+head=20951040
+for clip in "$source_disc"/BDMV/STREAM/*.m2ts; do
+  size="$(stat -c %s "$clip")"
+  want=$((size < head ? size : head))
+  copy="$target/BDMV/STREAM/$(basename "$clip")"
+  [ -f "$copy" ] || fail "no $(basename "$clip") in the share copy"
+  got="$(stat -c %s "$copy")"
+  [ "$got" = "$want" ] || fail "$(basename "$clip"): $got bytes in the share copy, $want expected"
+  cmp -s -n "$want" "$clip" "$copy" || fail "$(basename "$clip"): the head differs from the source"
+done
+for nav in index.bdmv MovieObject.bdmv PLAYLIST/00001.mpls CLIPINF/00001.clpi; do
+  cmp -s "$source_disc/BDMV/$nav" "$target/BDMV/$nav" || fail "BDMV/$nav not copied"
+done
+echo "   exit code 0, $(ls "$target/BDMV/STREAM" | wc -l) clip heads right"
+
+# Starts SarvoGUI.exe from FOLDER and waits up to 60 s for its window.
+# Succeeds when the window "SarvoGUI" shows while the program runs.
+gui_shows_window() {
+  local i
+  (cd "$1" && exec wine ./SarvoGUI.exe) </dev/null >"$work/gui.log" 2>&1 &
+  gui_pid=$!
+  for ((i = 0; i < 600; i++)); do
+    if xdotool search --name '^SarvoGUI$' >/dev/null 2>&1; then
+      kill -0 "$gui_pid" 2>/dev/null || return 1
+      return 0
+    fi
+    kill -0 "$gui_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Ends the running SarvoGUI.exe and waits until its window has gone.
+end_gui() {
+  local i
+  kill "$gui_pid" 2>/dev/null || true
+  wait "$gui_pid" 2>/dev/null || true
+  gui_pid=""
+  for ((i = 0; i < 100; i++)); do
+    xdotool search --name '^SarvoGUI$' >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the window SarvoGUI stayed after the program was ended"
+}
+
+echo "== SarvoGUI.exe: starts and shows its window"
+gui_shows_window "$folder" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }
+window="$(xdotool search --name '^SarvoGUI$' | head -n 1)"
+echo "   window $window: \"$(xdotool getwindowname "$window")\", $(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+end_gui
+
+echo "== the check itself: a copy without Qt6Widgets.dll must fail it"
+cp -r "$folder" "$work/broken"
+rm "$work/broken/Qt6Widgets.dll"
+if gui_shows_window "$work/broken"; then
+  fail "SarvoGUI.exe showed its window without Qt6Widgets.dll: this check cannot see a missing DLL"
+fi
+end_gui
+echo "   no window, as it should be"
+
+echo "== $(basename "$zip"): checked in $((SECONDS - started)) s"
