@@ -4,84 +4,84 @@
 #include <QWidgetItem>
 
 AnchorLayout::AnchorLayout(QSize designSize, QWidget* parent)
-    : QLayout(parent), DesignSize(designSize)
+    : QLayout(parent), m_designSize(designSize)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
 AnchorLayout::~AnchorLayout()
 {
-    for (const Entry& entry : Entries)
-        delete entry.Item;
+    for (const Entry& entry : m_entries)
+        delete entry.item;
 }
 
-void AnchorLayout::AddAnchored(QWidget* widget, QRect design, Anchors anchors)
+void AnchorLayout::addAnchored(QWidget* widget, QRect design, Anchors anchors)
 {
     addChildWidget(widget);
-    Entries.append({new QWidgetItem(widget), Kind::Anchored, design, anchors, nullptr});
+    m_entries.append({new QWidgetItem(widget), Kind::Anchored, design, anchors, nullptr});
     invalidate();
 }
 
-void AnchorLayout::AddRightOf(QWidget* widget, QSize size, QWidget* target)
+void AnchorLayout::addRightOf(QWidget* widget, QSize size, QWidget* target)
 {
     addChildWidget(widget);
-    Entries.append({new QWidgetItem(widget), Kind::RightOf, QRect(QPoint(), size), {}, target});
+    m_entries.append({new QWidgetItem(widget), Kind::RightOf, QRect(QPoint(), size), {}, target});
     invalidate();
 }
 
-void AnchorLayout::AddAbove(QWidget* widget, QWidget* target)
+void AnchorLayout::addAbove(QWidget* widget, QWidget* target)
 {
     addChildWidget(widget);
-    Entries.append({new QWidgetItem(widget), Kind::Above, QRect(), {}, target});
+    m_entries.append({new QWidgetItem(widget), Kind::Above, QRect(), {}, target});
     invalidate();
 }
 
 void AnchorLayout::addItem(QLayoutItem* item)
 {
     // Added through the plain layout interface: kept at the top left.
-    Entries.append({item, Kind::Anchored, QRect(QPoint(), item->sizeHint()), Anchors(Left | Top), nullptr});
+    m_entries.append({item, Kind::Anchored, QRect(QPoint(), item->sizeHint()), Anchors(Left | Top), nullptr});
 }
 
 QLayoutItem* AnchorLayout::itemAt(int index) const
 {
-    return index >= 0 && index < Entries.size() ? Entries.at(index).Item : nullptr;
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index).item : nullptr;
 }
 
 QLayoutItem* AnchorLayout::takeAt(int index)
 {
-    if (index < 0 || index >= Entries.size())
+    if (index < 0 || index >= m_entries.size())
         return nullptr;
-    return Entries.takeAt(index).Item;
+    return m_entries.takeAt(index).item;
 }
 
 int AnchorLayout::count() const
 {
-    return static_cast<int>(Entries.size());
+    return static_cast<int>(m_entries.size());
 }
 
 QSize AnchorLayout::sizeHint() const
 {
-    return DesignSize;
+    return m_designSize;
 }
 
 QSize AnchorLayout::minimumSize() const
 {
-    return DesignSize;
+    return m_designSize;
 }
 
-QRect AnchorLayout::PlaceAnchored(const Entry& entry, QSize current) const
+QRect AnchorLayout::placeAnchored(const Entry& entry, QSize current) const
 {
-    const int dx = current.width() - DesignSize.width();
-    const int dy = current.height() - DesignSize.height();
-    QRect r = entry.Design;
-    if (entry.Sides & Right) {
-        if (entry.Sides & Left)
+    const int dx = current.width() - m_designSize.width();
+    const int dy = current.height() - m_designSize.height();
+    QRect r = entry.design;
+    if (entry.sides & Right) {
+        if (entry.sides & Left)
             r.setWidth(r.width() + dx);
         else
             r.moveLeft(r.left() + dx);
     }
-    if (entry.Sides & Bottom) {
-        if (entry.Sides & Top)
+    if (entry.sides & Bottom) {
+        if (entry.sides & Top)
             r.setHeight(r.height() + dy);
         else
             r.moveTop(r.top() + dy);
@@ -89,28 +89,28 @@ QRect AnchorLayout::PlaceAnchored(const Entry& entry, QSize current) const
     return r;
 }
 
-// Entries are placed in the order they were added, so a widget placed beside
+// m_entries are placed in the order they were added, so a widget placed beside
 // another is always placed after it.
 void AnchorLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    for (const Entry& entry : Entries) {
-        QWidget* widget = entry.Item->widget();
+    for (const Entry& entry : m_entries) {
+        QWidget* widget = entry.item->widget();
         if (!widget)
             continue;
         QRect r;
-        switch (entry.Placement) {
+        switch (entry.placement) {
         case Kind::Anchored:
-            r = PlaceAnchored(entry, rect.size());
+            r = placeAnchored(entry, rect.size());
             break;
         case Kind::RightOf: {
-            const QRect t = entry.Target->geometry().translated(-rect.topLeft());
-            r = QRect(QPoint(t.left() + t.width(), t.top() + t.height() - entry.Design.height()),
-                      entry.Design.size());
+            const QRect t = entry.target->geometry().translated(-rect.topLeft());
+            r = QRect(QPoint(t.left() + t.width(), t.top() + t.height() - entry.design.height()),
+                      entry.design.size());
             break;
         }
         case Kind::Above: {
-            const QRect t = entry.Target->geometry().translated(-rect.topLeft());
+            const QRect t = entry.target->geometry().translated(-rect.topLeft());
             const QSize hint = widget->sizeHint();
             r = QRect(QPoint(t.left(), t.top() - hint.height()), hint);
             break;

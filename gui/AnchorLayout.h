@@ -17,12 +17,12 @@ public:
     ~AnchorLayout() override;
 
     // `design` is the widget's rectangle in the design client size.
-    void AddAnchored(QWidget* widget, QRect design, Anchors anchors = Anchors(Left | Top));
+    void addAnchored(QWidget* widget, QRect design, Anchors anchors = Anchors(Left | Top));
     // Keeps `widget` (of size `size`) with its left side on the right edge of
     // `target` and its bottom on the bottom of `target`.
-    void AddRightOf(QWidget* widget, QSize size, QWidget* target);
+    void addRightOf(QWidget* widget, QSize size, QWidget* target);
     // Keeps `widget` directly above `target`, left-aligned, no gap.
-    void AddAbove(QWidget* widget, QWidget* target);
+    void addAbove(QWidget* widget, QWidget* target);
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -35,16 +35,16 @@ public:
 private:
     enum class Kind { Anchored, RightOf, Above };
     struct Entry {
-        QLayoutItem* Item;
-        Kind Placement;
-        QRect Design;  // Anchored: the rectangle; RightOf: only the size counts
-        Anchors Sides;
-        QWidget* Target;
+        QLayoutItem* item;
+        Kind placement;
+        QRect design;  // Anchored: the rectangle; RightOf: only the size counts
+        Anchors sides;
+        QWidget* target;
     };
-    QRect PlaceAnchored(const Entry& entry, QSize current) const;
+    QRect placeAnchored(const Entry& entry, QSize current) const;
 
-    QSize DesignSize;
-    QList<Entry> Entries;
+    QSize m_designSize;
+    QList<Entry> m_entries;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AnchorLayout::Anchors)

@@ -2,56 +2,56 @@
 
 namespace {
 
-QString Quoted(const QString& text)
+QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 }  // namespace
 
-QString CommandLinePreview(const QString& enginePath, const EngineChoice& c)
+QString commandLinePreview(const QString& enginePath, const EngineChoice& c)
 {
-    if (c.SourcePath.isEmpty() || (!c.RestoreMode && c.TargetPath.isEmpty()))
+    if (c.sourcePath.isEmpty() || (!c.restoreMode && c.targetPath.isEmpty()))
         return {};
 
-    QString line = Quoted(enginePath);
-    if (c.RestoreMode)
-        return line + QStringLiteral(" -R ") + Quoted(c.SourcePath);
+    QString line = quoted(enginePath);
+    if (c.restoreMode)
+        return line + QStringLiteral(" -R ") + quoted(c.sourcePath);
 
-    if (c.OptionFullFiles) {
+    if (c.fullWithHeads) {
         line += QStringLiteral(" -F");
     } else {
-        if (c.OptionFull)
+        if (c.fullStructure)
             line += QStringLiteral(" -f");
-        if (!c.PlaylistNumbers.isEmpty())
-            line += QStringLiteral(" -p ") + c.PlaylistNumbers;
-        if (!c.ClipNumbers.isEmpty())
-            line += QStringLiteral(" -m ") + c.ClipNumbers;
+        if (!c.playlistNumbers.isEmpty())
+            line += QStringLiteral(" -p ") + c.playlistNumbers;
+        if (!c.clipNumbers.isEmpty())
+            line += QStringLiteral(" -m ") + c.clipNumbers;
     }
-    if (c.OptionPrepare)
+    if (c.prepareRestore)
         line += QStringLiteral(" -r");
-    return line + QStringLiteral(" -t ") + Quoted(c.TargetPath) + QLatin1Char(' ')
-           + Quoted(c.SourcePath);
+    return line + QStringLiteral(" -t ") + quoted(c.targetPath) + QLatin1Char(' ')
+           + quoted(c.sourcePath);
 }
 
-QStringList EngineArguments(const EngineChoice& c)
+QStringList engineArgumentList(const EngineChoice& c)
 {
-    if (c.RestoreMode)
-        return {QStringLiteral("-R"), c.SourcePath};
+    if (c.restoreMode)
+        return {QStringLiteral("-R"), c.sourcePath};
 
     QStringList args;
-    if (c.OptionFullFiles) {
+    if (c.fullWithHeads) {
         args << QStringLiteral("-F");
     } else {
-        if (c.OptionFull)
+        if (c.fullStructure)
             args << QStringLiteral("-f");
-        if (c.OptionPrepare)
+        if (c.prepareRestore)
             args << QStringLiteral("-r");
-        if (!c.PlaylistNumbers.isEmpty())
-            args << QStringLiteral("-p") << c.PlaylistNumbers;
-        if (!c.ClipNumbers.isEmpty())
-            args << QStringLiteral("-m") << c.ClipNumbers;
+        if (!c.playlistNumbers.isEmpty())
+            args << QStringLiteral("-p") << c.playlistNumbers;
+        if (!c.clipNumbers.isEmpty())
+            args << QStringLiteral("-m") << c.clipNumbers;
     }
-    args << QStringLiteral("-t") << c.TargetPath << c.SourcePath;
+    args << QStringLiteral("-t") << c.targetPath << c.sourcePath;
     return args;
 }

@@ -6,21 +6,21 @@
 #include <QStringList>
 
 struct EngineChoice {
-    QString SourcePath;
-    QString TargetPath;
-    bool OptionFullFiles = false;  // -F
-    bool OptionFull = false;       // -f
-    bool OptionPrepare = false;    // -r
-    bool RestoreMode = false;      // -R, the source is a prepared folder
-    QString PlaylistNumbers;       // selected playlists, "" when none
-    QString ClipNumbers;           // selected clips, "" when none
+    QString sourcePath;
+    QString targetPath;
+    bool fullWithHeads = false;   // -F
+    bool fullStructure = false;   // -f
+    bool prepareRestore = false;  // -r
+    bool restoreMode = false;     // -R, the source is a prepared folder
+    QString playlistNumbers;      // selected playlists, "" when none
+    QString clipNumbers;          // selected clips, "" when none
 };
 
 // The preview line: the quoted engine path, the options and the quoted
 // folders; empty while there is nothing to run (no source, or no target
 // outside restore mode).
-QString CommandLinePreview(const QString& enginePath, const EngineChoice& choice);
+QString commandLinePreview(const QString& enginePath, const EngineChoice& choice);
 
 // One item per engine argument, unquoted; empty target and source stay as
 // empty items. Unlike the preview, -r goes before -p/-m and is dropped with -F.
-QStringList EngineArguments(const EngineChoice& choice);
+QStringList engineArgumentList(const EngineChoice& choice);

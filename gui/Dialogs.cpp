@@ -6,20 +6,20 @@
 #include <QMessageBox>
 #include <QUrl>
 
-void DesktopDialogs::ShowError(QWidget* parent, const QString& text)
+void DesktopDialogs::showError(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("SarvoGUI"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-std::optional<QString> DesktopDialogs::ChooseFolder(QFileDialog& dialog)
+std::optional<QString> DesktopDialogs::chooseFolder(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
-bool DesktopDialogs::OpenFile(const QString& path)
+bool DesktopDialogs::openFile(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

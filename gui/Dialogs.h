@@ -14,20 +14,20 @@ public:
     virtual ~Dialogs() = default;
 
     // A modal error message box titled "SarvoGUI" with one OK button.
-    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    virtual void showError(QWidget* parent, const QString& text) = 0;
 
     // Shows the folder dialog modally, as it is set up; the chosen folder
     // with native separators, or nothing when the user cancelled.
-    virtual std::optional<QString> ChooseFolder(QFileDialog& dialog) = 0;
+    virtual std::optional<QString> chooseFolder(QFileDialog& dialog) = 0;
 
     // Asks the desktop to open `path` with the program associated with its
     // type; false when the request was refused.
-    virtual bool OpenFile(const QString& path) = 0;
+    virtual bool openFile(const QString& path) = 0;
 };
 
 class DesktopDialogs : public Dialogs {
 public:
-    void ShowError(QWidget* parent, const QString& text) override;
-    std::optional<QString> ChooseFolder(QFileDialog& dialog) override;
-    bool OpenFile(const QString& path) override;
+    void showError(QWidget* parent, const QString& text) override;
+    std::optional<QString> chooseFolder(QFileDialog& dialog) override;
+    bool openFile(const QString& path) override;
 };

@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString EngineBesideGui()
+QString engineBesideGui()
 {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                                    + EngineFileName());
+                                    + engineFileName());
 }
 
-QString ResolveEngineProgram(const QString& name)
+QString resolveEngineProgram(const QString& name)
 {
     if (QFileInfo(name).fileName() != name)
         return name;  // has a folder part: used as given

@@ -7,17 +7,17 @@ class QProcess;
 
 // The engine's file name as it is delivered beside SarvoGUI ("Sarvo.exe" on
 // Windows, "Sarvo" elsewhere).
-QString EngineFileName();
+QString engineFileName();
 
 // Full path, with native separators, of the engine in the folder that holds
 // the running GUI executable. The file need not exist.
-QString EngineBesideGui();
+QString engineBesideGui();
 
 // The program to start for `name`: a bare name is looked for in the GUI's own
 // folder first, then in the system's search path; a name with a folder part
 // is taken as it is. Returns `name` unchanged when nothing is found, so the
 // start fails as it would for any missing program.
-QString ResolveEngineProgram(const QString& name);
+QString resolveEngineProgram(const QString& name);
 
 // Keeps the engine's console window hidden (Windows); no effect elsewhere.
-void HideConsoleWindow(QProcess& process);
+void hideConsoleWindow(QProcess& process);

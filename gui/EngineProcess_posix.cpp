@@ -1,11 +1,11 @@
 #include "EngineProcess.h"
 
-QString EngineFileName()
+QString engineFileName()
 {
     return QStringLiteral("Sarvo");
 }
 
-void HideConsoleWindow(QProcess&)
+void hideConsoleWindow(QProcess&)
 {
     // A child of a desktop program gets no console window here.
 }

@@ -4,12 +4,12 @@
 
 #include <windows.h>
 
-QString EngineFileName()
+QString engineFileName()
 {
     return QStringLiteral("Sarvo.exe");
 }
 
-void HideConsoleWindow(QProcess& process)
+void hideConsoleWindow(QProcess& process)
 {
     process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
         args->flags |= CREATE_NO_WINDOW;

@@ -3,6 +3,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$repo/scripts/install-deps.sh"
+"$repo/scripts/check-paths.sh"
 # The Windows engine's tests run under wine (label "wine").
 cmake -S "$repo" -B "$repo/build" -G Ninja -DSARVO_WINE_TESTS=ON --log-level=WARNING >/dev/null
 "$repo/scripts/build.sh"

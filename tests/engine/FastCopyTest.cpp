@@ -411,7 +411,8 @@ TEST_P(FastCopyTest, WholeFilesAreTheSourceBytes) {
     const std::string bytes = Pattern(size, 17 + size);
     const std::string name = "file" + std::to_string(size);
     WriteFile(at(name), bytes);
-    ASSERT_TRUE(CopySingleFile(at(name), at("copies/" + name), false, true)) << size;
+    DiskChanges changes;
+    ASSERT_TRUE(CopySingleFile(at(name), at("copies/" + name), false, true, changes)) << size;
     EXPECT_TRUE(SameBytes(ReadFile(at("copies/" + name)), bytes)) << size << " bytes";
     const std::uint64_t shared = SharedBytes(at("copies/" + name));
     if (!shares()) {

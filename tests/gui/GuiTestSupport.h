@@ -3,13 +3,20 @@
 #pragma once
 
 #include "Dialogs.h"
-#include "Main.h"
+#include "MainWindow.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QStringList>
 
 #include <memory>
@@ -18,16 +25,16 @@
 // Records what the window asked and answers as the test says.
 class FakeDialogs : public Dialogs {
 public:
-    void ShowError(QWidget*, const QString& text) override { Errors.append(text); }
+    void showError(QWidget*, const QString& text) override { Errors.append(text); }
 
-    std::optional<QString> ChooseFolder(QFileDialog& dialog) override
+    std::optional<QString> chooseFolder(QFileDialog& dialog) override
     {
         FolderTitles.append(dialog.windowTitle());
         FolderDialogs.append(&dialog);
         return NextFolder;
     }
 
-    bool OpenFile(const QString& path) override
+    bool openFile(const QString& path) override
     {
         Opened.append(path);
         return OpenResult;
@@ -41,11 +48,65 @@ public:
     bool OpenResult = true;
 };
 
+// The window's controls, found by their object names as a user's tools see them.
+struct WindowControls {
+    explicit WindowControls(const MainWindow& window)
+        : sourceEdit(Find<QLineEdit>(window, "sourceEdit")),
+          sourceLabel(Find<QLabel>(window, "sourceEditLabel")),
+          sourceBrowseButton(Find<QToolButton>(window, "sourceBrowseButton")),
+          targetEdit(Find<QLineEdit>(window, "targetEdit")),
+          targetLabel(Find<QLabel>(window, "targetEditLabel")),
+          targetBrowseButton(Find<QToolButton>(window, "targetBrowseButton")),
+          fullWithHeadsCheck(Find<QCheckBox>(window, "fullWithHeadsCheck")),
+          fullStructureCheck(Find<QCheckBox>(window, "fullStructureCheck")),
+          prepareRestoreCheck(Find<QCheckBox>(window, "prepareRestoreCheck")),
+          playlistList(Find<QTreeWidget>(window, "playlistList")),
+          clipList(Find<QTreeWidget>(window, "clipList")),
+          outputView(Find<QPlainTextEdit>(window, "outputView")),
+          startButton(Find<QPushButton>(window, "startButton")),
+          stopButton(Find<QPushButton>(window, "stopButton")),
+          commandLineEdit(Find<QLineEdit>(window, "commandLineEdit")),
+          commandLineLabel(Find<QLabel>(window, "commandLineEditLabel")),
+          folderDialog(Find<QFileDialog>(window, "folderDialog"))
+    {
+    }
+
+    QLineEdit* sourceEdit;
+    QLabel* sourceLabel;
+    QToolButton* sourceBrowseButton;
+    QLineEdit* targetEdit;
+    QLabel* targetLabel;
+    QToolButton* targetBrowseButton;
+    QCheckBox* fullWithHeadsCheck;
+    QCheckBox* fullStructureCheck;
+    QCheckBox* prepareRestoreCheck;
+    QTreeWidget* playlistList;
+    QTreeWidget* clipList;
+    QPlainTextEdit* outputView;
+    QPushButton* startButton;
+    QPushButton* stopButton;
+    QLineEdit* commandLineEdit;
+    QLabel* commandLineLabel;
+    QFileDialog* folderDialog;
+
+private:
+    // A missing control stops the test program at once, with its name.
+    template <class T>
+    static T* Find(const MainWindow& window, const char* name)
+    {
+        T* child = window.findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            qFatal("the window has no %s named \"%s\"", T::staticMetaObject.className(), name);
+        return child;
+    }
+};
+
 struct TestWindow {
-    TestWindow() : Frm(std::make_unique<TFrm_SV>(MakeFake())) {}
+    TestWindow() : Window(std::make_unique<MainWindow>(MakeFake())), Ui(*Window) {}
 
     FakeDialogs* Fake = nullptr;
-    std::unique_ptr<TFrm_SV> Frm;
+    std::unique_ptr<MainWindow> Window;
+    WindowControls Ui;
 
 private:
     std::unique_ptr<Dialogs> MakeFake()
@@ -55,6 +116,17 @@ private:
         return fake;
     }
 };
+
+// A double click on an empty part of `list`, away from its items: the window
+// opens the list's focused item.
+inline void DoubleClickList(QTreeWidget* list)
+{
+    QWidget* viewport = list->viewport();
+    const QPointF empty(2, viewport->height() - 2);
+    QMouseEvent event(QEvent::MouseButtonDblClick, empty, viewport->mapToGlobal(empty), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &event);
+}
 
 inline bool WriteTestFile(const QString& path, const QByteArray& bytes = QByteArray("x"))
 {
@@ -101,8 +173,8 @@ inline QString ExpectedEnginePath()
     return Native(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
 }
 
-inline QStringList MemoLines(const TFrm_SV& frm)
+inline QStringList MemoLines(const MainWindow& window)
 {
-    const QString text = frm.Mem_Output->toPlainText();
+    const QString text = WindowControls(window).outputView->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }

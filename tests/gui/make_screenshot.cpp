@@ -1,8 +1,8 @@
 // Saves a picture of the window for the documentation: a sample disc as the
 // source and a finished engine run in the output memo.
 //   sarvogui_screenshot OUTPUT.png   (run with QT_QPA_PLATFORM=offscreen)
-#include "Main.h"
-#include "SV_Thread.h"
+#include "MainWindow.h"
+#include "EngineRunner.h"
 
 #include "bdgen.h"
 
@@ -32,24 +32,24 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    TFrm_SV frm;
-    frm.show();
-    frm.LaE_Src->setText(QDir::toNativeSeparators(source));
-    frm.LaE_Trg->setText(QDir::toNativeSeparators(temp.filePath(QStringLiteral("Sample Disc - share"))));
-    frm.ChB_f_full->setChecked(true);
-    frm.LiV_mpls->topLevelItem(1)->setSelected(true);
-    frm.LiV_m2ts->setFocus();
-    frm.BiB_StartClick();
+    MainWindow window;
+    window.show();
+    ui.sourceEdit->setText(QDir::toNativeSeparators(source));
+    ui.targetEdit->setText(QDir::toNativeSeparators(temp.filePath(QStringLiteral("Sample Disc - share"))));
+    ui.fullStructureCheck->setChecked(true);
+    ui.playlistList->topLevelItem(1)->setSelected(true);
+    ui.clipList->setFocus();
+    ui.startButton->click();
 
     const QDeadlineTimer deadline(60000);
-    while (frm.Runner && !deadline.hasExpired()) {
+    while (window.runner() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(10);
     }
-    if (frm.Runner) {
+    if (window.runner()) {
         std::fprintf(stderr, "the engine did not finish\n");
         return 1;
     }
-    return frm.grab().save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+    return window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
 }

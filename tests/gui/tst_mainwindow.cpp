@@ -33,6 +33,8 @@ private slots:
     void sourceWithoutStructure();
     void preparedFolder();
     void preparedFolderThatFailsTheCheck();
+    void typingAsksOnlyWhenCommitted_data();
+    void typingAsksOnlyWhenCommitted();
 
     void commandLine_data();
     void commandLine();
@@ -95,58 +97,59 @@ void tst_MainWindow::Select(QTreeWidget* list, const QStringList& names)
 
 void tst_MainWindow::windowSettings()
 {
-    TFrm_SV& frm = *W->Frm;
-    QCOMPARE(frm.objectName(), QStringLiteral("Frm_SV"));
-    QCOMPARE(frm.windowTitle(), QStringLiteral("SarvoGUI"));
-    QCOMPARE(frm.size(), QSize(570, 416));
-    QCOMPARE(frm.minimumSize(), QSize(570, 416));
-    QVERIFY(frm.acceptDrops());
-    QCOMPARE(frm.font().family(), QStringLiteral("Arial"));
-    QCOMPARE(frm.font().pixelSize(), 12);
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QCOMPARE(window.objectName(), QStringLiteral("mainWindow"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("SarvoGUI"));
+    QCOMPARE(window.size(), QSize(570, 416));
+    QCOMPARE(window.minimumSize(), QSize(570, 416));
+    QVERIFY(window.acceptDrops());
+    QCOMPARE(window.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(window.font().pixelSize(), 12);
 
     // Everything starts empty.
-    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start"));
-    QCOMPARE(frm.BiB_Stop->text(), QStringLiteral("Stop"));
-    QVERIFY(frm.LaE_Src->text().isEmpty());
-    QVERIFY(frm.LaE_Trg->text().isEmpty());
-    QVERIFY(frm.LaE_CommandLine->text().isEmpty());
-    QVERIFY(frm.Mem_Output->toPlainText().isEmpty());
-    QCOMPARE(frm.LiV_mpls->topLevelItemCount(), 0);
-    QCOMPARE(frm.LiV_m2ts->topLevelItemCount(), 0);
-    QVERIFY(!frm.RestoreMode && !frm.OptionFull && !frm.OptionFullFiles && !frm.OptionPrepare);
-    QVERIFY(frm.Runner.isNull());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(ui.stopButton->text(), QStringLiteral("Stop"));
+    QVERIFY(ui.sourceEdit->text().isEmpty());
+    QVERIFY(ui.targetEdit->text().isEmpty());
+    QVERIFY(ui.commandLineEdit->text().isEmpty());
+    QVERIFY(ui.outputView->toPlainText().isEmpty());
+    QCOMPARE(ui.playlistList->topLevelItemCount(), 0);
+    QCOMPARE(ui.clipList->topLevelItemCount(), 0);
+    QVERIFY(!window.restoreMode() && !window.fullStructure() && !window.fullWithHeads() && !window.prepareRestore());
+    QVERIFY((window.runner() == nullptr));
 
     // Texts and settings of the controls.
-    QCOMPARE(frm.LaE_SrcLabel->text(), QStringLiteral("Source - Blu-ray folder"));
-    QCOMPARE(frm.LaE_TrgLabel->text(), QStringLiteral("Target folder"));
-    QCOMPARE(frm.LaE_CommandLineLabel->text(), QStringLiteral("Command-line"));
-    QCOMPARE(frm.ChB_F_Full_files->text(),
+    QCOMPARE(ui.sourceLabel->text(), QStringLiteral("Source - Blu-ray folder"));
+    QCOMPARE(ui.targetLabel->text(), QStringLiteral("Target folder"));
+    QCOMPARE(ui.commandLineLabel->text(), QStringLiteral("Command-line"));
+    QCOMPARE(ui.fullWithHeadsCheck->text(),
              QStringLiteral("-F  full disc structure and a chunk from each m2ts file"));
-    QCOMPARE(frm.ChB_f_full->text(), QStringLiteral("-f  full disc structure without m2ts chunks"));
-    QCOMPARE(frm.ChB_r_PrepareRestore->text(),
+    QCOMPARE(ui.fullStructureCheck->text(), QStringLiteral("-f  full disc structure without m2ts chunks"));
+    QCOMPARE(ui.prepareRestoreCheck->text(),
              QStringLiteral("-r  prepare m2ts files for later restoring"));
-    for (QCheckBox* box : {frm.ChB_F_Full_files, frm.ChB_f_full, frm.ChB_r_PrepareRestore})
+    for (QCheckBox* box : {ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck})
         QVERIFY(!box->isChecked());
-    for (QTreeWidget* list : {frm.LiV_mpls, frm.LiV_m2ts}) {
+    for (QTreeWidget* list : {ui.playlistList, ui.clipList}) {
         QCOMPARE(list->columnCount(), 1);
         QCOMPARE(list->columnWidth(0), 55);
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
-    QCOMPARE(frm.LiV_mpls->headerItem()->text(0), QStringLiteral("mpls"));
-    QCOMPARE(frm.LiV_m2ts->headerItem()->text(0), QStringLiteral("m2ts"));
-    QVERIFY(frm.Mem_Output->isReadOnly());
-    QCOMPARE(frm.Mem_Output->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QVERIFY(frm.LaE_CommandLine->isReadOnly());
-    for (QToolButton* button : {frm.SpB_Src, frm.SpB_Trg}) {
+    QCOMPARE(ui.playlistList->headerItem()->text(0), QStringLiteral("mpls"));
+    QCOMPARE(ui.clipList->headerItem()->text(0), QStringLiteral("m2ts"));
+    QVERIFY(ui.outputView->isReadOnly());
+    QCOMPARE(ui.outputView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(ui.commandLineEdit->isReadOnly());
+    for (QToolButton* button : {ui.sourceBrowseButton, ui.targetBrowseButton}) {
         QVERIFY(button->autoRaise());
         QVERIFY(!button->icon().isNull());
     }
-    QVERIFY(!frm.BiB_Start->icon().isNull());
-    QVERIFY(!frm.BiB_Stop->icon().isNull());
-    QCOMPARE(frm.DiD->fileMode(), QFileDialog::Directory);
-    QCOMPARE(frm.DiD->viewMode(), QFileDialog::Detail);
+    QVERIFY(!ui.startButton->icon().isNull());
+    QVERIFY(!ui.stopButton->icon().isNull());
+    QCOMPARE(ui.folderDialog->fileMode(), QFileDialog::Directory);
+    QCOMPARE(ui.folderDialog->viewMode(), QFileDialog::Detail);
 
     // The four pictures are 32 x 32 with alpha.
     for (const char* name : {":/pictures/folder.png", ":/pictures/start.png", ":/pictures/stop.png"}) {
@@ -163,24 +166,24 @@ void tst_MainWindow::controls_data()
     QTest::addColumn<QRect>("designed");
     QTest::addColumn<QRect>("grown");  // after 110 wider and 84 higher
 
-    QTest::newRow("LaE_Src") << "LaE_Src" << "QLineEdit" << QRect(8, 20, 522, 23) << QRect(8, 20, 632, 23);
-    QTest::newRow("SpB_Src") << "SpB_Src" << "QToolButton" << QRect(530, 11, 32, 32) << QRect(640, 11, 32, 32);
-    QTest::newRow("LaE_Trg") << "LaE_Trg" << "QLineEdit" << QRect(8, 65, 522, 23) << QRect(8, 65, 632, 23);
-    QTest::newRow("SpB_Trg") << "SpB_Trg" << "QToolButton" << QRect(530, 56, 32, 32) << QRect(640, 56, 32, 32);
-    QTest::newRow("ChB_F_Full_files") << "ChB_F_Full_files" << "QCheckBox" << QRect(8, 104, 308, 19)
+    QTest::newRow("sourceEdit") << "sourceEdit" << "QLineEdit" << QRect(8, 20, 522, 23) << QRect(8, 20, 632, 23);
+    QTest::newRow("sourceBrowseButton") << "sourceBrowseButton" << "QToolButton" << QRect(530, 11, 32, 32) << QRect(640, 11, 32, 32);
+    QTest::newRow("targetEdit") << "targetEdit" << "QLineEdit" << QRect(8, 65, 522, 23) << QRect(8, 65, 632, 23);
+    QTest::newRow("targetBrowseButton") << "targetBrowseButton" << "QToolButton" << QRect(530, 56, 32, 32) << QRect(640, 56, 32, 32);
+    QTest::newRow("fullWithHeadsCheck") << "fullWithHeadsCheck" << "QCheckBox" << QRect(8, 104, 308, 19)
                                       << QRect(8, 104, 308, 19);
-    QTest::newRow("ChB_f_full") << "ChB_f_full" << "QCheckBox" << QRect(8, 136, 242, 19) << QRect(8, 136, 242, 19);
-    QTest::newRow("ChB_r_PrepareRestore") << "ChB_r_PrepareRestore" << "QCheckBox" << QRect(332, 136, 230, 19)
+    QTest::newRow("fullStructureCheck") << "fullStructureCheck" << "QCheckBox" << QRect(8, 136, 242, 19) << QRect(8, 136, 242, 19);
+    QTest::newRow("prepareRestoreCheck") << "prepareRestoreCheck" << "QCheckBox" << QRect(332, 136, 230, 19)
                                           << QRect(332, 136, 230, 19);
-    QTest::newRow("LiV_mpls") << "LiV_mpls" << "QTreeWidget" << QRect(8, 184, 110, 165) << QRect(8, 184, 110, 249);
-    QTest::newRow("LiV_m2ts") << "LiV_m2ts" << "QTreeWidget" << QRect(120, 184, 110, 165)
+    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 110, 165) << QRect(8, 184, 110, 249);
+    QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(120, 184, 110, 165)
                               << QRect(120, 184, 110, 249);
-    QTest::newRow("Mem_Output") << "Mem_Output" << "QPlainTextEdit" << QRect(246, 229, 316, 120)
+    QTest::newRow("outputView") << "outputView" << "QPlainTextEdit" << QRect(246, 229, 316, 120)
                                 << QRect(246, 229, 426, 204);
-    QTest::newRow("BiB_Start") << "BiB_Start" << "QPushButton" << QRect(246, 184, 162, 42)
+    QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(246, 184, 162, 42)
                                << QRect(246, 184, 162, 42);
-    QTest::newRow("BiB_Stop") << "BiB_Stop" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(456, 184, 106, 42);
-    QTest::newRow("LaE_CommandLine") << "LaE_CommandLine" << "QLineEdit" << QRect(8, 376, 554, 23)
+    QTest::newRow("stopButton") << "stopButton" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(456, 184, 106, 42);
+    QTest::newRow("commandLineEdit") << "commandLineEdit" << "QLineEdit" << QRect(8, 376, 554, 23)
                                      << QRect(8, 460, 664, 23);
 }
 
@@ -191,32 +194,34 @@ void tst_MainWindow::controls()
     QFETCH(QRect, designed);
     QFETCH(QRect, grown);
 
-    TFrm_SV& frm = *W->Frm;
-    frm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    const QWidget* control = frm.findChild<QWidget*>(name);
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QWidget* control = window.findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
     QCOMPARE(control->geometry(), designed);
 
-    frm.resize(680, 500);
+    window.resize(680, 500);
     QTRY_COMPARE(control->geometry(), grown);
 
     // Never smaller than designed.
-    frm.resize(300, 200);
+    window.resize(300, 200);
     QTRY_COMPARE(control->geometry(), designed);
-    QCOMPARE(frm.size(), QSize(570, 416));
+    QCOMPARE(window.size(), QSize(570, 416));
 }
 
 void tst_MainWindow::labelsSitOnTheirFields()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    frm.resize(640, 480);
-    const QList<QPair<QLabel*, QLineEdit*>> pairs{{frm.LaE_SrcLabel, frm.LaE_Src},
-                                                  {frm.LaE_TrgLabel, frm.LaE_Trg},
-                                                  {frm.LaE_CommandLineLabel, frm.LaE_CommandLine}};
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(640, 480);
+    const QList<QPair<QLabel*, QLineEdit*>> pairs{{ui.sourceLabel, ui.sourceEdit},
+                                                  {ui.targetLabel, ui.targetEdit},
+                                                  {ui.commandLineLabel, ui.commandLineEdit}};
     for (const auto& [label, field] : pairs) {
         QTRY_COMPARE(label->geometry().bottom() + 1, field->geometry().top());  // no gap
         QCOMPARE(label->geometry().left(), field->geometry().left());
@@ -226,20 +231,21 @@ void tst_MainWindow::labelsSitOnTheirFields()
 
 void tst_MainWindow::tabOrder()
 {
-    TFrm_SV& frm = *W->Frm;
-    const QList<QWidget*> controls{frm.LaE_Src,  frm.LaE_Trg,   frm.ChB_F_Full_files, frm.ChB_f_full,
-                                   frm.ChB_r_PrepareRestore, frm.LiV_mpls, frm.LiV_m2ts, frm.Mem_Output,
-                                   frm.BiB_Start, frm.BiB_Stop, frm.LaE_CommandLine};
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    const QList<QWidget*> controls{ui.sourceEdit,  ui.targetEdit,   ui.fullWithHeadsCheck, ui.fullStructureCheck,
+                                   ui.prepareRestoreCheck, ui.playlistList, ui.clipList, ui.outputView,
+                                   ui.startButton, ui.stopButton, ui.commandLineEdit};
     QList<QWidget*> order;
-    QWidget* w = frm.LaE_Src;
+    QWidget* w = ui.sourceEdit;
     do {
         if (controls.contains(w) && (w->focusPolicy() & Qt::TabFocus))
             order.append(w);
         w = w->nextInFocusChain();
-    } while (w != frm.LaE_Src);
+    } while (w != ui.sourceEdit);
     QCOMPARE(order, controls);
-    QCOMPARE(frm.SpB_Src->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(frm.SpB_Trg->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(ui.sourceBrowseButton->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(ui.targetBrowseButton->focusPolicy(), Qt::NoFocus);
 }
 
 // ---- Source check and lists -----------------------------------------------
@@ -251,54 +257,106 @@ void tst_MainWindow::validSource()
                      {"00012.m2ts", "abcde.m2ts", "00009.m2ts", "ABCDD.m2ts", "notes.txt"}));
     QVERIFY(QDir(root).mkpath("BDMV/PLAYLIST/00007.mpls"));  // a folder with a matching name counts
 
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Trg->setText("/tmp/share");
-    frm.LaE_Src->setText(Native(root));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("/tmp/share");
+    ui.sourceEdit->setText(Native(root));
 
     QVERIFY(W->Fake->Errors.isEmpty());
-    QCOMPARE(frm.SourcePath, Native(root));
-    QVERIFY(!frm.RestoreMode);
+    QCOMPARE(window.sourcePath(), Native(root));
+    QVERIFY(!window.restoreMode());
     const QStringList playlists{"00001", "00001", "00003", "00007", "00010", "1.mpl"};
     const QStringList clips{"00009", "00012", "ABCDD", "abcde"};
-    QCOMPARE(frm.MplsNames, playlists);
-    QCOMPARE(ItemTexts(frm.LiV_mpls), playlists);
-    QCOMPARE(frm.M2tsNames, clips);
-    QCOMPARE(ItemTexts(frm.LiV_m2ts), clips);
-    QVERIFY(frm.LiV_mpls->selectedItems().isEmpty());
-    QVERIFY(frm.LiV_m2ts->selectedItems().isEmpty());
-    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start"));
-    QCOMPARE(frm.LaE_CommandLine->text(),
+    QCOMPARE(window.playlistNames(), playlists);
+    QCOMPARE(ItemTexts(ui.playlistList), playlists);
+    QCOMPARE(window.clipNames(), clips);
+    QCOMPARE(ItemTexts(ui.clipList), clips);
+    QVERIFY(ui.playlistList->selectedItems().isEmpty());
+    QVERIFY(ui.clipList->selectedItems().isEmpty());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(ui.commandLineEdit->text(),
              "\"" + ExpectedEnginePath() + "\" -t \"/tmp/share\" \"" + Native(root) + "\"");
 }
 
 void tst_MainWindow::emptyingTheSourceChangesNothing()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Trg->setText("T");
-    frm.LaE_Src->setText(Src);
-    Select(frm.LiV_mpls, {"00003"});
-    const QString preview = frm.LaE_CommandLine->text();
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Src);
+    Select(ui.playlistList, {"00003"});
+    const QString preview = ui.commandLineEdit->text();
     QVERIFY(!preview.isEmpty());
 
-    frm.LaE_Src->clear();
-    QVERIFY(frm.SourcePath.isEmpty());
-    QCOMPARE(frm.LaE_CommandLine->text(), preview);
-    QCOMPARE(frm.MplsNames, QStringList({"00001", "00003", "00010"}));
-    QCOMPARE(frm.LiV_mpls->selectedItems().size(), 1);
+    ui.sourceEdit->clear();
+    QVERIFY(window.sourcePath().isEmpty());
+    QCOMPARE(ui.commandLineEdit->text(), preview);
+    QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
+    QCOMPARE(ui.playlistList->selectedItems().size(), 1);
     QVERIFY(W->Fake->Errors.isEmpty());
 }
 
 void tst_MainWindow::reenteringTheSourceClearsSelections()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Src->setText(Src);
-    Select(frm.LiV_mpls, {"00001", "00010"});
-    Select(frm.LiV_m2ts, {"00009"});
-    frm.LaE_Src->clear();
-    frm.LaE_Src->setText(Src);
-    QVERIFY(frm.LiV_mpls->selectedItems().isEmpty());
-    QVERIFY(frm.LiV_m2ts->selectedItems().isEmpty());
-    QCOMPARE(frm.MplsNames.size(), 3);
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Src);
+    Select(ui.playlistList, {"00001", "00010"});
+    Select(ui.clipList, {"00009"});
+    ui.sourceEdit->clear();
+    ui.sourceEdit->setText(Src);
+    QVERIFY(ui.playlistList->selectedItems().isEmpty());
+    QVERIFY(ui.clipList->selectedItems().isEmpty());
+    QCOMPARE(window.playlistNames().size(), 3);
+}
+
+void tst_MainWindow::typingAsksOnlyWhenCommitted_data()
+{
+    QTest::addColumn<bool>("aDisc");           // the typed text ends as a Blu-ray folder
+    QTest::addColumn<bool>("commitByReturn");  // else by leaving the field
+
+    QTest::newRow("not a disc, Return") << false << true;
+    QTest::newRow("not a disc, focus leaves") << false << false;
+    QTest::newRow("a disc, Return") << true << true;
+    QTest::newRow("a disc, focus leaves") << true << false;
+}
+
+// A path typed key by key passes through many texts that are no Blu-ray
+// folder; none of them may open a box that takes the keyboard away.
+void tst_MainWindow::typingAsksOnlyWhenCommitted()
+{
+    QFETCH(bool, aDisc);
+    QFETCH(bool, commitByReturn);
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ui.sourceEdit->setFocus();
+    QTRY_VERIFY(ui.sourceEdit->hasFocus());
+
+    const QString typed = aDisc ? Src : Src + QStringLiteral("-nothing");
+    QTest::keyClicks(ui.sourceEdit, typed);
+    QCOMPARE(ui.sourceEdit->text(), typed);
+    QCOMPARE(window.sourcePath(), typed);
+    QVERIFY2(W->Fake->Errors.isEmpty(), qPrintable(W->Fake->Errors.join(" | ")));
+    // The lists follow the text as it is typed.
+    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00003", "00010"}));
+
+    if (commitByReturn) {
+        QTest::keyClick(ui.sourceEdit, Qt::Key_Return);
+    } else {
+        ui.targetEdit->setFocus();
+        QTRY_VERIFY(!ui.sourceEdit->hasFocus());
+    }
+    QCOMPARE(W->Fake->Errors, aDisc ? QStringList() : QStringList{"No Blu-ray struture found!"});
+
+    // Committing the same text again asks no more.
+    ui.sourceEdit->setFocus();
+    QTRY_VERIFY(ui.sourceEdit->hasFocus());
+    QTest::keyClick(ui.sourceEdit, Qt::Key_Return);
+    QCOMPARE(W->Fake->Errors.size(), aDisc ? 0 : 1);
 }
 
 void tst_MainWindow::sourceWithoutStructure_data()
@@ -335,20 +393,21 @@ void tst_MainWindow::sourceWithoutStructure()
             QVERIFY(QDir().mkpath(entry.filePath()));
     }
 
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Trg->setText("T");
-    frm.LaE_Src->setText(Src);
-    Select(frm.LiV_mpls, {"00003"});
-    const QString preview = frm.LaE_CommandLine->text();
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Src);
+    Select(ui.playlistList, {"00003"});
+    const QString preview = ui.commandLineEdit->text();
 
-    frm.LaE_Src->setText(Native(broken));
+    ui.sourceEdit->setText(Native(broken));
     QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!"});
-    QCOMPARE(frm.SourcePath, Native(broken));
-    QCOMPARE(frm.LaE_CommandLine->text(), preview);
-    QCOMPARE(frm.MplsNames, QStringList({"00001", "00003", "00010"}));
-    QCOMPARE(ItemTexts(frm.LiV_mpls), frm.MplsNames);
-    QCOMPARE(frm.LiV_mpls->selectedItems().size(), 1);
-    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start"));
+    QCOMPARE(window.sourcePath(), Native(broken));
+    QCOMPARE(ui.commandLineEdit->text(), preview);
+    QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
+    QCOMPARE(ItemTexts(ui.playlistList), window.playlistNames());
+    QCOMPARE(ui.playlistList->selectedItems().size(), 1);
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
 }
 
 void tst_MainWindow::preparedFolder()
@@ -356,27 +415,27 @@ void tst_MainWindow::preparedFolder()
     const QString prepared = Temp->filePath("prepared");
     QVERIFY(MakePreparedDisc(prepared));
 
-    TFrm_SV& frm = *W->Frm;
-    frm.ChB_F_Full_files->setChecked(true);
-    frm.ChB_r_PrepareRestore->setChecked(true);
-    frm.LaE_Src->setText(Native(prepared));
-    QVERIFY(frm.RestoreMode);
-    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start restore"));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.fullWithHeadsCheck->setChecked(true);
+    ui.prepareRestoreCheck->setChecked(true);
+    ui.sourceEdit->setText(Native(prepared));
+    QVERIFY(window.restoreMode());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
     // No target is needed, and options, target and selections are left out.
-    QCOMPARE(frm.LaE_CommandLine->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
-    frm.LaE_Trg->setText("T");
-    Select(frm.LiV_m2ts, {"00001"});
-    QCOMPARE(frm.LaE_CommandLine->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
-    frm.BuildEngineArgs();
-    QCOMPARE(frm.EngineArgs, QStringList({"-R", Native(prepared)}));
+    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
+    ui.targetEdit->setText("T");
+    Select(ui.clipList, {"00001"});
+    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
+    QCOMPARE(window.engineArguments(), QStringList({"-R", Native(prepared)}));
     // The boxes are left alone.
-    QVERIFY(frm.ChB_F_Full_files->isEnabled() && frm.ChB_F_Full_files->isChecked());
+    QVERIFY(ui.fullWithHeadsCheck->isEnabled() && ui.fullWithHeadsCheck->isChecked());
 
     // An ordinary disc ends restore mode.
-    frm.LaE_Src->setText(Src);
-    QVERIFY(!frm.RestoreMode);
-    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start"));
-    QCOMPARE(frm.LaE_CommandLine->text(),
+    ui.sourceEdit->setText(Src);
+    QVERIFY(!window.restoreMode());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(ui.commandLineEdit->text(),
              "\"" + ExpectedEnginePath() + "\" -F -r -t \"T\" \"" + Src + "\"");
 }
 
@@ -388,16 +447,17 @@ void tst_MainWindow::preparedFolderThatFailsTheCheck()
     QVERIFY(MakePreparedDisc(prepared));
     QVERIFY(QFile::remove(QDir(prepared).filePath("BDMV/MovieObject.bdmv")));
 
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Trg->setText("T");
-    frm.LaE_Src->setText(Src);
-    const QString preview = frm.LaE_CommandLine->text();
-    frm.LaE_Src->setText(Native(prepared));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Src);
+    const QString preview = ui.commandLineEdit->text();
+    ui.sourceEdit->setText(Native(prepared));
     QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!"});
-    QVERIFY(frm.RestoreMode);
-    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start"));
-    QCOMPARE(frm.LaE_CommandLine->text(), preview);
-    QCOMPARE(frm.MplsNames.size(), 3);
+    QVERIFY(window.restoreMode());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(ui.commandLineEdit->text(), preview);
+    QCOMPARE(window.playlistNames().size(), 3);
 }
 
 // ---- Command line -----------------------------------------------------------
@@ -454,46 +514,47 @@ void tst_MainWindow::commandLine()
     QFETCH(QString, preview);
     QFETCH(QStringList, args);
 
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Src->setText(Src);
-    frm.LaE_Trg->setText(target);
-    frm.ChB_F_Full_files->setChecked(boxes.contains('F'));
-    frm.ChB_f_full->setChecked(boxes.contains('f'));
-    frm.ChB_r_PrepareRestore->setChecked(boxes.contains('r'));
-    QCOMPARE(frm.OptionFullFiles, boxes.contains('F'));
-    QCOMPARE(frm.OptionFull, boxes.contains('f'));
-    QCOMPARE(frm.OptionPrepare, boxes.contains('r'));
-    Select(frm.LiV_mpls, playlists);
-    Select(frm.LiV_m2ts, clips);
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Src);
+    ui.targetEdit->setText(target);
+    ui.fullWithHeadsCheck->setChecked(boxes.contains('F'));
+    ui.fullStructureCheck->setChecked(boxes.contains('f'));
+    ui.prepareRestoreCheck->setChecked(boxes.contains('r'));
+    QCOMPARE(window.fullWithHeads(), boxes.contains('F'));
+    QCOMPARE(window.fullStructure(), boxes.contains('f'));
+    QCOMPARE(window.prepareRestore(), boxes.contains('r'));
+    Select(ui.playlistList, playlists);
+    Select(ui.clipList, clips);
 
     const auto fill = [&](QString text) {
         return text.replace("<T>", target).replace("<S>", Src);
     };
     const QString expected = preview.isEmpty() ? QString() : "\"" + ExpectedEnginePath() + "\"" + fill(preview);
-    QCOMPARE(frm.LaE_CommandLine->text(), expected);
+    QCOMPARE(ui.commandLineEdit->text(), expected);
 
-    frm.BuildEngineArgs();
     QStringList expectedArgs;
     for (const QString& arg : args)
         expectedArgs.append(fill(arg));
-    QCOMPARE(frm.EngineArgs, expectedArgs);
+    QCOMPARE(window.engineArguments(), expectedArgs);
 }
 
 void tst_MainWindow::selectedNumbersInListOrder()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Trg->setText("T");
-    frm.LaE_Src->setText(Src);
-    QTreeWidget* list = frm.LiV_mpls;
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Src);
+    QTreeWidget* list = ui.playlistList;
     list->topLevelItem(1)->setSelected(true);  // 00003 first
-    QVERIFY(frm.LaE_CommandLine->text().contains(" -p 00003 -t"));
+    QVERIFY(ui.commandLineEdit->text().contains(" -p 00003 -t"));
     list->topLevelItem(0)->setSelected(true);  // then 00001
-    QCOMPARE(frm.SelectedNumbers(TFrm_SV::ListKind::Playlists), QStringLiteral("00001,00003"));
-    QVERIFY(frm.LaE_CommandLine->text().contains(" -p 00001,00003 -t"));
-    QCOMPARE(frm.SelectedNumbers(TFrm_SV::ListKind::Clips), QString());
+    QCOMPARE(window.selectedNumbers(MainWindow::ListKind::Playlists), QStringLiteral("00001,00003"));
+    QVERIFY(ui.commandLineEdit->text().contains(" -p 00001,00003 -t"));
+    QCOMPARE(window.selectedNumbers(MainWindow::ListKind::Clips), QString());
 
     list->clearSelection();
-    QVERIFY(!frm.LaE_CommandLine->text().contains("-p"));
+    QVERIFY(!ui.commandLineEdit->text().contains("-p"));
 }
 
 // ---- Dropping and browsing ---------------------------------------------------
@@ -506,16 +567,16 @@ void tst_MainWindow::drops_data()
 
     const QString disc = "disc";     // has BDMV
     const QString plain = "plain";   // has none
-    QTest::newRow("source field") << "LaE_Src" << QStringList{disc} << "LaE_Src";
-    QTest::newRow("source button") << "SpB_Src" << QStringList{disc} << "LaE_Src";
-    QTest::newRow("target field, even a disc") << "LaE_Trg" << QStringList{disc} << "LaE_Trg";
-    QTest::newRow("target button") << "SpB_Trg" << QStringList{plain} << "LaE_Trg";
-    QTest::newRow("free area, disc") << "free" << QStringList{disc} << "LaE_Src";
-    QTest::newRow("free area, other folder") << "free" << QStringList{plain} << "LaE_Trg";
-    QTest::newRow("label above the source, disc") << "LaE_SrcLabel" << QStringList{disc} << "LaE_Src";
-    QTest::newRow("label above the source, other") << "LaE_SrcLabel" << QStringList{plain} << "LaE_Trg";
-    QTest::newRow("list view, disc") << "LiV_mpls" << QStringList{disc} << "LaE_Src";
-    QTest::newRow("several: only the first") << "free" << QStringList{plain, disc} << "LaE_Trg";
+    QTest::newRow("source field") << "sourceEdit" << QStringList{disc} << "sourceEdit";
+    QTest::newRow("source button") << "sourceBrowseButton" << QStringList{disc} << "sourceEdit";
+    QTest::newRow("target field, even a disc") << "targetEdit" << QStringList{disc} << "targetEdit";
+    QTest::newRow("target button") << "targetBrowseButton" << QStringList{plain} << "targetEdit";
+    QTest::newRow("free area, disc") << "free" << QStringList{disc} << "sourceEdit";
+    QTest::newRow("free area, other folder") << "free" << QStringList{plain} << "targetEdit";
+    QTest::newRow("label above the source, disc") << "sourceEditLabel" << QStringList{disc} << "sourceEdit";
+    QTest::newRow("label above the source, other") << "sourceEditLabel" << QStringList{plain} << "targetEdit";
+    QTest::newRow("list view, disc") << "playlistList" << QStringList{disc} << "sourceEdit";
+    QTest::newRow("several: only the first") << "free" << QStringList{plain, disc} << "targetEdit";
 }
 
 void tst_MainWindow::drops()
@@ -525,17 +586,18 @@ void tst_MainWindow::drops()
     QFETCH(QString, field);
 
     QVERIFY(QDir().mkpath(Temp->filePath("plain")));
-    TFrm_SV& frm = *W->Frm;
-    frm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QPoint position(400, 112);  // between the check boxes: no control there
     if (where != "free") {
-        const QWidget* control = frm.findChild<QWidget*>(where);
+        const QWidget* control = window.findChild<QWidget*>(where);
         QVERIFY(control);
         position = control->geometry().center();
     } else {
-        QVERIFY(frm.childAt(position) == nullptr);
+        QVERIFY(window.childAt(position) == nullptr);
     }
 
     QMimeData data;
@@ -544,88 +606,91 @@ void tst_MainWindow::drops()
         urls.append(QUrl::fromLocalFile(Temp->filePath(name)));
     data.setUrls(urls);
     QDragEnterEvent enter(position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&frm, &enter);
+    QCoreApplication::sendEvent(&window, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(position), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&frm, &drop);
+    QCoreApplication::sendEvent(&window, &drop);
     QVERIFY(drop.isAccepted());
 
     const QString first = Disc(names.first());
-    QLineEdit* taking = frm.findChild<QLineEdit*>(field);
-    QLineEdit* other = taking == frm.LaE_Src ? frm.LaE_Trg : frm.LaE_Src;
+    QLineEdit* taking = window.findChild<QLineEdit*>(field);
+    QLineEdit* other = taking == ui.sourceEdit ? ui.targetEdit : ui.sourceEdit;
     QCOMPARE(taking->text(), first);
     QVERIFY(other->text().isEmpty());
-    if (taking == frm.LaE_Src && names.first() == "disc")
-        QCOMPARE(frm.MplsNames.size(), 3);  // the field's change handler did the rest
-    else if (taking == frm.LaE_Trg)
-        QCOMPARE(frm.TargetPath, first);
+    if (taking == ui.sourceEdit && names.first() == "disc")
+        QCOMPARE(window.playlistNames().size(), 3);  // the field's change handler did the rest
+    else if (taking == ui.targetEdit)
+        QCOMPARE(window.targetPath(), first);
 }
 
 void tst_MainWindow::browse()
 {
-    TFrm_SV& frm = *W->Frm;
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
     FakeDialogs& fake = *W->Fake;
 
     fake.NextFolder = Src;
-    frm.SpB_Src->click();
-    QCOMPARE(frm.LaE_Src->text(), Src);
-    QCOMPARE(frm.MplsNames.size(), 3);
+    ui.sourceBrowseButton->click();
+    QCOMPARE(ui.sourceEdit->text(), Src);
+    QCOMPARE(window.playlistNames().size(), 3);
 
     fake.NextFolder = QStringLiteral("/srv/share");
-    frm.SpB_Trg->click();
-    QCOMPARE(frm.LaE_Trg->text(), QStringLiteral("/srv/share"));
-    QCOMPARE(frm.TargetPath, QStringLiteral("/srv/share"));
+    ui.targetBrowseButton->click();
+    QCOMPARE(ui.targetEdit->text(), QStringLiteral("/srv/share"));
+    QCOMPARE(window.targetPath(), QStringLiteral("/srv/share"));
 
     // Cancelled: nothing changes.
     fake.NextFolder.reset();
-    frm.SpB_Src->click();
-    frm.SpB_Trg->click();
-    QCOMPARE(frm.LaE_Src->text(), Src);
-    QCOMPARE(frm.LaE_Trg->text(), QStringLiteral("/srv/share"));
+    ui.sourceBrowseButton->click();
+    ui.targetBrowseButton->click();
+    QCOMPARE(ui.sourceEdit->text(), Src);
+    QCOMPARE(ui.targetEdit->text(), QStringLiteral("/srv/share"));
 
     QCOMPARE(fake.FolderTitles, QStringList({"Select a folder with a Blu-ray sturcture", "Select a target folder",
                                              "Select a folder with a Blu-ray sturcture", "Select a target folder"}));
     // One dialog serves both buttons.
     for (const QFileDialog* dialog : std::as_const(fake.FolderDialogs))
-        QCOMPARE(dialog, frm.DiD);
+        QCOMPARE(dialog, ui.folderDialog);
     QVERIFY(fake.Errors.isEmpty());
 }
 
 void tst_MainWindow::browseToTheShownFolderChangesNothing()
 {
-    TFrm_SV& frm = *W->Frm;
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
     FakeDialogs& fake = *W->Fake;
-    frm.LaE_Src->setText(Src);
-    Select(frm.LiV_mpls, {"00003"});
+    ui.sourceEdit->setText(Src);
+    Select(ui.playlistList, {"00003"});
     // A source that fails the check: checking it again would show the message again.
-    frm.LaE_Trg->setText("T");
+    ui.targetEdit->setText("T");
     const QString nothing = Disc("nothing-here");
-    frm.LaE_Src->setText(nothing);
+    ui.sourceEdit->setText(nothing);
     QCOMPARE(fake.Errors.size(), 1);
 
     fake.NextFolder = nothing;
-    frm.SpB_Src->click();
+    ui.sourceBrowseButton->click();
     QCOMPARE(fake.Errors.size(), 1);
 
     // The same for a valid source: no rescan, so the selection stays.
-    frm.LaE_Src->setText(Src);
-    Select(frm.LiV_mpls, {"00003"});
+    ui.sourceEdit->setText(Src);
+    Select(ui.playlistList, {"00003"});
     fake.NextFolder = Src;
-    frm.SpB_Src->click();
-    QCOMPARE(frm.LiV_mpls->selectedItems().size(), 1);
+    ui.sourceBrowseButton->click();
+    QCOMPARE(ui.playlistList->selectedItems().size(), 1);
 }
 
 // ---- Opening listed files -----------------------------------------------------
 
 void tst_MainWindow::doubleClickOpensFocusedItem()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    frm.LaE_Src->setText(Src);
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ui.sourceEdit->setText(Src);
 
     // A double click on the second playlist, as the mouse sends it.
-    QTreeWidget* list = frm.LiV_mpls;
+    QTreeWidget* list = ui.playlistList;
     const QPoint item = list->visualItemRect(list->topLevelItem(1)).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, item);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, item);
@@ -636,10 +701,10 @@ void tst_MainWindow::doubleClickOpensFocusedItem()
     QCOMPARE(W->Fake->Opened, QStringList{Src + sep + "BDMV" + sep + "PLAYLIST" + sep + "00003.mpls"});
 
     // The clip list opens from STREAM; the focused item counts, not the selection.
-    frm.LiV_m2ts->setCurrentItem(frm.LiV_m2ts->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
-    frm.LiV_m2tsDblClick();
+    ui.clipList->setCurrentItem(ui.clipList->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    DoubleClickList(ui.clipList);
     QCOMPARE(W->Fake->Opened.last(), Src + sep + "BDMV" + sep + "STREAM" + sep + "00012.m2ts");
-    QVERIFY(frm.LiV_m2ts->selectedItems().isEmpty());
+    QVERIFY(ui.clipList->selectedItems().isEmpty());
     QVERIFY(W->Fake->Errors.isEmpty());
 }
 
@@ -667,27 +732,29 @@ void tst_MainWindow::openFailures()
 
     const QString root = Temp->filePath("one");
     QVERIFY(MakeDisc(root, {playlist}, {"00001.m2ts"}));
-    TFrm_SV& frm = *W->Frm;
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
     W->Fake->OpenResult = desktopAccepts;
-    frm.LaE_Src->setText(Native(root));
+    ui.sourceEdit->setText(Native(root));
 
-    QTreeWidget* list = clipList ? frm.LiV_m2ts : frm.LiV_mpls;
+    QTreeWidget* list = clipList ? ui.clipList : ui.playlistList;
     // Nothing focused yet: nothing happens.
-    clipList ? frm.LiV_m2tsDblClick() : frm.LiV_mplsDblClick();
+    clipList ? DoubleClickList(ui.clipList) : DoubleClickList(ui.playlistList);
     QVERIFY(W->Fake->Errors.isEmpty());
 
     list->setCurrentItem(list->topLevelItem(0));
-    clipList ? frm.LiV_m2tsDblClick() : frm.LiV_mplsDblClick();
+    clipList ? DoubleClickList(ui.clipList) : DoubleClickList(ui.playlistList);
     QCOMPARE(W->Fake->Errors, errors);
 }
 
 void tst_MainWindow::stopWithoutRunnerDoesNothing()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.Mem_Output->setPlainText("kept");
-    frm.BiB_Stop->click();
-    QVERIFY(frm.Runner.isNull());
-    QCOMPARE(frm.Mem_Output->toPlainText(), QStringLiteral("kept"));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.outputView->setPlainText("kept");
+    ui.stopButton->click();
+    QVERIFY((window.runner() == nullptr));
+    QCOMPARE(ui.outputView->toPlainText(), QStringLiteral("kept"));
 }
 
 QTEST_MAIN(tst_MainWindow)

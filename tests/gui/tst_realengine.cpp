@@ -58,9 +58,9 @@ void tst_RealEngine::cleanup()
 
 void tst_RealEngine::RunAndWait()
 {
-    W->Frm->BiB_Start->click();
-    QVERIFY(!W->Frm->Runner.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(W->Frm->Runner.isNull(), 60000);
+    W->Ui.startButton->click();
+    QVERIFY(!(W->Window->runner() == nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT((W->Window->runner() == nullptr), 60000);
 }
 
 void tst_RealEngine::shareCopy()
@@ -72,16 +72,17 @@ void tst_RealEngine::shareCopy()
     const QString target = Temp->filePath("Shared Copy");
     QVERIFY(WriteDisc(source, disc));
 
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Src->setText(Native(source));
-    frm.LaE_Trg->setText(Native(target));
-    frm.ChB_f_full->setChecked(true);
-    frm.LiV_mpls->topLevelItem(1)->setSelected(true);
-    QCOMPARE(frm.LaE_CommandLine->text(), "\"" + ExpectedEnginePath() + "\" -f -p 00002 -t \"" + Native(target)
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Native(source));
+    ui.targetEdit->setText(Native(target));
+    ui.fullStructureCheck->setChecked(true);
+    ui.playlistList->topLevelItem(1)->setSelected(true);
+    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -f -p 00002 -t \"" + Native(target)
                                               + "\" \"" + Native(source) + "\"");
     RunAndWait();
 
-    const QStringList lines = MemoLines(frm);
+    const QStringList lines = MemoLines(window);
     QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
     QVERIFY2(!lines.contains(QString()), qPrintable(lines.join(" | ")));
     QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
@@ -100,23 +101,24 @@ void tst_RealEngine::prepareThenRestore()
     const QString prepared = Temp->filePath("prepared");
     QVERIFY(WriteDisc(source, disc));
 
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Src->setText(Native(source));
-    frm.LaE_Trg->setText(Native(prepared));
-    frm.ChB_r_PrepareRestore->setChecked(true);
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Native(source));
+    ui.targetEdit->setText(Native(prepared));
+    ui.prepareRestoreCheck->setChecked(true);
     RunAndWait();
-    QVERIFY2(MemoLines(frm).contains("Exit Code: 0"), qPrintable(MemoLines(frm).join(" | ")));
+    QVERIFY2(MemoLines(window).contains("Exit Code: 0"), qPrintable(MemoLines(window).join(" | ")));
     const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
     QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
 
     // The prepared copy as source: restore mode.
-    frm.LaE_Src->setText(Native(prepared));
-    QVERIFY(frm.RestoreMode);
-    QCOMPARE(frm.BiB_Start->text(), QStringLiteral("Start restore"));
+    ui.sourceEdit->setText(Native(prepared));
+    QVERIFY(window.restoreMode());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
     RunAndWait();
 
     // The start line, the newest progress line and the report.
-    const QStringList lines = MemoLines(frm);
+    const QStringList lines = MemoLines(window);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("Sarvo Start - Restore disc"));
     QCOMPARE(lines.at(1), QStringLiteral("Total-Progress: 100% <> File-Progress: 100%"));

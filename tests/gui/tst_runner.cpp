@@ -2,11 +2,12 @@
 // closing the window while an engine runs. A scripted fake stands in for the
 // engine.
 #include "GuiTestSupport.h"
-#include "SV_Thread.h"
+#include "EngineRunner.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,7 +46,10 @@ private slots:
     void stopEndsRunningEngine();
     void stopBeforeAnyOutput();
     void stopAfterTheEngineEnded();
-    void closingStopsEveryEngine();
+    void oneEngineAtATime();
+    void closingStopsTheEngine();
+    void stopWhileOutputFloods();
+    void newestOutputStaysInView();
     void closingWhileOutputFlows();
 
 private:
@@ -61,7 +65,7 @@ void tst_Runner::init()
     QVERIFY(Temp->isValid());
     qputenv("SARVO_FAKE_PIDS", Temp->filePath("pids").toLocal8Bit());
     W = std::make_unique<TestWindow>();
-    W->Frm->EngineProgram = QStringLiteral(SARVO_FAKE_ENGINE);
+    W->Window->setEngineProgram(QStringLiteral(SARVO_FAKE_ENGINE));
 }
 
 void tst_Runner::cleanup()
@@ -123,17 +127,21 @@ void tst_Runner::output()
 
     const QString source = Temp->filePath("disc");
     QVERIFY(prepared ? MakePreparedDisc(source) : MakeDisc(source));
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Trg->setText(Temp->filePath("out"));
-    frm.LaE_Src->setText(Native(source));
-    QCOMPARE(frm.RestoreMode, prepared);
-    frm.Mem_Output->setPlainText("from before");
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(Temp->filePath("out"));
+    ui.sourceEdit->setText(Native(source));
+    QCOMPARE(window.restoreMode(), prepared);
+    ui.outputView->setPlainText("from before");
 
     SetScript(script);
-    frm.BiB_Start->click();
-    QVERIFY(!frm.Runner.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);  // it freed itself
-    QCOMPARE(MemoLines(frm), shown);
+    ui.startButton->click();
+    QVERIFY(!(window.runner() == nullptr));
+    QVERIFY(!ui.startButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);  // it freed itself
+    QCOMPARE(MemoLines(window), shown);
+    QVERIFY(ui.startButton->isEnabled());
+    QCOMPARE(ui.startButton->text(), prepared ? QStringLiteral("Start restore") : QStringLiteral("Start"));
 }
 
 void tst_Runner::argumentsArriveIntact_data()
@@ -156,26 +164,40 @@ void tst_Runner::argumentsArriveIntact()
     QFETCH(QString, target);
     QFETCH(QStringList, args);
 
-    TFrm_SV& frm = *W->Frm;
-    frm.LaE_Trg->setText(target);
-    frm.LaE_Src->setText(source);  // no disc: refused, but still what Start runs with
-    QCOMPARE(frm.SourcePath, source);
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(target);
+    ui.sourceEdit->setText(source);  // no disc: refused, but still what Start runs with
+    QCOMPARE(window.sourcePath(), source);
 
     SetScript({"args"});
-    frm.BiB_Start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
-    QCOMPARE(MemoLines(frm), args);
-    QCOMPARE(frm.EngineArgs, QStringList({"-t", target, source}));
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(MemoLines(window), args);
+    QCOMPARE(window.engineArguments(), QStringList({"-t", target, source}));
 }
 
 void tst_Runner::engineThatCannotStart()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.EngineProgram = Temp->filePath("no-such-engine");
-    frm.Mem_Output->setPlainText("from before");
-    frm.BiB_Start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
-    QVERIFY(frm.Mem_Output->toPlainText().isEmpty());
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    const QString missing = Temp->filePath("no-such-engine");
+    window.setEngineProgram(missing);
+    ui.outputView->setPlainText("from before");
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QVERIFY(ui.outputView->toPlainText().isEmpty());
+
+    // One box that names the program and the system's reason; Start is back.
+    QCOMPARE(W->Fake->Errors.size(), 1);
+    const QString& error = W->Fake->Errors.first();
+    QVERIFY2(error.contains(missing), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("No such file or directory"), Qt::CaseInsensitive)
+                 || error.contains(QStringLiteral("not found"), Qt::CaseInsensitive)
+                 || error.contains(QStringLiteral("cannot find"), Qt::CaseInsensitive),
+             qPrintable(error));
+    QVERIFY(ui.startButton->isEnabled());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
 }
 
 // A bare name is looked for beside the GUI first, then on the search path.
@@ -195,94 +217,168 @@ void tst_Runner::engineLookup()
     qputenv("PATH", QFile::encodeName(onPath) + ":" + path);
     SetScript({R"(out from beside\r\n)"});
 
-    TFrm_SV& frm = *W->Frm;
-    frm.EngineProgram = fakeName;  // the fake lies beside this test program
-    frm.BiB_Start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
-    QCOMPARE(MemoLines(frm), QStringList{"from beside"});
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.setEngineProgram(fakeName);  // the fake lies beside this test program
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(MemoLines(window), QStringList{"from beside"});
 
-    frm.EngineProgram = QStringLiteral("only-on-path");
-    frm.BiB_Start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
+    window.setEngineProgram(QStringLiteral("only-on-path"));
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     qputenv("PATH", path);
-    QCOMPARE(MemoLines(frm), QStringList{"from the search path"});
+    QCOMPARE(MemoLines(window), QStringList{"from the search path"});
 }
 
 void tst_Runner::stopEndsRunningEngine()
 {
-    TFrm_SV& frm = *W->Frm;
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
     SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
-    frm.BiB_Start->click();
-    QTRY_COMPARE_WITH_TIMEOUT(MemoLines(frm), QStringList{"Sarvo Start"}, 10000);
+    ui.startButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(MemoLines(window), QStringList{"Sarvo Start"}, 10000);
     QCOMPARE(Pids().size(), 1);
     QVERIFY(ProcessAlive(Pids().first()));
 
-    frm.BiB_Stop->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
+    QVERIFY(ui.stopButton->isEnabled());
+    ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QVERIFY(!ProcessAlive(Pids().first()));
-    QCOMPARE(MemoLines(frm), QStringList{"Sarvo Start"});  // the memo keeps what was shown
+    QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});  // the memo keeps what was shown
+    QVERIFY(ui.startButton->isEnabled());
 }
 
 void tst_Runner::stopBeforeAnyOutput()
 {
-    TFrm_SV& frm = *W->Frm;
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
     SetScript({"pid", "sleep 300", R"(out late\r\n)", "hang"});
-    frm.BiB_Start->click();
-    frm.BiB_Stop->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
-    QVERIFY(frm.Mem_Output->toPlainText().isEmpty());
+    ui.startButton->click();
+    ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QVERIFY(ui.outputView->toPlainText().isEmpty());
     for (qint64 pid : Pids())
         QVERIFY(!ProcessAlive(pid));
 }
 
 void tst_Runner::stopAfterTheEngineEnded()
 {
-    TFrm_SV& frm = *W->Frm;
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
     SetScript({R"(out done\r\n)"});
-    frm.BiB_Start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.Runner.isNull(), 10000);
-    frm.BiB_Stop->click();
-    QCOMPARE(MemoLines(frm), QStringList{"done"});
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    ui.stopButton->click();
+    QCOMPARE(MemoLines(window), QStringList{"done"});
 }
 
-void tst_Runner::closingStopsEveryEngine()
+void tst_Runner::oneEngineAtATime()
 {
-    TFrm_SV& frm = *W->Frm;
-    frm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
-    frm.BiB_Start->click();
+    ui.startButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
-    const QPointer<TSVThread> first = frm.Runner;
-    frm.BiB_Start->click();  // a second run while the first goes on
-    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 2, 10000);
-    const QPointer<TSVThread> second = frm.Runner;
-    QVERIFY(first && second && first != second);
 
-    QVERIFY(frm.close());
-    // close() returns only when both engines have ended.
-    for (const QPointer<TSVThread>& runner : {first, second})
-        QVERIFY(!runner || runner->isFinished());
-    for (qint64 pid : Pids())
-        QVERIFY(!ProcessAlive(pid));
+    // While it runs, Start is disabled and says so; a click starts nothing.
+    QVERIFY(!ui.startButton->isEnabled());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Running…"));
+    QVERIFY(ui.stopButton->isEnabled());
+    QTest::mouseClick(ui.startButton, Qt::LeftButton);
+    ui.startButton->click();
+    QTest::qWait(300);
+    QCOMPARE(Pids().size(), 1);
+    QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});
+}
+
+void tst_Runner::closingStopsTheEngine()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
+    ui.startButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+
+    QVERIFY(window.close());
+    // close() returns only when the engine has ended.
+    QVERIFY(!ProcessAlive(Pids().first()));
     W.reset();
     QTest::qWait(50);  // output still on its way reaches no window
 }
 
+void tst_Runner::stopWhileOutputFloods()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    SetScript({"pid", "flood"});
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ui.outputView->blockCount() > 100, 10000);
+
+    ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QVERIFY(!ProcessAlive(Pids().first()));
+    // Nothing read after the stop is shown.
+    const QString shown = ui.outputView->toPlainText();
+    QTest::qWait(100);
+    QCOMPARE(ui.outputView->toPlainText(), shown);
+    QVERIFY(ui.startButton->isEnabled());
+}
+
+void tst_Runner::newestOutputStaysInView()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList script;
+    for (int i = 1; i <= 60; ++i)
+        script << QStringLiteral(R"(out line %1\r\n)").arg(i);
+    script << "sleep 400";
+    for (int i = 61; i <= 120; ++i)
+        script << QStringLiteral(R"(out line %1\r\n)").arg(i);
+    script << "sleep 400" << R"(out last\r\n)";
+    SetScript(script);
+
+    QScrollBar* scroll = ui.outputView->verticalScrollBar();
+    ui.startButton->click();
+    // The first sixty lines arrive: the view follows them to the newest.
+    QTRY_COMPARE_WITH_TIMEOUT(ui.outputView->blockCount(), 60, 10000);
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+
+    // The user scrolls up to read: later output leaves the view where it is.
+    scroll->setValue(5);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.outputView->blockCount(), 120, 10000);
+    QCOMPARE(scroll->value(), 5);
+
+    // Back at the bottom, the view follows again.
+    scroll->setValue(scroll->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(ui.outputView->blockCount(), 121);
+    QCOMPARE(scroll->value(), scroll->maximum());
+    QCOMPARE(MemoLines(window).constLast(), QStringLiteral("last"));
+}
+
 void tst_Runner::closingWhileOutputFlows()
 {
-    // The runner hands each read to the GUI thread and waits for it, while
-    // closing makes the GUI thread wait for the runner: this must not lock up.
-    TFrm_SV& frm = *W->Frm;
-    frm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    // Output keeps arriving while the window closes: closing ends the
+    // engine at once all the same.
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     SetScript({"pid", "flood"});
-    frm.BiB_Start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!frm.Mem_Output->toPlainText().isEmpty(), 10000);
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.outputView->toPlainText().isEmpty(), 10000);
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(frm.close());
+    QVERIFY(window.close());
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(Pids().size(), 1);
     QVERIFY(!ProcessAlive(Pids().first()));

@@ -1,11 +1,11 @@
 // How engine output becomes the lines of the output memo.
-#include "OutputView.h"
+#include "OutputLines.h"
 
 #include <QtTest>
 
 using Bytes = QList<QByteArray>;
 
-class tst_OutputView : public QObject {
+class tst_OutputLines : public QObject {
     Q_OBJECT
 private slots:
     void split_data();
@@ -13,9 +13,10 @@ private slots:
     void show_data();
     void show();
     void displayDecodesWholeOutput();
+    void anyCutOfTheOutputShowsTheSameLines();
 };
 
-void tst_OutputView::split_data()
+void tst_OutputLines::split_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<Bytes>("lines");
@@ -29,16 +30,16 @@ void tst_OutputView::split_data()
     QTest::newRow("CR at the very end") << QByteArray("a\r") << Bytes{"a"};
 }
 
-void tst_OutputView::split()
+void tst_OutputLines::split()
 {
     QFETCH(QByteArray, text);
     QFETCH(Bytes, lines);
-    QCOMPARE(OutputView::SplitLines(text), lines);
+    QCOMPARE(OutputLines::splitLines(text), lines);
     // Joining and splitting again gives the same lines.
-    QCOMPARE(OutputView::SplitLines(OutputView::JoinLines(lines)), lines);
+    QCOMPARE(OutputLines::splitLines(OutputLines::joinLines(lines)), lines);
 }
 
-void tst_OutputView::show_data()
+void tst_OutputLines::show_data()
 {
     QTest::addColumn<bool>("restoreMode");
     QTest::addColumn<Bytes>("reads");
@@ -91,32 +92,53 @@ void tst_OutputView::show_data()
         << true << Bytes{"a 5%\r\n", "b\r\n"} << Bytes{"a 5%", "b"};
 }
 
-void tst_OutputView::show()
+void tst_OutputLines::show()
 {
     QFETCH(bool, restoreMode);
     QFETCH(Bytes, reads);
     QFETCH(Bytes, shown);
 
-    OutputView view;
+    OutputLines view;
     QByteArray all;
     for (const QByteArray& read : reads) {
         all += read;
-        view.Show(restoreMode, read, all);
+        view.show(restoreMode, read, all);
     }
-    QCOMPARE(view.Lines(), shown);
-    QCOMPARE(view.DisplayText(), QString::fromUtf8(shown.join('\n')));
+    QCOMPARE(view.lines(), shown);
+    QCOMPARE(view.displayText(), QString::fromUtf8(shown.join('\n')));
 }
 
-void tst_OutputView::displayDecodesWholeOutput()
+void tst_OutputLines::displayDecodesWholeOutput()
 {
     // "é" is cut between two reads; the whole output is decoded at once.
-    OutputView view;
+    OutputLines view;
     const QByteArray first = "caf\xc3";
     const QByteArray second = "\xa9\r\n";
-    view.Show(false, first, first);
-    view.Show(false, second, first + second);
-    QCOMPARE(view.DisplayText(), QStringLiteral("caf\u00e9"));
+    view.show(false, first, first);
+    view.show(false, second, first + second);
+    QCOMPARE(view.displayText(), QStringLiteral("caf\u00e9"));
 }
 
-QTEST_APPLESS_MAIN(tst_OutputView)
-#include "tst_outputview.moc"
+void tst_OutputLines::anyCutOfTheOutputShowsTheSameLines()
+{
+    // Outside restore mode only the open last line is split again at a read;
+    // wherever the reads cut the output, the lines are those of the whole.
+    const QByteArray output = "Sarvo Start - Full structure\r\n---\r\n\n\r\rx\n\r\nExit Code: 0\n\rSarvo done!\r\n";
+    const QList<QByteArray> whole = [&] {
+        QList<QByteArray> lines = OutputLines::splitLines(output);
+        lines.removeAll(QByteArray());
+        return lines;
+    }();
+    for (qsizetype first = 0; first <= output.size(); ++first) {
+        for (qsizetype second = first; second <= output.size(); ++second) {
+            OutputLines view;
+            for (const auto& [from, to] : {std::pair{qsizetype(0), first}, std::pair{first, second},
+                                           std::pair{second, output.size()}})
+                view.show(false, output.mid(from, to - from), output.left(to));
+            QVERIFY2(view.lines() == whole, qPrintable(QStringLiteral("cut at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_OutputLines)
+#include "tst_outputlines.moc"
