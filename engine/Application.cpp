@@ -337,6 +337,11 @@ void Application::RunStep() {
       if (HandleKey(typedLine)) break;
       SleepMilliseconds(1);
     }
+    // A failure after the last counted byte (in the final flush) comes
+    // while the report waits, maybe before the worker has published its
+    // text; the text is complete once the status is 99.
+    if (WorkerErrorText.empty() && ExitStatus.load(std::memory_order_acquire) > 0 && !ActiveWorker->Finished())
+      WorkerErrorText = ActiveWorker->ErrorText;
 
     if (OptionRestore) PrintProgress();
     ConsoleInputEnd();

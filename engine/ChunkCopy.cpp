@@ -115,6 +115,8 @@ std::uint64_t Worker::KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t targ
 
 void Worker::CopyChunk(const std::string& targetPath) {
   if (!TargetStream.Create(targetPath)) throw WorkerError(UnableToCreate(targetPath));  // at position 0
+  Changes.AddEntry(targetPath);
+  Changes.AddFile(targetPath);
   StartCopyPair();
   ChunkDone = 0;
   while (ChunkDone < ChunkLength) {

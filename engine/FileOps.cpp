@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Worker.h"
 #include "fastcopy.h"
 #include "files.h"
 #include "system.h"
@@ -29,7 +30,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Walks one folder level; returns the number of files that failed to copy.
-int CopyFolderLevel(const std::string& source, const std::string& target) {
+int CopyFolderLevel(const std::string& source, const std::string& target, DiskChanges& changes) {
   std::vector<DirEntry> entries;
   if (!ListDirectory(source, entries)) return 0;
   int failures = 0;
@@ -38,8 +39,8 @@ int CopyFolderLevel(const std::string& source, const std::string& target) {
     const std::string from = JoinPath(source, entry.name);
     const std::string to = JoinPath(target, entry.name);
     if (entry.isDirectory) {
-      if (!entry.isLink) failures += CopyFolderLevel(from, to);
-    } else if (CopySingleFile(from, to, false, !folderMade)) {
+      if (!entry.isLink) failures += CopyFolderLevel(from, to, changes);
+    } else if (CopySingleFile(from, to, false, !folderMade, changes)) {
       folderMade = true;
     } else {
       ++failures;
@@ -113,33 +114,39 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
 }
 
 bool CopySingleFile(const std::string& source, const std::string& target, bool replaceExisting,
-                    bool createFolders) {
+                    bool createFolders, DiskChanges& changes) {
   if (!replaceExisting && PathExists(target)) return false;
   if (createFolders) {
     const std::string folder = FolderOf(target);
-    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) return false;
+    if (!folder.empty() && !DirectoryExists(folder) && !changes.MakeFolders(folder)) return false;
   }
   File in;
   if (!OpenWithRetries(in, source)) return false;
-  // A file that is kept once it exists is written under a passing name and
-  // takes its own only when complete: a copy cut short by a full disk or a
-  // killed run must not pass for the finished file in a later run.
-  const std::string written = replaceExisting ? target : target + PartialCopySuffix;
+  // The copy is written under a passing name and takes its own only when
+  // complete and on the disk: a copy cut short by a full disk, a killed run
+  // or a power cut must not pass for the finished file, neither for a later
+  // run, which keeps the files it finds, nor for a player.
+  const std::string written = target + PartialCopySuffix;
   File out;
   if (!out.Create(written)) return false;
+  changes.AddEntry(written);
 
   const bool complete = CopyContents(in, out, CopyPathFromEnvironment());
+  if (complete && !out.Flush()) {
+    out.Close();
+    DeleteFileAt(written);
+    throw WorkerError(UnableToFlushFile(target));
+  }
   out.Close();
-  if (replaceExisting) return complete;
-  if (complete && RenameFile(written, target)) return true;
+  if (complete && (replaceExisting ? ReplaceFile(written, target) : RenameFile(written, target))) return true;
   DeleteFileAt(written);
   return false;
 }
 
-bool CopyFolderTree(const std::string& source, const std::string& target) {
+bool CopyFolderTree(const std::string& source, const std::string& target, DiskChanges& changes) {
   // A target inside the source would be walked into while it is written.
   if (PathStartsWith(target, source)) return false;
-  return CopyFolderLevel(source, target) == 0;
+  return CopyFolderLevel(source, target, changes) == 0;
 }
 
 namespace {
@@ -161,6 +168,11 @@ bool EmptyFolderLevel(const std::string& folder) {
 
 }  // namespace
 
-void EmptyFolder(const std::string& folder) { EmptyFolderLevel(folder); }
+// Only the folder's own entries need to be flushed: those of its subfolders
+// are gone with them.
+void EmptyFolder(const std::string& folder, DiskChanges& changes) {
+  changes.AddFolder(folder);
+  EmptyFolderLevel(folder);
+}
 
 }  // namespace sv

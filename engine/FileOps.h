@@ -1,28 +1,34 @@
-// File operations of the structure copy. They report by result only.
+// File operations of the structure copy. They report by result only, except
+// for a file that was written but could not be flushed: that raises a
+// WorkerError. What they change on the disk is noted in `changes`.
 #pragma once
 
 #include <string>
 
+#include "DiskChanges.h"
+
 namespace sv {
 
-// Copies one file. Without `replaceExisting` an existing target is kept and
-// false returned, and the copy is written as "<target>.sarvo-partial" and
-// renamed when complete (removed when a write comes back short); with
-// `createFolders` missing folders of the target are made. The source is tried
-// three times, 10 ms apart.
+// Copies one file, whole or not at all: the copy is written as
+// "<target>.sarvo-partial", flushed, and renamed when complete (removed when a
+// write comes back short), so that neither a killed run nor a power cut leaves
+// a cut-short file under the target's name. Without `replaceExisting` an
+// existing target is kept and false returned; with it the rename replaces it.
+// With `createFolders` missing folders of the target are made. The source is
+// tried three times, 10 ms apart.
 inline constexpr const char* PartialCopySuffix = ".sarvo-partial";
 bool CopySingleFile(const std::string& source, const std::string& target, bool replaceExisting,
-                    bool createFolders);
+                    bool createFolders, DiskChanges& changes);
 
 // Copies every file below `source` to the same place below `target`, keeping
 // files that exist there. Folders are made only where a file lands; linked
 // folders are not descended. Copies nothing when `target` lies inside
 // `source` (compared without regard to case). True when every file copied.
-bool CopyFolderTree(const std::string& source, const std::string& target);
+bool CopyFolderTree(const std::string& source, const std::string& target, DiskChanges& changes);
 
 // Deletes everything inside `folder` (links as links, never what they point
 // to), stopping silently at the first entry that cannot be removed.
-void EmptyFolder(const std::string& folder);
+void EmptyFolder(const std::string& folder, DiskChanges& changes);
 
 // True when `path` lies at or below `folder` as text: letters without regard
 // to case, and any run of separators (either kind on Windows) counting as one.

@@ -91,10 +91,15 @@ void Worker::RestoreDisc() {
       if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
 
       // The first restore moves the prepared head into its chunk folder.
-      if (!FileExists(head)) RenameFile(streamFile, head);
+      if (!FileExists(head) && RenameFile(streamFile, head)) {
+        Changes.AddEntry(streamFile);
+        Changes.AddEntry(head);
+      }
       if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
 
       if (!TargetStream.Create(streamFile)) throw WorkerError(UnableToCreate(streamFile));
+      Changes.AddEntry(streamFile);
+      Changes.AddFile(streamFile);
       ReplayChunkFile(head, 1);
       if (StopRequested.load()) break;
 

@@ -1,7 +1,7 @@
 // Restore preparation: clips above the threshold are cut into a head, a
 // middle and an end chunk, and restore.disc records their true sizes.
+#include "FileOps.h"
 #include "Worker.h"
-#include "fastcopy.h"
 #include "files.h"
 
 namespace sv {
@@ -20,7 +20,7 @@ void Worker::PrepareRestore() {
 
       const std::string base = BaseName(clip);
       const std::string folder = JoinPath(TargetStreamDir, base);
-      CreateDir(folder);
+      Changes.MakeFolder(folder);
       CopyChunk(JoinPath(folder, base + "_2.m2ts"));  // the middle chunk
 
       std::uint64_t chunks = ClipSize / ChunkSize;
@@ -40,16 +40,25 @@ void Worker::PrepareRestore() {
   }
 
   RestoreList->insert(RestoreList->begin(), std::to_string(TotalBytes.load()));
-  const std::string path = JoinPath(TargetStreamDir, "restore.disc");
+  WriteRestoreDisc(JoinPath(TargetStreamDir, "restore.disc"));
+}
+
+// restore.disc is there whole or not at all, whenever the run or the machine
+// stops: a cut-short one would have a later restore rebuild fewer clips, and
+// say nothing. It is written under a passing name, flushed, and renamed over
+// any earlier one; the run's end flushes the folder.
+void Worker::WriteRestoreDisc(const std::string& path) {
+  const std::string written = path + PartialCopySuffix;
   File file;
-  if (!file.Create(path)) throw WorkerError(UnableToCreate(path));
+  if (!file.Create(written)) throw WorkerError(UnableToCreate(path));
+  Changes.AddEntry(written);
   std::string text;
   for (const auto& line : *RestoreList) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
     throw WorkerError(StreamWriteError);
-  // Its few bytes are usually all that the chunks did not share or copy
-  // inside the kernel: they go to the disk while the run ends.
-  StartWriteback(file);
+  if (!file.Flush()) throw WorkerError(UnableToFlushFile(path));
+  file.Close();
+  if (!ReplaceFile(written, path)) throw WorkerError(UnableToCreate(path));
 }
 
 }  // namespace sv

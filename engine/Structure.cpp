@@ -37,15 +37,15 @@ bool Worker::CheckStructure() {
 
 bool Worker::PrepareTarget() {
   if (!TargetDir.empty()) {
-    if (DirectoryExists(TargetDir) || ForceDirectories(TargetDir)) return true;
+    if (DirectoryExists(TargetDir) || Changes.MakeFolders(TargetDir)) return true;
     ExitStatus.store(3);
     return false;
   }
   TargetDir = SourceDir + PathDelim + "Sarvo - " + DefaultTargetName(SourceDir);
   if (DirectoryExists(TargetDir))
-    EmptyFolder(TargetDir);
+    EmptyFolder(TargetDir, Changes);
   else
-    CreateDir(TargetDir);
+    Changes.MakeFolder(TargetDir);
   return true;
 }
 
@@ -54,25 +54,25 @@ void Worker::CopyStructure() {
   try {
     SourceBdmv = Sub(SourceDir, "BDMV");
     TargetBdmv = Sub(TargetDir, "BDMV");
-    CreateDir(TargetBdmv);
+    Changes.MakeFolder(TargetBdmv);
 
     for (const char* file : {"index.bdmv", "MovieObject.bdmv"})
-      CopySingleFile(Sub(SourceBdmv, file), Sub(TargetBdmv, file), true, false);
+      CopySingleFile(Sub(SourceBdmv, file), Sub(TargetBdmv, file), true, false, Changes);
     for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})
-      CopyFolderTree(Sub(SourceBdmv, folder), Sub(TargetBdmv, folder));
+      CopyFolderTree(Sub(SourceBdmv, folder), Sub(TargetBdmv, folder), Changes);
 
     if (FullStructure || FullStructureAllFiles) {
       if (DirectoryExists(Sub(SourceDir, "CERTIFICATE")))
-        CopyFolderTree(Sub(SourceDir, "CERTIFICATE"), Sub(TargetDir, "CERTIFICATE"));
+        CopyFolderTree(Sub(SourceDir, "CERTIFICATE"), Sub(TargetDir, "CERTIFICATE"), Changes);
       for (const char* folder : {"AUXDATA", "BDJO", "JAR", "META"}) {
         if (DirectoryExists(Sub(SourceBdmv, folder)))
-          CopyFolderTree(Sub(SourceBdmv, folder), Sub(TargetBdmv, folder));
+          CopyFolderTree(Sub(SourceBdmv, folder), Sub(TargetBdmv, folder), Changes);
       }
     }
 
     SourceStreamDir = Sub(SourceBdmv, "STREAM");
     TargetStreamDir = Sub(TargetBdmv, "STREAM");
-    CreateDir(TargetStreamDir);
+    Changes.MakeFolder(TargetStreamDir);
 
     if (FullStructureAllFiles) {
       AddStreamClips(false);

@@ -7,6 +7,8 @@ namespace sv {
 
 std::string UnableToOpen(const std::string& path) { return "Unable to open file \"" + path + "\""; }
 std::string UnableToCreate(const std::string& path) { return "Unable to create file \"" + path + "\""; }
+std::string UnableToFlushFile(const std::string& path) { return "Unable to flush file \"" + path + "\""; }
+std::string UnableToFlushFolder(const std::string& path) { return "Unable to flush folder \"" + path + "\""; }
 
 std::string BaseName(const std::string& fileName) {
   const auto dot = fileName.rfind('.');
@@ -43,7 +45,19 @@ void Worker::Run() {
       CopyStructure();
     }
   }
+  MakeDurable();
   PublishLastErrorText(ErrorText);
+}
+
+void Worker::MakeDurable() {
+  // A stopped or failed run leaves its files as far as they got, and a
+  // structure check that failed wrote nothing.
+  if (ExitStatus.load() != 0 || StopRequested.load()) return;
+  try {
+    Changes.FlushAll(StopRequested);
+  } catch (const WorkerError& failure) {
+    Fail(failure.what());
+  }
 }
 
 void Worker::Fail(const std::string& message) {

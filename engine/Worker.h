@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "DiskChanges.h"
 #include "fastcopy.h"
 #include "files.h"
 
@@ -28,6 +29,8 @@ class WorkerError : public std::runtime_error {
 
 std::string UnableToOpen(const std::string& path);    // "Unable to open file "<path>""
 std::string UnableToCreate(const std::string& path);  // "Unable to create file "<path>""
+std::string UnableToFlushFile(const std::string& path);    // "Unable to flush file "<path>""
+std::string UnableToFlushFolder(const std::string& path);  // "Unable to flush folder "<path>""
 inline constexpr const char* StreamReadError = "Stream read error";
 inline constexpr const char* StreamWriteError = "Stream write error";
 
@@ -51,7 +54,8 @@ class Worker {
   void SetPlaylistNumbers(const std::string& text);
   void SetClipNumbers(const std::string& text);
 
-  // The thread body: structure check, then the restore or the copy run.
+  // The thread body: structure check, then the restore or the copy run, and
+  // after a run that went well, the flush of everything it changed.
   virtual void Run();
 
   // Steps of a run.
@@ -59,6 +63,9 @@ class Worker {
   bool PrepareTarget();
   void CopyStructure();
   void RestoreDisc();
+  // Makes everything in Changes durable, unless the run failed or was
+  // stopped; a flush that fails fails the run.
+  void MakeDurable();
 
   // Clip selection (fills ClipList).
   void AddPlaylistClips();
@@ -76,6 +83,7 @@ class Worker {
   void CopyChunk(const std::string& targetPath);
   void CopyClipHeads();
   void PrepareRestore();
+  void WriteRestoreDisc(const std::string& path);
   void ReplayChunkFile(const std::string& path, std::int32_t count);
 
   // Shared with the application thread.
@@ -91,6 +99,9 @@ class Worker {
   bool FullStructureAllFiles = false;
   std::optional<std::vector<std::string>> PlaylistNumbers;
   std::optional<std::vector<std::string>> ClipNumbers;
+
+  // The files and folders that the run changed.
+  DiskChanges Changes;
 
   std::int32_t StructureOk = 0;
   std::optional<std::vector<std::string>> RestoreList;

@@ -45,6 +45,9 @@ class File {
   bool Seek(std::uint64_t position);
   // Size of the open file, or -1 when it cannot be told.
   std::int64_t Size() const;
+  // Returns once the file's written bytes and its size are on the storage
+  // (not its times); false when the system reports that it could not.
+  bool Flush();
 
   // The platform's own handle (a file descriptor, or a HANDLE cast to intptr_t);
   // -1 when closed. Used by copy paths that work below Read and Write.
@@ -72,6 +75,16 @@ bool ForceDirectories(const std::string& path);  // with every missing parent
 bool DeleteFileAt(const std::string& path);   // a file, or a link (never its target)
 bool RemoveDir(const std::string& path);      // an empty folder
 bool RenameFile(const std::string& from, const std::string& to);
+// Renames in one step, replacing a file of the new name: a reader sees either
+// the old file or the new one, never neither.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+// Durability of what a run wrote. FlushFileAt opens the file again and
+// flushes it as File::Flush does. FlushFolder returns once the folder's
+// entries (files and folders created, renamed or removed in it) are on the
+// storage; a file system that keeps no such entries to flush counts as done.
+bool FlushFileAt(const std::string& path);
+bool FlushFolder(const std::string& path);
 
 // Every entry of a folder, hidden and system ones included, "." and ".." left
 // out, in the order the file system returns them. False when the folder

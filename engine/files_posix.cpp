@@ -106,6 +106,16 @@ std::int64_t File::Size() const {
   return info.st_size;
 }
 
+bool File::Flush() {
+  if (handle_ < 0) return false;
+  // The data and what is needed to read it back (the size, the allocation);
+  // the times may follow later.
+  while (::fdatasync(Fd(handle_)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat info {};
   return !path.empty() && StatAt(path, info) && S_ISDIR(info.st_mode);
@@ -150,6 +160,40 @@ bool RenameFile(const std::string& from, const std::string& to) {
   if (errno != EINVAL && errno != ENOSYS) return false;
   if (PathExists(to)) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FlushFileAt(const std::string& path) {
+  // Any descriptor of the file will do: the flush covers the file, not the
+  // descriptor, and a write-out error that nobody has seen yet is reported
+  // to a descriptor opened after it. Not waiting on the open keeps a named
+  // pipe put in its place from holding the run.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  int result = -1;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    while ((result = ::fdatasync(fd)) != 0 && errno == EINTR) {
+    }
+  }
+  ::close(fd);
+  return result == 0;
+}
+
+bool FlushFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int result;
+  while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+  }
+  // A file system that cannot flush a folder (EINVAL) keeps no entries that
+  // could be flushed.
+  const bool flushed = result == 0 || errno == EINVAL;
+  ::close(fd);
+  return flushed;
 }
 
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {

@@ -171,6 +171,8 @@ std::int64_t File::Size() const {
   return size.QuadPart;
 }
 
+bool File::Flush() { return handle_ != -1 && FlushFileBuffers(AsHandle(handle_)) != 0; }
+
 bool DirectoryExists(const std::string& path) { return IsFolderAttributes(AttributesAt(path)); }
 
 bool FileExists(const std::string& path) {
@@ -255,6 +257,48 @@ bool RemoveDir(const std::string& path) {
 bool RenameFile(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   return WinPath(from, wideFrom) && WinPath(to, wideTo) && MoveFileW(wideFrom.c_str(), wideTo.c_str()) != 0;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  std::wstring wideFrom, wideTo;
+  return WinPath(from, wideFrom) && WinPath(to, wideTo) &&
+         MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+namespace {
+
+// Opens a file or (with FILE_FLAG_BACKUP_SEMANTICS) a folder for writing,
+// as FlushFileBuffers asks, and flushes it. Others may go on using it.
+bool FlushAt(const std::string& path, DWORD flags) {
+  std::wstring wide;
+  if (!WinPath(path, wide)) return false;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool flushed = FlushFileBuffers(h) != 0;
+  // A file system without a flush of its folders has none to make.
+  if (!flushed && (flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+    const DWORD error = GetLastError();
+    flushed = error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+  }
+  CloseHandle(h);
+  return flushed;
+}
+
+}  // namespace
+
+bool FlushFileAt(const std::string& path) {
+  return !IsFolderAttributes(AttributesAt(path)) && FlushAt(path, FILE_ATTRIBUTE_NORMAL);
+}
+
+// NTFS logs every change of a folder in its journal, which keeps the volume
+// consistent after a power cut, but it writes that journal out lazily: a
+// file created or renamed just before the cut can still be missing. Flushing
+// the folder's handle writes the journal out (NTFS, ReFS) or the folder
+// itself (FAT and exFAT, which USB disks often carry and which keep no
+// journal at all).
+bool FlushFolder(const std::string& path) {
+  return IsFolderAttributes(AttributesAt(path)) && FlushAt(path, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
