@@ -12,6 +12,7 @@ packages=(
   wine wine64
   clang libclang-rt-dev
   xfsprogs
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 packages+=("$@")
 
