@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
@@ -34,12 +35,13 @@ int main(int argc, char* argv[])
 
     MainWindow window;
     window.show();
-    ui.sourceEdit->setText(QDir::toNativeSeparators(source));
-    ui.targetEdit->setText(QDir::toNativeSeparators(temp.filePath(QStringLiteral("Sample Disc - share"))));
-    ui.fullStructureCheck->setChecked(true);
-    ui.playlistList->topLevelItem(1)->setSelected(true);
-    ui.clipList->setFocus();
-    ui.startButton->click();
+    window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"))->setText(QDir::toNativeSeparators(source));
+    window.findChild<QLineEdit*>(QStringLiteral("targetEdit"))
+        ->setText(QDir::toNativeSeparators(temp.filePath(QStringLiteral("Sample Disc - share"))));
+    window.findChild<QCheckBox*>(QStringLiteral("fullStructureCheck"))->setChecked(true);
+    window.findChild<QTreeWidget*>(QStringLiteral("playlistList"))->topLevelItem(1)->setSelected(true);
+    window.findChild<QTreeWidget*>(QStringLiteral("clipList"))->setFocus();
+    window.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
 
     const QDeadlineTimer deadline(60000);
     while (window.runner() && !deadline.hasExpired()) {
