@@ -101,6 +101,9 @@ void tst_MainWindow::windowSettings()
     const WindowControls& ui = W->Ui;
     QCOMPARE(window.objectName(), QStringLiteral("mainWindow"));
     QCOMPARE(window.windowTitle(), QStringLiteral("SarvoGUI"));
+    // The window carries the program's icon, at the sizes desktops ask for.
+    QCOMPARE(window.windowIcon().availableSizes(),
+             QList<QSize>({{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
     QCOMPARE(window.size(), QSize(570, 416));
     QCOMPARE(window.minimumSize(), QSize(570, 416));
     QVERIFY(window.acceptDrops());
