@@ -73,6 +73,9 @@ if old="$(installed_version)"; then
   apt remove --purge -y sarvo
 fi
 
+# What the purge at the end must take away may not be there before.
+[ ! -e /usr/share/doc/sarvo ] || fail "/usr/share/doc/sarvo exists without the package (left by an earlier install?)"
+
 # An older version of the same package, with one file more, to install first:
 # the upgrade must replace it and take that file away.
 step "Building an older version to upgrade from"
