@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64
   clang libclang-rt-dev
-  xfsprogs
+  xfsprogs strace
   dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 packages+=("$@")

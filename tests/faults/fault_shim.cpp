@@ -1,7 +1,8 @@
 // A library preloaded into the engine by the fault tests. It sits in front of
 // the file reads and writes of the C library and, as its environment asks,
-// stops the process at an exact byte so that the test can act on the files
-// (or kill it there), or makes the reads of one file fail.
+// stops the process at an exact byte or at a chosen call so that the test can
+// act on the files (or kill it there), or makes the reads or the flushes of
+// one file or folder fail.
 //
 // SARVO_FAULT holds one instruction:
 //   pause-written:<n>            stop (SIGSTOP) once <n> bytes have been written
@@ -10,6 +11,11 @@
 //                                <suffix> reaches offset <n>
 //   pause-read:<n>:<suffix>      the same for a read
 //   eio:<n>:<suffix>             reads of that file from offset <n> on fail with EIO
+//   fail-flush:<suffix>          fsync, fdatasync and syncfs of a file or folder whose
+//                                path ends with <suffix> fail with EIO
+//   pause-before:<call>:<part>   stop right before the first call <call> (write, fsync,
+//   pause-after:<call>:<part>    fdatasync or rename) on a path that holds <part> (for
+//                                rename: either name), or right after it returned
 // Each stop happens once. The test continues the process with SIGCONT or ends
 // it with SIGKILL. While an instruction is set, extent sharing (FICLONE,
 // FICLONERANGE) is refused, so that every byte goes through a call seen here.
@@ -30,7 +36,7 @@
 
 namespace {
 
-enum class Kind { None, PauseWritten, PauseWrite, PauseRead, Eio };
+enum class Kind { None, PauseWritten, PauseWrite, PauseRead, Eio, FailFlush, PauseBefore, PauseAfter };
 
 // Plain data, read once before main: the engine's threads only ever read it,
 // and nothing in here allocates.
@@ -39,6 +45,7 @@ struct Instruction {
   std::uint64_t at = 0;
   char suffix[1024] = {};
   std::size_t suffixLength = 0;
+  char call[32] = {};  // for PauseBefore and PauseAfter
 };
 Instruction wanted;
 
@@ -49,10 +56,28 @@ bool Named(const char* text, const char* name, const char*& rest) {
   return true;
 }
 
+void SetSuffix(const char* text) {
+  wanted.suffixLength = strnlen(text, sizeof wanted.suffix - 1);
+  memcpy(wanted.suffix, text, wanted.suffixLength);
+}
+
 __attribute__((constructor)) void ReadInstruction() {
   const char* text = getenv("SARVO_FAULT");
   if (!text) return;
   const char* rest = nullptr;
+  if (Named(text, "fail-flush", rest)) {
+    wanted.kind = Kind::FailFlush;
+    SetSuffix(rest);
+    return;
+  }
+  if (Named(text, "pause-before", rest) || Named(text, "pause-after", rest)) {
+    const char* colon = strchr(rest, ':');
+    if (!colon || static_cast<std::size_t>(colon - rest) >= sizeof wanted.call) return;
+    wanted.kind = text[6] == 'b' ? Kind::PauseBefore : Kind::PauseAfter;
+    memcpy(wanted.call, rest, static_cast<std::size_t>(colon - rest));
+    SetSuffix(colon + 1);
+    return;
+  }
   if (Named(text, "pause-written", rest)) wanted.kind = Kind::PauseWritten;
   else if (Named(text, "pause-write", rest)) wanted.kind = Kind::PauseWrite;
   else if (Named(text, "pause-read", rest)) wanted.kind = Kind::PauseRead;
@@ -60,10 +85,7 @@ __attribute__((constructor)) void ReadInstruction() {
   else return;
   char* end = nullptr;
   wanted.at = strtoull(rest, &end, 10);
-  if (*end == ':') {
-    wanted.suffixLength = strnlen(end + 1, sizeof wanted.suffix - 1);
-    memcpy(wanted.suffix, end + 1, wanted.suffixLength);
-  }
+  if (*end == ':') SetSuffix(end + 1);
 }
 
 const Instruction& Wanted() { return wanted; }
@@ -81,6 +103,14 @@ bool IsRegular(int fd) {
   return fd > 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Stops at a call match a part of the path anywhere, the other instructions its end.
+bool TextMatches(const char* text, std::size_t length, const Instruction& instruction) {
+  const std::size_t suffix = instruction.suffixLength;
+  if (instruction.kind == Kind::PauseBefore || instruction.kind == Kind::PauseAfter)
+    return memmem(text, length, instruction.suffix, suffix) != nullptr;
+  return length >= suffix && memcmp(text + length - suffix, instruction.suffix, suffix) == 0;
+}
+
 bool PathEndsWith(int fd, const Instruction& instruction) {
   char link[64];
   char path[4096];
@@ -92,8 +122,7 @@ bool PathEndsWith(int fd, const Instruction& instruction) {
   constexpr std::size_t deletedLength = sizeof deleted - 1;
   if (length > deletedLength && memcmp(path + length - deletedLength, deleted, deletedLength) == 0)
     length -= deletedLength;
-  const std::size_t suffix = instruction.suffixLength;
-  return length >= suffix && memcmp(path + length - suffix, instruction.suffix, suffix) == 0;
+  return TextMatches(path, length, instruction);
 }
 
 // Sent to the calling thread itself, so it stops before its next instruction;
@@ -147,6 +176,49 @@ void StopIfDue(Kind kind, int fd, std::uint64_t end) {
 
 std::size_t Written(ssize_t result) { return result > 0 ? static_cast<std::size_t>(result) : 0; }
 
+// True when the instruction stops at the call `name` and `matches(instruction)`
+// says that this call's file is the chosen one.
+template <typename Matches>
+bool StopsAt(const char* name, Matches matches) {
+  const Instruction& wanted = Wanted();
+  return (wanted.kind == Kind::PauseBefore || wanted.kind == Kind::PauseAfter) && !fired.load() &&
+         strcmp(wanted.call, name) == 0 && matches(wanted);
+}
+
+// Makes the call, stopping right before or right after it when the
+// instruction chose it; the call's errno survives the stop.
+template <typename Call>
+auto AroundCall(bool chosen, Call call) {
+  if (chosen && Wanted().kind == Kind::PauseBefore) Stop();
+  const auto result = call();
+  if (chosen && Wanted().kind == Kind::PauseAfter) {
+    const int saved = errno;
+    Stop();
+    errno = saved;
+  }
+  return result;
+}
+
+bool AtFd(const char* name, int fd) {
+  return StopsAt(name, [&](const Instruction& wanted) { return PathEndsWith(fd, wanted); });
+}
+
+bool AtEitherName(const char* name, const char* from, const char* to) {
+  return StopsAt(name, [&](const Instruction& wanted) {
+    return TextMatches(from, strlen(from), wanted) || TextMatches(to, strlen(to), wanted);
+  });
+}
+
+// A flush of the chosen file or folder fails as a disk that lost the bytes would.
+template <typename Flush>
+int FlushCall(const char* name, int fd, Flush flush) {
+  if (Wanted().kind == Kind::FailFlush && PathEndsWith(fd, Wanted())) {
+    errno = EIO;
+    return -1;
+  }
+  return AroundCall(AtFd(name, fd), flush);
+}
+
 // A copy between two files inside the kernel, from `from` in `in` to `to` in
 // `out`: it fails, stops or is cut as a read of the one and a write of the
 // other would be. `copy(now)` makes the real call for `now` bytes.
@@ -179,7 +251,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   const std::uint64_t position = counted ? Position(fd) : 0;
   std::size_t now = BeforeStop(Kind::PauseWritten, fd, 0, count);
   now = BeforeStop(Kind::PauseWrite, fd, position, now);
-  const ssize_t result = real(fd, buffer, now);
+  const ssize_t result = AroundCall(AtFd("write", fd), [&] { return real(fd, buffer, now); });
   if (counted) written += Written(result);
   if (counted && result > 0) {
     StopIfDue(Kind::PauseWritten, fd, 0);
@@ -245,6 +317,36 @@ ssize_t sendfile(int out, int in, off_t* inOffset, size_t count) {
   if (Wanted().kind == Kind::None) return real(out, in, inOffset, count);
   const std::uint64_t from = inOffset ? static_cast<std::uint64_t>(*inOffset) : Position(in);
   return KernelCopy(in, from, out, Position(out), count, [&](std::size_t now) { return real(out, in, inOffset, now); });
+}
+
+int fsync(int fd) {
+  static const auto real = Next<int (*)(int)>("fsync");
+  return FlushCall("fsync", fd, [&] { return real(fd); });
+}
+
+int fdatasync(int fd) {
+  static const auto real = Next<int (*)(int)>("fdatasync");
+  return FlushCall("fdatasync", fd, [&] { return real(fd); });
+}
+
+int syncfs(int fd) {
+  static const auto real = Next<int (*)(int)>("syncfs");
+  return FlushCall("syncfs", fd, [&] { return real(fd); });
+}
+
+int rename(const char* from, const char* to) {
+  static const auto real = Next<int (*)(const char*, const char*)>("rename");
+  return AroundCall(AtEitherName("rename", from, to), [&] { return real(from, to); });
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  return AroundCall(AtEitherName("rename", from, to), [&] { return real(fromFolder, from, toFolder, to); });
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  static const auto real = Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return AroundCall(AtEitherName("rename", from, to), [&] { return real(fromFolder, from, toFolder, to, flags); });
 }
 
 int ioctl(int fd, unsigned long request, ...) {
