@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -346,7 +347,16 @@ TEST_P(TracedRunTest, FlushesEverythingItChangedBeforeTheReport) {
                                      "rmdir,write,pwrite64,copy_file_range,ioctl,ftruncate,fallocate,fsync,fdatasync,syncfs",
                                      EnginePath()};
   traced.insert(traced.end(), args.begin(), args.end());
+  // A sanitized engine's leak check cannot stop the threads of a traced
+  // process; everything else it checks goes on.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (asanOptions + (asanOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
   const auto result = RunEngine(traced, {.program = strace});
+  if (asan)
+    setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
   ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
 
   const auto found = ReadTrace(ReadFile(trace), root.string());

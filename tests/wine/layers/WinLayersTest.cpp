@@ -543,6 +543,46 @@ TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
   EXPECT_TRUE(DirectoryExists(dir / "STREAM"));
 }
 
+TEST(WinFolderTest, ReplaceFileTakesTheOldNameInOneStep) {
+  TempDir dir;
+  WriteNative(dir / "restore.disc.sarvo-partial", "new");
+  WriteNative(dir / "restore.disc", "old");
+  EXPECT_TRUE(ReplaceFile(dir / "restore.disc.sarvo-partial", dir / "restore.disc"));
+  EXPECT_EQ(ReadNative(dir / "restore.disc"), "new");
+  EXPECT_FALSE(FileExists(dir / "restore.disc.sarvo-partial"));
+  WriteNative(dir / "again", "again");
+  EXPECT_TRUE(ReplaceFile(dir / "again", dir / "fresh")) << "nothing to replace";
+  EXPECT_EQ(ReadNative(dir / "fresh"), "again");
+  EXPECT_FALSE(ReplaceFile(dir / "missing", dir / "fresh"));
+  EXPECT_EQ(ReadNative(dir / "fresh"), "again");
+}
+
+// The flushes that a run makes before it reports success: an open file, a
+// written file opened again, and folders (a drive's root too). What is not
+// there, or is of the other kind, is a failure.
+TEST(WinFolderTest, FlushesOfFilesAndFolders) {
+  TempDir dir;
+  File file;
+  ASSERT_TRUE(file.Create(dir / "00001.m2ts"));
+  ASSERT_EQ(file.Write("bytes", 5), 5);
+  EXPECT_TRUE(file.Flush());
+  file.Close();
+  EXPECT_FALSE(file.Flush()) << "closed";
+  EXPECT_EQ(ReadNative(dir / "00001.m2ts"), "bytes");
+
+  EXPECT_TRUE(FlushFileAt(dir / "00001.m2ts"));
+  EXPECT_TRUE(ForceDirectories(dir / "BDMV\\STREAM"));
+  EXPECT_TRUE(FlushFolder(dir / "BDMV\\STREAM"));
+  EXPECT_TRUE(FlushFolder(dir.str()));
+  wchar_t windows[MAX_PATH];
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  EXPECT_TRUE(FlushFolder(Utf8(std::wstring(windows, 3)))) << "the root of the system drive";
+
+  EXPECT_FALSE(FlushFileAt(dir / "missing"));
+  EXPECT_FALSE(FlushFolder(dir / "missing"));
+  EXPECT_FALSE(FlushFileAt(dir / "BDMV")) << "a folder is no file";
+  EXPECT_FALSE(FlushFolder(dir / "00001.m2ts")) << "a file is no folder";
+}
 // --- process services -------------------------------------------------------------
 
 TEST(WinSystemTest, ExecutablePathNamesThisProgram) {
