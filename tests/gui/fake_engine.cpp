@@ -3,6 +3,7 @@
 //   out TEXT    write TEXT to standard output (\r, \n, \t and \\ are escapes)
 //   err TEXT    the same on standard error
 //   args        write each argument as "<index>:[<argument>]" and CR LF
+//   self        write the path of this program's file, as the system has it, and CR LF
 //   pid         append the process id and a line end to the file named by
 //               SARVO_FAKE_PIDS
 //   sleep MS    wait MS milliseconds
@@ -20,8 +21,10 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #define getpid _getpid
 #else
+#include <filesystem>
 #include <unistd.h>
 #endif
 
@@ -52,6 +55,18 @@ void Pause(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+std::string OwnPath()
+{
+#ifdef _WIN32
+    char path[4 * MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, length);
+#else
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -74,6 +89,8 @@ int main(int argc, char* argv[])
         } else if (verb == "args") {
             for (int i = 1; i < argc; ++i)
                 Write(stdout, std::to_string(i - 1) + ":[" + argv[i] + "]\r\n");
+        } else if (verb == "self") {
+            Write(stdout, OwnPath() + "\r\n");
         } else if (verb == "pid") {
             if (const char* file = std::getenv("SARVO_FAKE_PIDS"))
                 std::ofstream(file, std::ios::app) << getpid() << '\n';

@@ -11,12 +11,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <cerrno>
+#include <csignal>
 
 #include <signal.h>
+#endif
 
 namespace {
+
+// The fake engine, built beside the test programs.
+QString FakeEngine()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" SARVO_FAKE_ENGINE_NAME);
+}
 
 // The fake's script: one step per line (see fake_engine.cpp).
 void SetScript(const QStringList& steps)
@@ -26,7 +36,29 @@ void SetScript(const QStringList& steps)
 
 bool ProcessAlive(qint64 pid)
 {
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+// The same file, by the system's rules for names (no case on Windows).
+bool SameFile(const QString& a, const QString& b)
+{
+    const QString pathA = QFileInfo(QDir::fromNativeSeparators(a)).canonicalFilePath();
+    const QString pathB = QFileInfo(QDir::fromNativeSeparators(b)).canonicalFilePath();
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity names = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity names = Qt::CaseSensitive;
+#endif
+    return !pathA.isEmpty() && pathA.compare(pathB, names) == 0;
 }
 
 }  // namespace
@@ -65,7 +97,7 @@ void tst_Runner::init()
     QVERIFY(Temp->isValid());
     qputenv("SARVO_FAKE_PIDS", Temp->filePath("pids").toLocal8Bit());
     W = std::make_unique<TestWindow>();
-    W->Window->setEngineProgram(QStringLiteral(SARVO_FAKE_ENGINE));
+    W->Window->setEngineProgram(FakeEngine());
 }
 
 void tst_Runner::cleanup()
@@ -201,34 +233,34 @@ void tst_Runner::engineThatCannotStart()
 }
 
 // A bare name is looked for beside the GUI first, then on the search path.
+// Copies of the fake on the search path tell by their own path which ran.
 void tst_Runner::engineLookup()
 {
     const QString onPath = Temp->filePath("bin");
     QVERIFY(QDir().mkpath(onPath));
-    const QString fakeName = QFileInfo(QStringLiteral(SARVO_FAKE_ENGINE)).fileName();
-    for (const QString& name : {fakeName, QStringLiteral("only-on-path")}) {
-        QFile script(onPath + "/" + name);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho from the search path\n");
-        script.close();
-        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    }
+    const QString fakeName = QFileInfo(FakeEngine()).fileName();
+    const QString onlyOnPath = QStringLiteral("only-on-path")
+                               + (fakeName.endsWith(".exe") ? QStringLiteral(".exe") : QString());
+    for (const QString& name : {fakeName, onlyOnPath})
+        QVERIFY(QFile::copy(FakeEngine(), onPath + "/" + name));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(onPath) + ":" + path);
-    SetScript({R"(out from beside\r\n)"});
+    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(onPath)) + QDir::listSeparator().toLatin1() + path);
+    SetScript({"self"});
 
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     window.setEngineProgram(fakeName);  // the fake lies beside this test program
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), QStringList{"from beside"});
+    QCOMPARE(MemoLines(window).size(), 1);
+    QVERIFY2(SameFile(MemoLines(window).first(), FakeEngine()), qPrintable(MemoLines(window).first()));
 
     window.setEngineProgram(QStringLiteral("only-on-path"));
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     qputenv("PATH", path);
-    QCOMPARE(MemoLines(window), QStringList{"from the search path"});
+    QVERIFY2(MemoLines(window).size() == 1, qPrintable(W->Fake->Errors.join(" | ")));
+    QVERIFY2(SameFile(MemoLines(window).first(), onPath + "/" + onlyOnPath), qPrintable(MemoLines(window).first()));
 }
 
 void tst_Runner::stopEndsRunningEngine()

@@ -24,7 +24,7 @@ add_test(NAME wine.gui.teardown
 set_tests_properties(wine.gui.teardown PROPERTIES FIXTURES_CLEANUP sarvo_wine_gui)
 
 set(WINE_GUI_TEST_NAMES)
-foreach(name tst_outputview tst_mainwindow tst_realengine)
+foreach(name tst_outputlines tst_mainwindow tst_runner tst_realengine)
   add_test(NAME wine.gui.${name}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
   list(APPEND WINE_GUI_TEST_NAMES wine.gui.${name})

@@ -12,7 +12,8 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 # Starts Xvfb on a free display, in its own session and without any of our
 # output streams, so that it outlives the caller when asked to (a test
 # fixture) and holds no pipe open. Sets DISPLAY and XVFB_PID; the display
-# number also goes to DIR/display. Fails with the reason.
+# number also goes to DIR/display. Fails with the reason. XVFB_EXTRA_ARGS
+# adds options (-fbdir DIR: the screen as an XWD file, for pictures).
 #   start_xvfb DIR
 start_xvfb() {
   local dir="$1" i
@@ -24,7 +25,8 @@ start_xvfb() {
   rm -f "$dir/display" "$dir/display.new"
   # -displayfd: Xvfb picks the display and writes its number once it takes
   # connections.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp \
+  # shellcheck disable=SC2086 # XVFB_EXTRA_ARGS: more options, word by word
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp ${XVFB_EXTRA_ARGS:-} \
     3>"$dir/display.new" </dev/null >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for ((i = 0; i < 300; i++)); do
