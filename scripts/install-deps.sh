@@ -10,6 +10,7 @@ packages=(
   libbluray-bin
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64
+  qt6-base-dev-tools xvfb xauth xdotool zip unzip xz-utils
   clang libclang-rt-dev
   xfsprogs strace
   dpkg-dev file lintian desktop-file-utils appstream man-db

@@ -2,7 +2,9 @@
 # Builds an installable package of Sarvo and SarvoGUI into dist/.
 #
 #   bash scripts/package.sh linux     dist/sarvo_<version>_<arch>.deb
-#   bash scripts/package.sh windows   (not built here yet)
+#   bash scripts/package.sh windows   dist/Sarvo-<version>-windows-x64.zip and
+#                                     dist/Sarvo-<version>-windows-x86-engine.zip
+#                                     (tools/ci/package-windows.sh)
 #
 # The version is the one in the root CMakeLists.txt (project(Sarvo VERSION ...)).
 # The Linux package is a Release build of its own in build-deb/, built with
@@ -141,8 +143,8 @@ case "${1:-}" in
     package_linux
     ;;
   windows)
-    echo "package.sh: the Windows package is not built here yet" >&2
-    exit 2
+    "$repo/scripts/install-deps.sh"
+    "$repo/tools/ci/package-windows.sh"
     ;;
   *)
     echo "usage: bash scripts/package.sh linux|windows" >&2

@@ -10,6 +10,7 @@ cmake -S "$repo" -B "$repo/build" -G Ninja -DSARVO_WINE_TESTS=ON --log-level=WAR
 "$repo/tools/ci/build-windows.sh"
 ctest --test-dir "$repo/build" --output-on-failure -j2 --timeout 900
 "$repo/scripts/package.sh" linux; "$repo/scripts/check-deb.sh" "$repo"/dist/sarvo_*.deb  # the .deb installed, run and purged
+"$repo/tools/ci/check-windows-zip.sh"  # the Windows zip packed, unpacked and run under wine as a user gets it
 # The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer
 # and under ThreadSanitizer, then a short pass of every fuzz target.
 "$repo/scripts/test-sanitizers.sh"
