@@ -22,13 +22,20 @@
 # it would on a real one rather than stopping in the image file's page cache.
 #
 # Usage: bench/run-bench.sh [--bin DIR] [--work DIR] [--repeat N] [--paths LIST]
-#                           [--no-images] [--drop] [--keep] [--smoke]
+#                           [--engine LABEL=FILE]... [--no-images] [--images-only] [--drop]
+#                           [--keep] [--smoke]
 #   --bin DIR     folder with Sarvo and bdgen (default: build/bin of the repository)
+#   --engine LABEL=FILE
+#                 time this engine (given more than once: each of them, one after
+#                 the other within every round, so that they meet the same
+#                 conditions; rows are named LABEL:path, and the targets are
+#                 checked for the first); default: Sarvo of --bin
 #   --work DIR    folder on the first file system to measure (default: $TMPDIR or /tmp)
 #   --repeat N    timed runs of each kind; the median is shown (default 5)
 #   --paths LIST  engine copy paths to time, comma-separated, each set through
 #                 SARVO_COPY_PATH: auto, clone, kernel, plain (default: auto)
 #   --no-images   no file system images, even as root
+#   --images-only only the file system images (as root), not the work folder's
 #   --drop        drop the page cache before timed runs (as root)
 #   --keep        leave the work folders in place
 #   --smoke       a small disc, one run, the work folder only: checks that every
@@ -46,6 +53,8 @@ first=0  # round 0 is the untimed one
 rep=0
 keep=0
 smoke=0
+work_fs=1
+engine_specs=()
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -53,7 +62,9 @@ while [ $# -gt 0 ]; do
     --work) work="$2"; shift 2 ;;
     --repeat) repeat="$2"; shift 2 ;;
     --paths) paths="$2"; shift 2 ;;
+    --engine) engine_specs+=("$2"); shift 2 ;;
     --no-images) images=0; shift ;;
+    --images-only) work_fs=0; shift ;;
     --drop) drop=1; shift ;;
     --keep) keep=1; shift ;;
     --smoke) smoke=1; shift ;;
@@ -64,7 +75,20 @@ done
 
 engine="$bin/Sarvo"
 bdgen="$bin/bdgen"
-for program in "$engine" "$bdgen"; do
+# The engines to time, by label; with one, rows are named by the path alone.
+declare -A engine_files
+engine_labels=()
+for spec in "${engine_specs[@]}"; do
+  [[ "$spec" == ?*=?* ]] || { echo "run-bench.sh: --engine takes LABEL=FILE" >&2; exit 2; }
+  engine_labels+=("${spec%%=*}")
+  engine_files["${spec%%=*}"]="${spec#*=}"
+done
+if [ ${#engine_labels[@]} -eq 0 ]; then
+  engine_labels=(Sarvo)
+  engine_files[Sarvo]="$engine"
+fi
+engine="${engine_files[${engine_labels[0]}]}"
+for program in "${engine_files[@]}" "$bdgen"; do
   [ -x "$program" ] || { echo "run-bench.sh: $program is missing (build it first)" >&2; exit 1; }
 done
 [[ "$repeat" =~ ^[1-9][0-9]*$ ]] || { echo "run-bench.sh: --repeat takes a number" >&2; exit 2; }
@@ -72,6 +96,16 @@ IFS=',' read -r -a path_list <<< "$paths"
 for p in "${path_list[@]}"; do
   case "$p" in auto|clone|kernel|plain) ;; *) echo "run-bench.sh: unknown path '$p'" >&2; exit 2 ;; esac
 done
+# What one round times: every engine on every path, as "label:path" (or
+# "path" with one engine). The targets are checked for the first engine's auto.
+variants=()
+for label in "${engine_labels[@]}"; do
+  for p in "${path_list[@]}"; do
+    if [ ${#engine_labels[@]} -eq 1 ]; then variants+=("$p"); else variants+=("$label:$p"); fi
+  done
+done
+target_variant="auto"
+[ ${#engine_labels[@]} -eq 1 ] || target_variant="${engine_labels[0]}:auto"
 
 clips=(--clip 00001:1000000000 --clip 00002:50000000 --clip 00003:104000000)
 if [ "$smoke" = 1 ]; then
@@ -108,7 +142,7 @@ package_of() { case "$1" in ext4) echo e2fsprogs ;; xfs) echo xfsprogs ;; btrfs)
 programs=()
 list_programs() {
   local program
-  for program in "$engine" "$(command -v cp)" "$(command -v cat)" "$(command -v mv)" "$(command -v sync)"; do
+  for program in "${engine_files[@]}" "$(command -v cp)" "$(command -v cat)" "$(command -v mv)" "$(command -v sync)"; do
     programs+=("$program")
     while read -r library; do programs+=("$library"); done < <(ldd "$program" 2> /dev/null | grep -o '/[^ ]*')
   done
@@ -124,7 +158,8 @@ prime() {
   if [ "$drop" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; then echo 3 > /proc/sys/vm/drop_caches; fi
   find "$@" -type f -exec cat {} + > /dev/null
   cat "${programs[@]}" > /dev/null
-  "$engine" < /dev/null > /dev/null
+  local program
+  for program in "${engine_files[@]}"; do "$program" < /dev/null > /dev/null; done
   cp --version > /dev/null
   mv --version > /dev/null
   sync --version > /dev/null
@@ -149,7 +184,12 @@ timed() {
   EXTRA=$((after - before))
 }
 
-engine_run() { SARVO_COPY_PATH="$1" "$engine" "${@:2}"; }
+# engine_run VARIANT ARGS...: the variant's engine on its path.
+engine_run() {
+  local label="${engine_labels[0]}" path="$1"
+  if [[ "$1" == *:* ]]; then label="${1%%:*}"; path="${1#*:}"; fi
+  SARVO_COPY_PATH="$path" "${engine_files[$label]}" "${@:2}"
+}
 
 # The restore with standard tools: per line of restore.disc, the head moves
 # into its chunk folder and cat writes head, middle x count and end.
@@ -198,9 +238,9 @@ bench_fs() {  # bench_fs LABEL FOLDER
   for ((rep = first; rep <= repeat; rep++)); do
     rm -rf "$root/TinyPrep"
     prime "$root/Tiny"
-    timed "$root" engine_run auto -F -r -t "$root/TinyPrep" "$root/Tiny"
+    timed "$root" engine_run "$target_variant" -F -r -t "$root/TinyPrep" "$root/Tiny"
     add_sample "fixed|wall" "$WALL"
-    for path in "${path_list[@]}"; do
+    for path in "${variants[@]}"; do
       rm -rf "$root/Share" "$root/Prep" "$root/P"
       prime "$root/Disc"
       timed "$root" engine_run "$path" -F -t "$root/Share" "$root/Disc"
@@ -246,7 +286,7 @@ bench_fs() {  # bench_fs LABEL FOLDER
     timed "$root" cat_restore "$root/Q"
     record restore base "$restore_bytes"
     if [ "$rep" = 1 ]; then
-      for path in "${path_list[@]}"; do
+      for path in "${variants[@]}"; do
         for clip in $(restored_clips "$root/Q"); do
           cmp -s "$root/Restored-$path/$clip.m2ts" "$root/Q/BDMV/STREAM/$clip.m2ts" ||
             die "-R with path $path: $clip.m2ts differs from cat's"
@@ -268,28 +308,30 @@ mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 report() {  # report LABEL FS_TYPE
   local row path name base wall ratio logical extra percent verdict
   local -a unmet=()
+  local width=6 variant
+  for variant in "${variants[@]}"; do [ ${#variant} -le "$width" ] || width=${#variant}; done
   echo
   echo "== $1"
-  printf '%-10s %-6s %9s %10s %6s %13s %13s %9s %9s %8s %9s\n' run path "engine s" "base s" ratio \
+  printf "%-10s %-${width}s %9s %10s %6s %13s %13s %9s %9s %8s %9s\n" run path "engine s" "base s" ratio \
     "engine CPU s" "base CPU s" "written" "extra" "extra" "base ext"
-  printf '%-10s %-6s %9s %10s %6s %13s %13s %9s %9s %8s %9s\n' "" "" "" "" "" "user+sys" "user+sys" MB MB % MB
+  printf "%-10s %-${width}s %9s %10s %6s %13s %13s %9s %9s %8s %9s\n" "" "" "" "" "" "user+sys" "user+sys" MB MB % MB
   for row in share prepare restore; do
     case "$row" in
       share) name="share copy"; base="cp -r" ;;
       prepare) name="-r"; base="cp -r" ;;
       restore) name="-R"; base="cat" ;;
     esac
-    for path in "${path_list[@]}"; do
+    for path in "${variants[@]}"; do
       wall="$(med "$row|$path|wall")"
       ratio="$(awk -v a="$wall" -v b="$(med "$row|base|wall")" 'BEGIN { r = 0; if (b > 0) r = a / b; printf "%.2f", r }')"
       logical="$(med "$row|$path|logical")"
       extra="$(med "$row|$path|extra")"
       percent="$(awk -v e="$extra" -v l="$logical" 'BEGIN { r = 0; if (l > 0) r = e * 100 / l; printf "%.1f", r }')"
-      printf '%-10s %-6s %9.4f %10.4f %6s %13s %13s %9s %9s %7s%% %9s\n' "$name" "$path" "$wall" \
+      printf "%-10s %-${width}s %9.4f %10.4f %6s %13s %13s %9s %9s %7s%% %9s\n" "$name" "$path" "$wall" \
         "$(med "$row|base|wall")" "$ratio" "$(med "$row|$path|user")+$(med "$row|$path|sys")" \
         "$(med "$row|base|user")+$(med "$row|base|sys")" "$(mb "$logical")" "$(mb "$extra")" "$percent" \
         "$(mb "$(med "$row|base|extra")")"
-      [ "$path" = auto ] || continue
+      [ "$path" = "$target_variant" ] || continue
       if [ "$row" != share ] && awk -v r="$ratio" 'BEGIN { exit !(r > 1.0) }'; then
         unmet+=("$name ratio $ratio > 1.0")
       fi
@@ -301,18 +343,18 @@ report() {  # report LABEL FS_TYPE
     echo "           (baseline: $base)"
   done
   echo "fixed cost: -r of the same structure with 1,000-byte clips takes $(med "fixed|wall") s"
-  if [[ " ${path_list[*]} " == *" auto "* ]]; then
+  if [[ " ${variants[*]} " == *" $target_variant "* ]]; then
     if [ ${#unmet[@]} -eq 0 ]; then
       verdict="met"
     else
       verdict="not met: $(printf '%s; ' "${unmet[@]}" | sed 's/; $//')"
     fi
-    echo "targets (auto): -R and -r at most 1.0 x their baselines$(
+    echo "targets ($target_variant): -R and -r at most 1.0 x their baselines$(
       [ "$2" = xfs ] || [ "$2" = btrfs ] && echo ", at most 1 % extra space"): $verdict"
   fi
 }
 
-echo "Sarvo benchmark: $engine"
+echo "Sarvo benchmark: $(for label in "${engine_labels[@]}"; do printf '%s ' "${engine_files[$label]}"; done)"
 echo "disc: clips ${clips[*]//--clip/}; $repeat run(s) each, medians shown; paths: $paths"
 if [ "$drop" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; then
   echo "caches: one untimed round, then before each run synced and dropped, and the run's inputs and programs read once; each time includes a final sync"
@@ -322,7 +364,7 @@ fi
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r)"
 
 list_programs
-bench_fs "$(fs_type "$top") in $work" "$top"
+[ "$work_fs" = 0 ] || bench_fs "$(fs_type "$top") in $work" "$top"
 
 if [ "$images" = 1 ]; then
   if [ "$(id -u)" != 0 ]; then

@@ -138,7 +138,7 @@ bool CopySingleFile(const std::string& source, const std::string& target, bool r
     throw WorkerError(UnableToFlushFile(target));
   }
   out.Close();
-  if (complete && (replaceExisting ? ReplaceFile(written, target) : RenameFile(written, target))) return true;
+  if (complete && (replaceExisting ? RenameReplacing(written, target) : RenameFile(written, target))) return true;
   DeleteFileAt(written);
   return false;
 }

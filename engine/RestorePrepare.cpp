@@ -58,7 +58,7 @@ void Worker::WriteRestoreDisc(const std::string& path) {
     throw WorkerError(StreamWriteError);
   if (!file.Flush()) throw WorkerError(UnableToFlushFile(path));
   file.Close();
-  if (!ReplaceFile(written, path)) throw WorkerError(UnableToCreate(path));
+  if (!RenameReplacing(written, path)) throw WorkerError(UnableToCreate(path));
 }
 
 }  // namespace sv

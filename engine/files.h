@@ -77,7 +77,7 @@ bool RemoveDir(const std::string& path);      // an empty folder
 bool RenameFile(const std::string& from, const std::string& to);
 // Renames in one step, replacing a file of the new name: a reader sees either
 // the old file or the new one, never neither.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool RenameReplacing(const std::string& from, const std::string& to);
 
 // Durability of what a run wrote. FlushFileAt opens the file again and
 // flushes it as File::Flush does. FlushFolder returns once the folder's

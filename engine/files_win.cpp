@@ -259,7 +259,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return WinPath(from, wideFrom) && WinPath(to, wideTo) && MoveFileW(wideFrom.c_str(), wideTo.c_str()) != 0;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameReplacing(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   return WinPath(from, wideFrom) && WinPath(to, wideTo) &&
          MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

@@ -543,17 +543,17 @@ TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
   EXPECT_TRUE(DirectoryExists(dir / "STREAM"));
 }
 
-TEST(WinFolderTest, ReplaceFileTakesTheOldNameInOneStep) {
+TEST(WinFolderTest, RenameReplacingTakesTheOldNameInOneStep) {
   TempDir dir;
   WriteNative(dir / "restore.disc.sarvo-partial", "new");
   WriteNative(dir / "restore.disc", "old");
-  EXPECT_TRUE(ReplaceFile(dir / "restore.disc.sarvo-partial", dir / "restore.disc"));
+  EXPECT_TRUE(RenameReplacing(dir / "restore.disc.sarvo-partial", dir / "restore.disc"));
   EXPECT_EQ(ReadNative(dir / "restore.disc"), "new");
   EXPECT_FALSE(FileExists(dir / "restore.disc.sarvo-partial"));
   WriteNative(dir / "again", "again");
-  EXPECT_TRUE(ReplaceFile(dir / "again", dir / "fresh")) << "nothing to replace";
+  EXPECT_TRUE(RenameReplacing(dir / "again", dir / "fresh")) << "nothing to replace";
   EXPECT_EQ(ReadNative(dir / "fresh"), "again");
-  EXPECT_FALSE(ReplaceFile(dir / "missing", dir / "fresh"));
+  EXPECT_FALSE(RenameReplacing(dir / "missing", dir / "fresh"));
   EXPECT_EQ(ReadNative(dir / "fresh"), "again");
 }
 
