@@ -28,30 +28,43 @@
 
 namespace {
 
+struct Sample {
+    double at;        // seconds since sampling began
+    double lateness;  // milliseconds
+};
+
 struct Figures {
     double p50 = 0, p95 = 0, max = 0;
+    double maxAt = 0;
     std::size_t samples = 0;
 };
 
-Figures Summarise(std::vector<double> lateness)
+Figures Summarise(const std::vector<Sample>& samples)
 {
     Figures f;
-    f.samples = lateness.size();
-    if (lateness.empty())
+    f.samples = samples.size();
+    if (samples.empty())
         return f;
+    std::vector<double> lateness;
+    for (const Sample& sample : samples) {
+        lateness.push_back(sample.lateness);
+        if (sample.lateness >= f.max) {
+            f.max = sample.lateness;
+            f.maxAt = sample.at;
+        }
+    }
     std::sort(lateness.begin(), lateness.end());
     const auto at = [&](double q) { return lateness[std::min(lateness.size() - 1, std::size_t(q * double(lateness.size())))]; };
     f.p50 = at(0.50);
     f.p95 = at(0.95);
-    f.max = lateness.back();
     return f;
 }
 
 // Samples the event loop's lateness until `done` says so; the loop runs as
 // the application's own.
-std::vector<double> SampleLateness(int intervalMs, const std::function<bool()>& done)
+std::vector<Sample> SampleLateness(int intervalMs, const std::function<bool()>& done)
 {
-    std::vector<double> lateness;
+    std::vector<Sample> samples;
     QElapsedTimer clock;
     clock.start();
     qint64 due = clock.nsecsElapsed() + qint64(intervalMs) * 1'000'000;
@@ -61,7 +74,7 @@ std::vector<double> SampleLateness(int intervalMs, const std::function<bool()>& 
     QEventLoop loop;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        lateness.push_back(double(std::max<qint64>(0, now - due)) / 1e6);
+        samples.push_back({double(now) / 1e9, double(std::max<qint64>(0, now - due)) / 1e6});
         if (done()) {
             loop.quit();
             return;
@@ -71,13 +84,13 @@ std::vector<double> SampleLateness(int intervalMs, const std::function<bool()>& 
     });
     timer.start(intervalMs);
     loop.exec();
-    return lateness;
+    return samples;
 }
 
 void Print(const char* what, const Figures& f)
 {
-    std::printf("%-22s p50 %7.2f ms   p95 %7.2f ms   max %7.2f ms   (%zu samples)\n", what, f.p50, f.p95,
-                f.max, f.samples);
+    std::printf("%-22s p50 %7.2f ms   p95 %7.2f ms   max %7.2f ms at %.2f s   (%zu samples)\n", what, f.p50,
+                f.p95, f.max, f.maxAt, f.samples);
 }
 
 }  // namespace
@@ -113,6 +126,12 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the window did not take %s as a prepared folder\n", qPrintable(prepared));
         return 1;
     }
+
+    // The window's first paint and the platform's start-up are no part of
+    // the idle figures.
+    QElapsedTimer settle;
+    settle.start();
+    SampleLateness(intervalMs, [&] { return settle.elapsed() >= 500; });
 
     QElapsedTimer idleClock;
     idleClock.start();
