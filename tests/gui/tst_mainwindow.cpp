@@ -24,6 +24,7 @@ private slots:
     void controls_data();
     void controls();
     void labelsSitOnTheirFields();
+    void captionsFit();
     void tabOrder();
 
     void validSource();
@@ -229,6 +230,35 @@ void tst_MainWindow::labelsSitOnTheirFields()
         QTRY_COMPARE(label->geometry().bottom() + 1, field->geometry().top());  // no gap
         QCOMPARE(label->geometry().left(), field->geometry().left());
         QVERIFY(label->height() > 0);
+    }
+}
+
+// Every caption needs no more room than its control has, in every caption
+// the control shows. Run at 125 % and 150 % too (QT_SCALE_FACTOR), where
+// rounded font sizes make text a little wider than the design.
+void tst_MainWindow::captionsFit()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<QAbstractButton*> controls{ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck,
+                                           ui.startButton, ui.stopButton};
+    for (QAbstractButton* control : controls) {
+        const QString shown = control->text();
+        QStringList captions{shown};
+        if (control == ui.startButton)
+            captions << QStringLiteral("Start restore") << QStringLiteral("Running…");
+        for (const QString& caption : captions) {
+            control->setText(caption);
+            QVERIFY2(control->sizeHint().width() <= control->width(),
+                     qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3 (scale %4)")
+                                    .arg(caption)
+                                    .arg(control->sizeHint().width())
+                                    .arg(control->width())
+                                    .arg(window.devicePixelRatio())));
+        }
+        control->setText(shown);
     }
 }
 

@@ -29,10 +29,18 @@ foreach(name tst_outputlines tst_mainwindow tst_runner tst_realengine)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
   list(APPEND WINE_GUI_TEST_NAMES wine.gui.${name})
 endforeach()
+# The window's captions at 125 % and 150 %, as Windows scales for the screen.
+foreach(scale 125 150)
+  add_test(NAME wine.gui.tst_mainwindow.captions_${scale}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/tst_mainwindow.exe captionsFit)
+  list(APPEND WINE_GUI_TEST_NAMES wine.gui.tst_mainwindow.captions_${scale})
+endforeach()
 set_tests_properties(${WINE_GUI_TEST_NAMES} PROPERTIES
   FIXTURES_REQUIRED sarvo_wine_gui
   RESOURCE_LOCK sarvo_wine_display  # one window at a time: focus and activation
   TIMEOUT 600
   ENVIRONMENT "WINEPREFIX=${WINE_GUI_PREFIX};QT_QPA_PLATFORM=windows")
+set_property(TEST wine.gui.tst_mainwindow.captions_125 APPEND PROPERTY ENVIRONMENT QT_SCALE_FACTOR=1.25)
+set_property(TEST wine.gui.tst_mainwindow.captions_150 APPEND PROPERTY ENVIRONMENT QT_SCALE_FACTOR=1.5)
 set_tests_properties(wine.gui.setup wine.gui.teardown ${WINE_GUI_TEST_NAMES} PROPERTIES LABELS wine)
 set_property(TEST wine.gui.teardown PROPERTY ENVIRONMENT "WINEPREFIX=${WINE_GUI_PREFIX}")
