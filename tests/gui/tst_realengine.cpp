@@ -107,7 +107,10 @@ void tst_RealEngine::prepareThenRestore()
     ui.targetEdit->setText(Native(prepared));
     ui.prepareRestoreCheck->setChecked(true);
     RunAndWait();
-    QVERIFY2(MemoLines(window).contains("Exit Code: 0"), qPrintable(MemoLines(window).join(" | ")));
+    // The start line, the tick row and the report, as in a share copy.
+    const QStringList prepareLines = MemoLines(window);
+    QVERIFY2(prepareLines.size() >= 3 && !prepareLines.contains(QString()), qPrintable(prepareLines.join(" | ")));
+    QCOMPARE(prepareLines.mid(prepareLines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
     const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
     QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
 
