@@ -37,13 +37,6 @@ if [ -n "${SARVO_QT_MINGW_KIT:-}" ]; then
 fi
 
 kit="$cache/$name"
-# The unpacked kit carries a mark that the unpacking ended; a half-unpacked
-# one (an unpack that was killed) is unpacked again.
-if [ -f "$kit/.unpacked" ] && usable "$kit"; then
-  echo "$kit"
-  exit 0
-fi
-
 tarball=""
 for candidate in "$cache/$name.tar.xz" "$repo/../shared/toolkits/$name.tar.xz"; do
   if [ -f "$candidate" ]; then
@@ -51,6 +44,17 @@ for candidate in "$cache/$name.tar.xz" "$repo/../shared/toolkits/$name.tar.xz"; 
     break
   fi
 done
+
+# The unpacked kit carries a mark that the unpacking ended; a half-unpacked
+# one (an unpack that was killed), or one older than its packed kit, is
+# unpacked again.
+fresh() {
+  [ -f "$kit/.unpacked" ] && usable "$kit" && { [ -z "$tarball" ] || [ ! "$tarball" -nt "$kit/.unpacked" ]; }
+}
+if fresh; then
+  echo "$kit"
+  exit 0
+fi
 if [ -z "$tarball" ]; then
   say "no Qt for Windows (mingw-w64) found: neither $kit nor the packed kit $name.tar.xz"
   say "  in ../shared/toolkits/ beside the repository or in $cache/."
@@ -65,7 +69,7 @@ fi
 mkdir -p "$cache"
 exec 9>"$cache/.$name.lock"
 flock 9
-if ! { [ -f "$kit/.unpacked" ] && usable "$kit"; }; then
+if ! fresh; then
   say "unpacking $tarball into $cache"
   staging="$(mktemp -d "$cache/.$name.XXXXXX")"
   trap 'rm -rf "$staging"' EXIT
