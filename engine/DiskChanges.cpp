@@ -1,5 +1,7 @@
 #include "DiskChanges.h"
 
+#include <algorithm>
+
 #include "Worker.h"
 #include "files.h"
 
@@ -33,16 +35,52 @@ std::string ParentFolder(const std::string& path) {
   return folder;
 }
 
+int DiskChanges::StoreOf(std::uint64_t id, const std::string& path) {
+  if (id == 0) return -1;
+  for (std::size_t i = 0; i < stores_.size(); ++i)
+    if (stores_[i].id == id) return stores_[i].hold.IsHeld() ? static_cast<int>(i) : -1;
+  // The first entry seen on this file system: the hold is taken now, before
+  // the run writes there (a file system without one is not asked again).
+  Store store{id, {}};
+  if (store.hold.Take(path) && store.hold.Id() != id) store.hold = FileSystemHold();
+  stores_.push_back(std::move(store));
+  return stores_.back().hold.IsHeld() ? static_cast<int>(stores_.size() - 1) : -1;
+}
+
 void DiskChanges::AddFile(const std::string& path) {
-  if (known_.insert("f" + path).second) files_.push_back(path);
+  if (!known_.insert("f" + path).second) return;
+  files_.push_back(path);
+  StoreOf(FileSystemOfFile(path), path);
 }
 
 void DiskChanges::AddFolder(const std::string& path) {
   const std::string folder = WithoutTrailingDelims(path);
-  if (known_.insert("d" + folder).second) folders_.push_back(folder);
+  if (!known_.insert("d" + folder).second) return;
+  folders_.push_back(folder);
+  StoreOf(FileSystemOfFolder(folder), folder);
 }
 
 void DiskChanges::AddEntry(const std::string& path) { AddFolder(ParentFolder(path)); }
+
+void DiskChanges::AddPlacement(const std::string& written, const std::string& target, bool replacing,
+                               bool required) {
+  AddEntry(written);
+  AddEntry(target);
+  StoreOf(FileSystemOfFile(written), written);
+  placements_.push_back({written, target, replacing, required});
+}
+
+std::vector<std::string> DiskChanges::Waiting() const {
+  std::vector<std::string> waiting;
+  for (const auto& placement : placements_) waiting.push_back(placement.written);
+  return waiting;
+}
+
+std::size_t DiskChanges::HeldFileSystems() const {
+  std::size_t held = 0;
+  for (const auto& store : stores_) held += store.hold.IsHeld() ? 1 : 0;
+  return held;
+}
 
 bool DiskChanges::MakeFolder(const std::string& path) {
   if (!CreateDir(path)) return false;
@@ -67,20 +105,95 @@ bool DiskChanges::MakeFolders(const std::string& path) {
   return made;
 }
 
+// The file system is looked up again at the flush: an entry that is no
+// longer a file (or a folder) there is left to its own flush, which fails
+// and names it, as it would have without the hold.
+DiskChanges::Entry DiskChanges::FileEntry(const std::string& path, const std::string& named) {
+  const std::uint64_t id = FileSystemOfFile(path);
+  int store = -1;
+  for (std::size_t i = 0; i < stores_.size(); ++i)
+    if (id != 0 && stores_[i].id == id && stores_[i].hold.IsHeld()) store = static_cast<int>(i);
+  return {path, named, store, false, path != named};
+}
+
+DiskChanges::Entry DiskChanges::FolderEntry(const std::string& path) {
+  const std::uint64_t id = FileSystemOfFolder(path);
+  int store = -1;
+  for (std::size_t i = 0; i < stores_.size(); ++i)
+    if (id != 0 && stores_[i].id == id && stores_[i].hold.IsHeld()) store = static_cast<int>(i);
+  return {path, path, store, true, false};
+}
+
+bool DiskChanges::FlushEntries(const std::vector<Entry>& entries, const std::atomic<bool>& stop) {
+  std::vector<int> flushed(stores_.size(), -1);  // -1: not needed, 0: failed, 1: done
+  for (const auto& entry : entries) {
+    if (entry.store < 0 || flushed[entry.store] >= 0) continue;
+    if (stop.load()) return false;
+    flushed[entry.store] = stores_[entry.store].hold.Flush() ? 1 : 0;
+  }
+  for (const auto& entry : entries) {
+    if (entry.store >= 0 && flushed[entry.store] == 1) continue;
+    if (stop.load()) return false;
+    if (entry.folder ? FlushFolder(entry.path) : FlushFileAt(entry.path)) continue;
+    // A file waiting for its name is not left behind as a finished copy.
+    if (entry.waiting) DeleteFileAt(entry.path);
+    throw WorkerError(entry.folder ? UnableToFlushFolder(entry.named) : UnableToFlushFile(entry.named));
+  }
+  return true;
+}
+
+void DiskChanges::Rename(const std::vector<Placement>& placements) {
+  for (const auto& placement : placements) {
+    if (placement.replacing ? RenameReplacing(placement.written, placement.target)
+                            : RenameFile(placement.written, placement.target))
+      continue;
+    DeleteFileAt(placement.written);
+    if (placement.required) throw WorkerError(UnableToCreate(placement.target));
+  }
+}
+
+void DiskChanges::PlaceAll() {
+  const auto placements = std::move(placements_);
+  placements_.clear();
+  std::vector<Entry> entries;
+  for (const auto& placement : placements) entries.push_back(FileEntry(placement.written, placement.target));
+  // The structure copy goes on to its end after a stop, as it always has.
+  const std::atomic<bool> going{false};
+  FlushEntries(entries, going);
+  Rename(placements);
+}
+
 void DiskChanges::FlushAll(const std::atomic<bool>& stop) {
   const auto files = std::move(files_);
   const auto folders = std::move(folders_);
+  const auto placements = std::move(placements_);
   files_.clear();
   folders_.clear();
+  placements_.clear();
   known_.clear();
-  for (const auto& file : files) {
-    if (stop.load()) return;
-    if (!FlushFileAt(file)) throw WorkerError(UnableToFlushFile(file));
+
+  // The folders that the renames change are flushed after them; everything
+  // else goes in the first round, together with the files.
+  std::unordered_set<std::string> renamedIn;
+  for (const auto& placement : placements) {
+    renamedIn.insert(WithoutTrailingDelims(ParentFolder(placement.written)));
+    renamedIn.insert(WithoutTrailingDelims(ParentFolder(placement.target)));
   }
-  for (const auto& folder : folders) {
-    if (stop.load()) return;
-    if (!FlushFolder(folder)) throw WorkerError(UnableToFlushFolder(folder));
+  std::vector<Entry> first, after;
+  for (const auto& file : files) first.push_back(FileEntry(file, file));
+  for (const auto& placement : placements) first.push_back(FileEntry(placement.written, placement.target));
+  for (const auto& folder : folders) (renamedIn.contains(folder) ? after : first).push_back(FolderEntry(folder));
+  for (const auto& folder : renamedIn) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) after.push_back(FolderEntry(folder));
   }
+
+  if (!FlushEntries(first, stop) || stop.load()) return;
+  if (placements.empty()) return;
+  Rename(placements);
+  // Usually a folder or two: flushed one by one, which costs no more than a
+  // flush of the whole file system and leaves out what others wrote there.
+  for (auto& entry : after) entry.store = -1;
+  FlushEntries(after, stop);
 }
 
 }  // namespace sv

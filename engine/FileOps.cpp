@@ -132,15 +132,13 @@ bool CopySingleFile(const std::string& source, const std::string& target, bool r
   changes.AddEntry(written);
 
   const bool complete = CopyContents(in, out, CopyPathFromEnvironment());
-  if (complete && !out.Flush()) {
-    out.Close();
-    DeleteFileAt(written);
-    throw WorkerError(UnableToFlushFile(target));
-  }
   out.Close();
-  if (complete && (replaceExisting ? RenameReplacing(written, target) : RenameFile(written, target))) return true;
-  DeleteFileAt(written);
-  return false;
+  if (!complete) {
+    DeleteFileAt(written);
+    return false;
+  }
+  changes.AddPlacement(written, target, replaceExisting, false);
+  return true;
 }
 
 bool CopyFolderTree(const std::string& source, const std::string& target, DiskChanges& changes) {

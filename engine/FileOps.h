@@ -1,6 +1,5 @@
-// File operations of the structure copy. They report by result only, except
-// for a file that was written but could not be flushed: that raises a
-// WorkerError. What they change on the disk is noted in `changes`.
+// File operations of the structure copy. They report by result only. What
+// they change on the disk is noted in `changes`.
 #pragma once
 
 #include <string>
@@ -10,12 +9,13 @@
 namespace sv {
 
 // Copies one file, whole or not at all: the copy is written as
-// "<target>.sarvo-partial", flushed, and renamed when complete (removed when a
-// write comes back short), so that neither a killed run nor a power cut leaves
-// a cut-short file under the target's name. Without `replaceExisting` an
-// existing target is kept and false returned; with it the rename replaces it.
-// With `createFolders` missing folders of the target are made. The source is
-// tried three times, 10 ms apart.
+// "<target>.sarvo-partial" (removed when a write comes back short) and left
+// in `changes` to take its name once it is on the disk (changes.PlaceAll),
+// so that neither a killed run nor a power cut leaves a cut-short file under
+// the target's name. True when the copy is complete. Without
+// `replaceExisting` an existing target is kept and false returned; with it
+// the rename replaces it. With `createFolders` missing folders of the target
+// are made. The source is tried three times, 10 ms apart.
 inline constexpr const char* PartialCopySuffix = ".sarvo-partial";
 bool CopySingleFile(const std::string& source, const std::string& target, bool replaceExisting,
                     bool createFolders, DiskChanges& changes);

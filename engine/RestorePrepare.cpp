@@ -45,8 +45,8 @@ void Worker::PrepareRestore() {
 
 // restore.disc is there whole or not at all, whenever the run or the machine
 // stops: a cut-short one would have a later restore rebuild fewer clips, and
-// say nothing. It is written under a passing name, flushed, and renamed over
-// any earlier one; the run's end flushes the folder.
+// say nothing. It is written under a passing name; the run's end flushes it
+// with the clips, renames it over any earlier one and flushes the folder.
 void Worker::WriteRestoreDisc(const std::string& path) {
   const std::string written = path + PartialCopySuffix;
   File file;
@@ -56,9 +56,8 @@ void Worker::WriteRestoreDisc(const std::string& path) {
   for (const auto& line : *RestoreList) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
     throw WorkerError(StreamWriteError);
-  if (!file.Flush()) throw WorkerError(UnableToFlushFile(path));
   file.Close();
-  if (!RenameReplacing(written, path)) throw WorkerError(UnableToCreate(path));
+  Changes.AddPlacement(written, path, true, true);
 }
 
 }  // namespace sv

@@ -69,6 +69,10 @@ void Worker::CopyStructure() {
           CopyFolderTree(Sub(SourceBdmv, folder), Sub(TargetBdmv, folder), Changes);
       }
     }
+    // The navigation files take their names together, once they are on the
+    // disk, and before any clip: a run that fails or is stopped later keeps
+    // them.
+    Changes.PlaceAll();
 
     SourceStreamDir = Sub(SourceBdmv, "STREAM");
     TargetStreamDir = Sub(TargetBdmv, "STREAM");

@@ -86,6 +86,40 @@ bool RenameReplacing(const std::string& from, const std::string& to);
 bool FlushFileAt(const std::string& path);
 bool FlushFolder(const std::string& path);
 
+// The number of the file system that holds a plain file (a link is not
+// followed) or a folder (it is), for telling which files share one; 0 when
+// the path is not such an entry or the system gives no number (Windows).
+std::uint64_t FileSystemOfFile(const std::string& path);
+std::uint64_t FileSystemOfFolder(const std::string& path);
+
+// A hold on one file system, taken before a run writes there: Flush then
+// makes everything written on that file system durable in one call (syncfs
+// on Linux), and fails when a write-out on it failed after the hold was
+// taken, whoever else has flushed since. Where the system has no such call,
+// or one that would not report those failures (Windows, Linux before 5.8),
+// Take fails and the files are flushed one by one.
+class FileSystemHold {
+ public:
+  FileSystemHold() = default;
+  ~FileSystemHold();
+  FileSystemHold(const FileSystemHold&) = delete;
+  FileSystemHold& operator=(const FileSystemHold&) = delete;
+  FileSystemHold(FileSystemHold&& other) noexcept;
+  FileSystemHold& operator=(FileSystemHold&& other) noexcept;
+
+  // Holds the file system of the file or folder at `path`.
+  bool Take(const std::string& path);
+  bool IsHeld() const { return handle_ != -1; }
+  // The held file system's number, as FileSystemOfFile gives it.
+  std::uint64_t Id() const { return id_; }
+  bool Flush();
+
+ private:
+  void Release();
+  std::intptr_t handle_ = -1;
+  std::uint64_t id_ = 0;
+};
+
 // Every entry of a folder, hidden and system ones included, "." and ".." left
 // out, in the order the file system returns them. False when the folder
 // cannot be read.

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "files.h"
 
@@ -194,6 +196,84 @@ bool FlushFolder(const std::string& path) {
   const bool flushed = result == 0 || errno == EINVAL;
   ::close(fd);
   return flushed;
+}
+
+std::uint64_t FileSystemOfFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_dev) + 1 : 0;
+}
+
+std::uint64_t FileSystemOfFolder(const std::string& path) {
+  struct stat info {};
+  return StatAt(path, info) && S_ISDIR(info.st_mode) ? static_cast<std::uint64_t>(info.st_dev) + 1 : 0;
+}
+
+namespace {
+
+// syncfs reports failed write-outs from Linux 5.8 on; before, it returned 0
+// whatever happened, and only a flush of each file could tell.
+bool SyncfsReportsFailures() {
+  static const bool reports = [] {
+    struct utsname system {};
+    if (::uname(&system) != 0) return false;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(system.release, "%u.%u", &major, &minor) != 2) return false;
+    return major > 5 || (major == 5 && minor >= 8);
+  }();
+  return reports;
+}
+
+}  // namespace
+
+FileSystemHold::~FileSystemHold() { Release(); }
+
+FileSystemHold::FileSystemHold(FileSystemHold&& other) noexcept : handle_(other.handle_), id_(other.id_) {
+  other.handle_ = -1;
+  other.id_ = 0;
+}
+
+FileSystemHold& FileSystemHold::operator=(FileSystemHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    id_ = other.id_;
+    other.handle_ = -1;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void FileSystemHold::Release() {
+  if (handle_ >= 0) ::close(Fd(handle_));
+  handle_ = -1;
+  id_ = 0;
+}
+
+bool FileSystemHold::Take(const std::string& path) {
+  Release();
+  if (!SyncfsReportsFailures()) return false;
+  // Any descriptor on the file system will do. The failures that syncfs
+  // reports are those since the descriptor was opened (or not yet seen by
+  // anyone), so it is opened before the run writes there. Not waiting on the
+  // open keeps a named pipe from holding the run.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  id_ = static_cast<std::uint64_t>(info.st_dev) + 1;
+  return true;
+}
+
+bool FileSystemHold::Flush() {
+  if (handle_ < 0) return false;
+  int result;
+  while ((result = ::syncfs(Fd(handle_))) != 0 && errno == EINTR) {
+  }
+  return result == 0;
 }
 
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {

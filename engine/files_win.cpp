@@ -301,6 +301,25 @@ bool FlushFolder(const std::string& path) {
   return IsFolderAttributes(AttributesAt(path)) && FlushAt(path, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
+// Windows flushes a whole volume only through a handle on the volume, which
+// takes administrator rights: every file and folder is flushed on its own.
+std::uint64_t FileSystemOfFile(const std::string&) { return 0; }
+std::uint64_t FileSystemOfFolder(const std::string&) { return 0; }
+
+FileSystemHold::~FileSystemHold() { Release(); }
+FileSystemHold::FileSystemHold(FileSystemHold&& other) noexcept { *this = std::move(other); }
+FileSystemHold& FileSystemHold::operator=(FileSystemHold&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  std::swap(id_, other.id_);
+  return *this;
+}
+void FileSystemHold::Release() {
+  handle_ = -1;
+  id_ = 0;
+}
+bool FileSystemHold::Take(const std::string&) { return false; }
+bool FileSystemHold::Flush() { return false; }
+
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
   entries.clear();
   std::wstring pattern;

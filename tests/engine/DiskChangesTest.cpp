@@ -86,5 +86,108 @@ TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
   }
 }
 
+// Files written under a passing name take their own only after the flush,
+// all of them together; a rename that fails removes the file, and fails the
+// run only where the file is required.
+TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {
+  TempDir dir;
+  const std::atomic<bool> going{false}, stopped{true};
+  struct Case {
+    const char* name;
+    bool flushAll;  // FlushAll (with `stop`) instead of PlaceAll
+    bool stop;
+  };
+  for (const auto& c : {Case{"PlaceAll", false, false}, Case{"FlushAll", true, false},
+                        Case{"FlushAllStopped", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir / c.name;
+    WriteFile(folder + "/index.bdmv", "old");
+    WriteFile(folder + "/index.bdmv.sarvo-partial", "new index");
+    WriteFile(folder + "/PLAYLIST/00000.mpls.sarvo-partial", "playlist");
+    DiskChanges changes;
+    changes.AddPlacement(folder + "/index.bdmv.sarvo-partial", folder + "/index.bdmv", true, true);
+    changes.AddPlacement(folder + "/PLAYLIST/00000.mpls.sarvo-partial", folder + "/PLAYLIST/00000.mpls", false,
+                         false);
+    EXPECT_EQ(changes.Waiting().size(), 2u);
+    EXPECT_EQ(test::ReadFile(folder + "/index.bdmv"), "old") << "nothing renamed before the flush";
+    if (c.flushAll)
+      changes.FlushAll(c.stop ? stopped : going);
+    else
+      changes.PlaceAll();
+    EXPECT_TRUE(changes.Waiting().empty());
+    if (c.stop) {
+      EXPECT_EQ(test::ReadFile(folder + "/index.bdmv"), "old") << "a stopped run renames nothing";
+      EXPECT_FALSE(FileExists(folder + "/PLAYLIST/00000.mpls"));
+      continue;
+    }
+    EXPECT_EQ(test::ReadFile(folder + "/index.bdmv"), "new index");
+    EXPECT_EQ(test::ReadFile(folder + "/PLAYLIST/00000.mpls"), "playlist");
+    EXPECT_FALSE(FileExists(folder + "/index.bdmv.sarvo-partial"));
+    EXPECT_FALSE(FileExists(folder + "/PLAYLIST/00000.mpls.sarvo-partial"));
+  }
+
+  // A name that is taken by a folder cannot be had.
+  WriteFile(dir / "STREAM/restore.disc.sarvo-partial", "1\r\n");
+  WriteFile(dir / "STREAM/restore.disc/blocker", "");
+  WriteFile(dir / "STREAM/00000.clpi.sarvo-partial", "clip info");
+  WriteFile(dir / "STREAM/00000.clpi/blocker", "");
+  DiskChanges changes;
+  changes.AddPlacement(dir / "STREAM/00000.clpi.sarvo-partial", dir / "STREAM/00000.clpi", false, false);
+  EXPECT_NO_THROW(changes.PlaceAll());
+  EXPECT_FALSE(FileExists(dir / "STREAM/00000.clpi.sarvo-partial")) << "removed, the run goes on";
+  changes.AddPlacement(dir / "STREAM/restore.disc.sarvo-partial", dir / "STREAM/restore.disc", true, true);
+  try {
+    changes.FlushAll(going);
+    ADD_FAILURE() << "no error";
+  } catch (const WorkerError& error) {
+    EXPECT_EQ(error.what(), "Unable to create file \"" + (dir / "STREAM/restore.disc") + "\"");
+  }
+}
+
+// Where a whole file system is flushed at once, what is no longer the file
+// or folder that was noted is still flushed on its own, and named when that
+// fails; a waiting file that cannot be flushed gives its own name and is
+// removed.
+TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
+  TempDir dir;
+  const std::atomic<bool> going{false};
+  WriteFile(dir / "BDMV/STREAM/00001.m2ts", "head");
+  DiskChanges changes;
+  changes.AddFile(dir / "BDMV/STREAM/00001.m2ts");
+  changes.AddEntry(dir / "BDMV/STREAM/00001.m2ts");
+#ifdef __linux__
+  EXPECT_EQ(changes.HeldFileSystems(), 1u) << "one file system, held from the first entry on";
+#endif
+  ASSERT_TRUE(DeleteFileAt(dir / "BDMV/STREAM/00001.m2ts"));
+  try {
+    changes.FlushAll(going);
+    ADD_FAILURE() << "no error";
+  } catch (const WorkerError& error) {
+    EXPECT_EQ(error.what(), "Unable to flush file \"" + (dir / "BDMV/STREAM/00001.m2ts") + "\"");
+  }
+
+  changes.AddFolder(dir / "BDMV/STREAM");
+  ASSERT_TRUE(RemoveDir(dir / "BDMV/STREAM"));
+  WriteFile(dir / "BDMV/STREAM", "a file now");
+  try {
+    changes.FlushAll(going);
+    ADD_FAILURE() << "no error";
+  } catch (const WorkerError& error) {
+    EXPECT_EQ(error.what(), "Unable to flush folder \"" + (dir / "BDMV/STREAM") + "\"");
+  }
+
+  WriteFile(dir / "BDMV/index.bdmv.sarvo-partial", "index");
+  changes.AddPlacement(dir / "BDMV/index.bdmv.sarvo-partial", dir / "BDMV/index.bdmv", true, false);
+  ASSERT_TRUE(DeleteFileAt(dir / "BDMV/index.bdmv.sarvo-partial"));
+  WriteFile(dir / "BDMV/index.bdmv.sarvo-partial/inside", "");  // a folder where the file was
+  try {
+    changes.PlaceAll();
+    ADD_FAILURE() << "no error";
+  } catch (const WorkerError& error) {
+    EXPECT_EQ(error.what(), "Unable to flush file \"" + (dir / "BDMV/index.bdmv") + "\"");
+  }
+  EXPECT_FALSE(PathExists(dir / "BDMV/index.bdmv")) << "renamed unflushed";
+}
+
 }  // namespace
 }  // namespace sv

@@ -413,6 +413,7 @@ TEST_P(FastCopyTest, WholeFilesAreTheSourceBytes) {
     WriteFile(at(name), bytes);
     DiskChanges changes;
     ASSERT_TRUE(CopySingleFile(at(name), at("copies/" + name), false, true, changes)) << size;
+    changes.PlaceAll();
     EXPECT_TRUE(SameBytes(ReadFile(at("copies/" + name)), bytes)) << size << " bytes";
     const std::uint64_t shared = SharedBytes(at("copies/" + name));
     if (!shares()) {

@@ -8,6 +8,8 @@
 //   changed flushed before the final report, and no file renamed into place
 //   before it was flushed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -177,12 +179,14 @@ TEST_P(RestoreDiscCrashTest, LeavesNoRestoreDiscOrAWholeOne) {
 }
 
 // The steps of writing restore.disc, in their order; "restore.disc" also
-// names its passing name.
+// names its passing name. The file system is flushed as a whole twice: once
+// for the navigation files, once at the end for the clips and restore.disc.
 INSTANTIATE_TEST_SUITE_P(
     Steps, RestoreDiscCrashTest,
-    testing::Values(CrashCase{"BeforeItsBytes", "pause-before:write:/BDMV/STREAM/restore.disc", false},
+    testing::Values(CrashCase{"AfterTheNavigationFilesFlush", "pause-after:syncfs@1:/", true},
+                    CrashCase{"BeforeItsBytes", "pause-before:write:/BDMV/STREAM/restore.disc", false},
                     CrashCase{"AfterItsBytes", "pause-after:write:/BDMV/STREAM/restore.disc", false},
-                    CrashCase{"AfterItsFlush", "pause-after:fdatasync:/BDMV/STREAM/restore.disc", false},
+                    CrashCase{"AfterItsFlush", "pause-after:syncfs@2:/", false},
                     CrashCase{"BeforeItsRename", "pause-before:rename:/BDMV/STREAM/restore.disc", false},
                     CrashCase{"AfterItsRename", "pause-after:rename:/BDMV/STREAM/restore.disc", false},
                     CrashCase{"AtTheFolderFlush", "pause-before:fsync:/BDMV/STREAM", false},
@@ -200,11 +204,19 @@ struct TraceFindings {
   std::vector<std::string> problems;
   std::set<std::string> written;  // files written at some point
   std::set<std::string> changed;  // folders changed at some point
-  int flushes = 0;
+  int flushes = 0;            // of files and folders below the folder, or of its file system
+  int fileSystemFlushes = 0;  // of its whole file system
   bool reported = false;  // the final report was seen
 };
 
 std::string Parent(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+// The two paths are on one file system, told by the device number of what is
+// there now (a path that is gone is on none).
+bool SameFileSystem(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
 
 // The calls of a trace of `strace -f -y`, one per entry, a call that another
 // thread interrupted put together again.
@@ -293,6 +305,13 @@ TraceFindings ReadTrace(const std::string& trace, const std::string& below) {
       if (inside(fds[0]) || fds[0] == below) ++found.flushes;
       dirtyFiles.erase(fds[0]);
       dirtyFolders.erase(fds[0]);
+    } else if (name == "syncfs" && !fds.empty() && SameFileSystem(fds[0], below)) {
+      // Everything on the descriptor's file system, which holds all of the
+      // test folder: what was written and changed below it so far is flushed.
+      ++found.flushes;
+      ++found.fileSystemFlushes;
+      dirtyFiles.clear();
+      dirtyFolders.clear();
     }
   }
   return found;
@@ -308,7 +327,19 @@ struct TraceCase {
   const char* name;
   Run run;
   std::vector<std::string> written;  // some files (below the test folder) that the run writes
+  // The most flushes the run may make, all files and folders together: it
+  // pays for its file system, not for each file.
+  int mostFlushes;
 };
+
+// Linux flushes a whole file system with a report of what failed (syncfs)
+// from 5.8 on; before, the engine flushes each file and folder.
+bool FlushesWholeFileSystems() {
+  struct utsname system {};
+  unsigned major = 0, minor = 0;
+  return ::uname(&system) == 0 && std::sscanf(system.release, "%u.%u", &major, &minor) == 2 &&
+         (major > 5 || (major == 5 && minor >= 8));
+}
 
 void PrintTo(const TraceCase& c, std::ostream* out) { *out << c.name; }
 
@@ -364,17 +395,25 @@ TEST_P(TracedRunTest, FlushesEverythingItChangedBeforeTheReport) {
   EXPECT_TRUE(found.problems.empty()) << testing::PrintToString(found.problems);
   for (const auto& file : c.written) EXPECT_TRUE(found.written.contains((root / file).string())) << file;
   EXPECT_FALSE(found.changed.empty());
+  if (FlushesWholeFileSystems()) {
+    EXPECT_LE(found.flushes, c.mostFlushes) << found.written.size() << " files written";
+  }
   std::cout << "[trace] " << c.name << ": " << found.written.size() << " files written, " << found.changed.size()
-            << " folders changed, " << found.flushes << " flushes\n";
+            << " folders changed, " << found.flushes << " flushes (" << found.fileSystemFlushes
+            << " of the file system)\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, TracedRunTest,
-    testing::Values(TraceCase{"ShareCopy", Run::Share, {"New/Share/BDMV/STREAM/00001.m2ts", "New/Share/BDMV/index.bdmv.sarvo-partial"}},
-                    TraceCase{"Preparation", Run::Prepare,
-                              {"Prepared/BDMV/STREAM/00001/00001_3.m2ts", "Prepared/BDMV/STREAM/restore.disc.sarvo-partial",
-                               "Prepared/BDMV/PLAYLIST/00000.mpls.sarvo-partial"}},
-                    TraceCase{"Restore", Run::Restore, {"Prepared/BDMV/STREAM/00001.m2ts"}}),
+    testing::Values(
+        // The navigation files together, then the clips with the folders.
+        TraceCase{"ShareCopy", Run::Share, {"New/Share/BDMV/STREAM/00001.m2ts", "New/Share/BDMV/index.bdmv.sarvo-partial"}, 2},
+        // The same, then the folder that restore.disc is renamed in.
+        TraceCase{"Preparation", Run::Prepare,
+                  {"Prepared/BDMV/STREAM/00001/00001_3.m2ts", "Prepared/BDMV/STREAM/restore.disc.sarvo-partial",
+                   "Prepared/BDMV/PLAYLIST/00000.mpls.sarvo-partial"},
+                  3},
+        TraceCase{"Restore", Run::Restore, {"Prepared/BDMV/STREAM/00001.m2ts"}, 1}),
     [](const testing::TestParamInfo<TraceCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -11,11 +11,15 @@
 //                                <suffix> reaches offset <n>
 //   pause-read:<n>:<suffix>      the same for a read
 //   eio:<n>:<suffix>             reads of that file from offset <n> on fail with EIO
-//   fail-flush:<suffix>          fsync, fdatasync and syncfs of a file or folder whose
-//                                path ends with <suffix> fail with EIO
+//   fail-flush:<suffix>          fsync and fdatasync of a file or folder whose path ends
+//                                with <suffix> fail with EIO, and so does every syncfs: a
+//                                file system that lost a file's bytes cannot be flushed
+//                                as a whole either
 //   pause-before:<call>:<part>   stop right before the first call <call> (write, fsync,
-//   pause-after:<call>:<part>    fdatasync or rename) on a path that holds <part> (for
-//                                rename: either name), or right after it returned
+//   pause-after:<call>:<part>    fdatasync, syncfs or rename) on a path that holds <part>
+//                                (for rename: either name; for syncfs: the descriptor's),
+//                                or right after it returned; <call>@<n> stops at the
+//                                <n>th such call instead
 // Each stop happens once. The test continues the process with SIGCONT or ends
 // it with SIGKILL. While an instruction is set, extent sharing (FICLONE,
 // FICLONERANGE) is refused, so that every byte goes through a call seen here.
@@ -46,6 +50,7 @@ struct Instruction {
   char suffix[1024] = {};
   std::size_t suffixLength = 0;
   char call[32] = {};  // for PauseBefore and PauseAfter
+  std::uint64_t nth = 1;  // the matching call that stops
 };
 Instruction wanted;
 
@@ -75,6 +80,10 @@ __attribute__((constructor)) void ReadInstruction() {
     if (!colon || static_cast<std::size_t>(colon - rest) >= sizeof wanted.call) return;
     wanted.kind = text[6] == 'b' ? Kind::PauseBefore : Kind::PauseAfter;
     memcpy(wanted.call, rest, static_cast<std::size_t>(colon - rest));
+    if (char* at = strchr(wanted.call, '@')) {
+      *at = '\0';
+      wanted.nth = strtoull(at + 1, nullptr, 10);
+    }
     SetSuffix(colon + 1);
     return;
   }
@@ -178,11 +187,13 @@ std::size_t Written(ssize_t result) { return result > 0 ? static_cast<std::size_
 
 // True when the instruction stops at the call `name` and `matches(instruction)`
 // says that this call's file is the chosen one.
+std::atomic<std::uint64_t> matched{0};
+
 template <typename Matches>
 bool StopsAt(const char* name, Matches matches) {
   const Instruction& wanted = Wanted();
   return (wanted.kind == Kind::PauseBefore || wanted.kind == Kind::PauseAfter) && !fired.load() &&
-         strcmp(wanted.call, name) == 0 && matches(wanted);
+         strcmp(wanted.call, name) == 0 && matches(wanted) && matched.fetch_add(1) + 1 == wanted.nth;
 }
 
 // Makes the call, stopping right before or right after it when the
@@ -331,7 +342,11 @@ int fdatasync(int fd) {
 
 int syncfs(int fd) {
   static const auto real = Next<int (*)(int)>("syncfs");
-  return FlushCall("syncfs", fd, [&] { return real(fd); });
+  if (Wanted().kind == Kind::FailFlush) {
+    errno = EIO;
+    return -1;
+  }
+  return AroundCall(AtFd("syncfs", fd), [&] { return real(fd); });
 }
 
 int rename(const char* from, const char* to) {
