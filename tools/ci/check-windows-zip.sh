@@ -6,9 +6,12 @@
 #      --sample): exit code 0, every clip's head at its right size, the
 #      navigation files there;
 #   2. SarvoGUI.exe starts with the windows platform plugin and shows its
-#      window titled "SarvoGUI" (xdotool), and is ended;
-#   3. the same start from a copy without Qt6Widgets.dll must fail, so that
-#      a DLL missing from the zip cannot pass step 2.
+#      window titled "SarvoGUI" (xdotool), at least as large as its design,
+#      and is ended;
+#   3. the same start from a copy without Qt6Widgets.dll, and from one
+#      without the platform plugin, must fail, so that a file missing from
+#      the zip cannot pass step 2. (Without the plugin Qt reports the failure
+#      in a small message box titled "SarvoGUI": hence the size.)
 #
 # Usage: tools/ci/check-windows-zip.sh [ZIP]
 #   Without ZIP it packs dist/Sarvo-<version>-windows-x64.zip first
@@ -86,17 +89,21 @@ done
 echo "   exit code 0, $(ls "$target/BDMV/STREAM" | wc -l) clip heads right"
 
 # Starts SarvoGUI.exe from FOLDER and waits up to 60 s for its window.
-# Succeeds when the window "SarvoGUI" shows while the program runs.
+# Succeeds when the window "SarvoGUI" shows while the program runs, at least
+# 570 x 416 (the window's design size at 96 DPI); a smaller window of that
+# name is a message box that reports a failed start.
 gui_shows_window() {
-  local i
+  local i id
   (cd "$1" && exec wine ./SarvoGUI.exe) </dev/null >"$work/gui.log" 2>&1 &
   gui_pid=$!
   for ((i = 0; i < 600; i++)); do
-    if xdotool search --name '^SarvoGUI$' >/dev/null 2>&1; then
-      kill -0 "$gui_pid" 2>/dev/null || return 1
-      return 0
-    fi
     kill -0 "$gui_pid" 2>/dev/null || return 1
+    id="$(xdotool search --onlyvisible --name '^SarvoGUI$' 2>/dev/null | head -n 1)" || true
+    if [ -n "$id" ]; then
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      [ "$WIDTH" -ge 570 ] && [ "$HEIGHT" -ge 416 ] && kill -0 "$gui_pid" 2>/dev/null
+      return
+    fi
     sleep 0.1
   done
   return 1
@@ -121,13 +128,16 @@ window="$(xdotool search --name '^SarvoGUI$' | head -n 1)"
 echo "   window $window: \"$(xdotool getwindowname "$window")\", $(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
 end_gui
 
-echo "== the check itself: a copy without Qt6Widgets.dll must fail it"
-cp -r "$folder" "$work/broken"
-rm "$work/broken/Qt6Widgets.dll"
-if gui_shows_window "$work/broken"; then
-  fail "SarvoGUI.exe showed its window without Qt6Widgets.dll: this check cannot see a missing DLL"
-fi
-end_gui
-echo "   no window, as it should be"
+for missing in Qt6Widgets.dll platforms/qwindows.dll; do
+  echo "== the check itself: a copy without $missing must fail it"
+  rm -rf "$work/broken"
+  cp -r "$folder" "$work/broken"
+  rm "$work/broken/$missing"
+  if gui_shows_window "$work/broken"; then
+    fail "SarvoGUI.exe showed its window without $missing: this check cannot see a missing file"
+  fi
+  end_gui
+  echo "   no window, as it should be"
+done
 
 echo "== $(basename "$zip"): checked in $((SECONDS - started)) s"
