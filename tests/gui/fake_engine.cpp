@@ -4,6 +4,8 @@
 //   err TEXT    the same on standard error
 //   args        write each argument as "<index>:[<argument>]" and CR LF
 //   self        write the path of this program's file, as the system has it, and CR LF
+//   console     write "console window" when the program has a console window of
+//               its own (Windows), else "no console window", and CR LF
 //   pid         append the process id and a line end to the file named by
 //               SARVO_FAKE_PIDS
 //   sleep MS    wait MS milliseconds
@@ -89,6 +91,13 @@ int main(int argc, char* argv[])
         } else if (verb == "args") {
             for (int i = 1; i < argc; ++i)
                 Write(stdout, std::to_string(i - 1) + ":[" + argv[i] + "]\r\n");
+        } else if (verb == "console") {
+#ifdef _WIN32
+            const bool window = GetConsoleWindow() != nullptr;
+#else
+            const bool window = false;
+#endif
+            Write(stdout, window ? "console window\r\n" : "no console window\r\n");
         } else if (verb == "self") {
             Write(stdout, OwnPath() + "\r\n");
         } else if (verb == "pid") {

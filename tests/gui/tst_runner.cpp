@@ -2,10 +2,12 @@
 // closing the window while an engine runs. A scripted fake stands in for the
 // engine.
 #include "GuiTestSupport.h"
+#include "EngineProcess.h"
 #include "EngineRunner.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -75,6 +77,7 @@ private slots:
     void argumentsArriveIntact();
     void engineThatCannotStart();
     void engineLookup();
+    void engineGetsNoConsoleWindow();
     void stopEndsRunningEngine();
     void stopBeforeAnyOutput();
     void stopAfterTheEngineEnded();
@@ -261,6 +264,31 @@ void tst_Runner::engineLookup()
     qputenv("PATH", path);
     QVERIFY2(MemoLines(window).size() == 1, qPrintable(W->Fake->Errors.join(" | ")));
     QVERIFY2(SameFile(MemoLines(window).first(), onPath + "/" + onlyOnPath), qPrintable(MemoLines(window).first()));
+}
+
+// The engine is a console program: started from the GUI on Windows it must
+// not open a console window of its own.
+void tst_Runner::engineGetsNoConsoleWindow()
+{
+#ifdef Q_OS_WIN
+    // What the runner asks of CreateProcess.
+    QProcess process;
+    hideConsoleWindow(process);
+    QVERIFY(process.createProcessArgumentsModifier());
+    QProcess::CreateProcessArguments args{};
+    process.createProcessArgumentsModifier()(&args);
+    QVERIFY(args.flags & CREATE_NO_WINDOW);
+    // What the engine gets.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("wine gives a console program started from a GUI no console window, with the flag or without");
+#else
+    QSKIP("only Windows gives a console program started from a GUI a window");
+#endif
+    MainWindow& window = *W->Window;
+    SetScript({"console"});
+    W->Ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(MemoLines(window), QStringList{"no console window"});
 }
 
 void tst_Runner::stopEndsRunningEngine()
