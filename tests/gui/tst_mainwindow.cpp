@@ -199,7 +199,6 @@ void tst_MainWindow::controls()
     QFETCH(QRect, grown);
 
     MainWindow& window = *W->Window;
-    const WindowControls& ui = W->Ui;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QWidget* control = window.findChild<QWidget*>(name);
@@ -264,7 +263,6 @@ void tst_MainWindow::captionsFit()
 
 void tst_MainWindow::tabOrder()
 {
-    MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     const QList<QWidget*> controls{ui.sourceEdit,  ui.targetEdit,   ui.fullWithHeadsCheck, ui.fullStructureCheck,
                                    ui.prepareRestoreCheck, ui.playlistList, ui.clipList, ui.outputView,
@@ -689,7 +687,6 @@ void tst_MainWindow::browse()
 
 void tst_MainWindow::browseToTheShownFolderChangesNothing()
 {
-    MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     FakeDialogs& fake = *W->Fake;
     ui.sourceEdit->setText(Src);
@@ -765,7 +762,6 @@ void tst_MainWindow::openFailures()
 
     const QString root = Temp->filePath("one");
     QVERIFY(MakeDisc(root, {playlist}, {"00001.m2ts"}));
-    MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     W->Fake->OpenResult = desktopAccepts;
     ui.sourceEdit->setText(Native(root));
