@@ -89,6 +89,7 @@ private slots:
 
 private:
     QList<qint64> Pids() const;
+    void StartHangingEngine();
 
     std::unique_ptr<QTemporaryDir> Temp;
     std::unique_ptr<TestWindow> W;
@@ -333,15 +334,25 @@ void tst_Runner::stopAfterTheEngineEnded()
     QCOMPARE(MemoLines(window), QStringList{"done"});
 }
 
+// Shows the window and starts an engine that writes its start line and then
+// runs until it is ended.
+void tst_Runner::StartHangingEngine()
+{
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
+    W->Ui.startButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+}
+
 void tst_Runner::oneEngineAtATime()
 {
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
-    ui.startButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+    StartHangingEngine();
+    if (QTest::currentTestFailed())
+        return;
 
     // While it runs, Start is disabled and says so; a click starts nothing.
     QVERIFY(!ui.startButton->isEnabled());
@@ -357,12 +368,9 @@ void tst_Runner::oneEngineAtATime()
 void tst_Runner::closingStopsTheEngine()
 {
     MainWindow& window = *W->Window;
-    const WindowControls& ui = W->Ui;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
-    ui.startButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+    StartHangingEngine();
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(window.close());
     // close() returns only when the engine has ended.
