@@ -4,6 +4,10 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$repo/scripts/install-deps.sh"
 "$repo/scripts/check-paths.sh"
+# SarvoGUI.exe and its tests under wine need Qt for mingw-w64: the packed kit
+# beside the repository or the one in the cache, else it is built once from
+# Debian's source (about an hour on 2 cores) and cached for later runs.
+"$repo/tools/ci/qt-mingw-kit.sh" -q >/dev/null || "$repo/tools/ci/build-qt-mingw.sh"
 # The Windows engine's tests run under wine (label "wine").
 cmake -S "$repo" -B "$repo/build" -G Ninja -DSARVO_WINE_TESTS=ON --log-level=WARNING >/dev/null
 "$repo/scripts/build.sh"

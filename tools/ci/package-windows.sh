@@ -60,7 +60,8 @@ a target folder. The lists show the source's playlists and clips; a selection
 in them chooses what is copied. Tick -F, -f or -r, and press Start: the
 engine's output appears in the window, and Stop ends the engine. A source that
 holds BDMV\STREAM\restore.disc is a prepared copy: the button then reads
-"Start restore".
+"Start restore". With -F ticked the command line shown also carries a ticked
+-r, but the engine is run without it: -F copies heads only.
 
 Sarvo.exe also runs on its own, in a Command Prompt or PowerShell window:
 
@@ -86,10 +87,14 @@ Sarvo.exe [options] "Source"
   -R              restore a prepared folder (the source); everything else is ignored
   -h              help
   @file           read the parameters from a file, one per line
+                  (must be the first parameter)
 
 Without -p, -m and -F the single largest clip is taken. The source is always
-the last parameter. A file params.txt beside Sarvo.exe is read automatically
-when it exists and is not empty. Typing e and ENTER stops a run.
+the last parameter, and each option stands alone (-F -r, not -Fr). A file
+params.txt beside Sarvo.exe is read automatically when it exists and is not
+empty and the command line holds parameters but no @file and no -h; its lines
+then take the place of the command line's parameters. Typing e and ENTER
+stops a run.
 
 Example:
   Sarvo.exe -f -p 00001 -t "D:\Share\Movie" "D:\Discs\Movie"
