@@ -38,7 +38,10 @@ if(TARGET SarvoGUI)
   install(FILES ${SARVO_LINUX_DIR}/SarvoGUI.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${SARVO_LINUX_DIR}/${SARVO_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${SARVO_LINUX_DIR}/${SARVO_APP_ID}.metainfo.xml
+  # The release it describes is the project's version.
+  configure_file(${SARVO_LINUX_DIR}/${SARVO_APP_ID}.metainfo.xml.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/${SARVO_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${SARVO_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   foreach(size 16 24 32 48 64 128 256)
     install(FILES ${SARVO_ICON_DIR}/sarvogui-${size}.png
