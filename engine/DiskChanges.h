@@ -21,7 +21,7 @@ class DiskChanges {
   void AddFolder(const std::string& path);
   // A file or folder created, renamed or removed at `path`: its folder changed.
   void AddEntry(const std::string& path);
-  // A file written whole under the passing name `written`, which takes the
+  // A file written whole under the temporary name `written`, which takes the
   // name `target` (with `replacing`, in place of a file there) at the next
   // PlaceAll or FlushAll, once its bytes are durable. When `required`, a
   // rename that fails fails the run ("Unable to create file "<target>"");
@@ -35,7 +35,7 @@ class DiskChanges {
   // Flushes the files waiting for their names, all together, and renames
   // each into place; their folders are flushed with the rest by FlushAll.
   // Raises a WorkerError naming the first that cannot be flushed (its
-  // passing file is removed, nothing is renamed).
+  // temporary file is removed, nothing is renamed).
   void PlaceAll();
 
   // Makes everything noted durable and forgets it: the files written, the
@@ -53,7 +53,7 @@ class DiskChanges {
 
   const std::vector<std::string>& Files() const { return files_; }
   const std::vector<std::string>& Folders() const { return folders_; }
-  // The passing names of the files waiting for their names.
+  // The temporary names of the files waiting for their names.
   std::vector<std::string> Waiting() const;
   // How many file systems are flushed in one call.
   std::size_t HeldFileSystems() const;
@@ -69,7 +69,7 @@ class DiskChanges {
     std::string path, named;
     int store;
     bool folder;
-    bool waiting;  // a file under its passing name: removed when its flush fails
+    bool waiting;  // a file under its temporary name: removed when its flush fails
   };
   struct Store {
     std::uint64_t id;

@@ -122,7 +122,7 @@ bool CopySingleFile(const std::string& source, const std::string& target, bool r
   }
   File in;
   if (!OpenWithRetries(in, source)) return false;
-  // The copy is written under a passing name and takes its own only when
+  // The copy is written under a temporary name and takes its own only when
   // complete and on the disk: a copy cut short by a full disk, a killed run
   // or a power cut must not pass for the finished file, neither for a later
   // run, which keeps the files it finds, nor for a player.

@@ -45,7 +45,7 @@ void Worker::PrepareRestore() {
 
 // restore.disc is there whole or not at all, whenever the run or the machine
 // stops: a cut-short one would have a later restore rebuild fewer clips, and
-// say nothing. It is written under a passing name; the run's end flushes it
+// say nothing. It is written under a temporary name; the run's end flushes it
 // with the clips, renames it over any earlier one and flushes the folder.
 void Worker::WriteRestoreDisc(const std::string& path) {
   const std::string written = path + PartialCopySuffix;

@@ -86,7 +86,7 @@ TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
   }
 }
 
-// Files written under a passing name take their own only after the flush,
+// Files written under a temporary name take their own only after the flush,
 // all of them together; a rename that fails removes the file, and fails the
 // run only where the file is required.
 TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {

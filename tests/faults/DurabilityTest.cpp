@@ -57,7 +57,7 @@ struct FlushCase {
   Run run;
   std::string failing;  // the path below the test folder whose flush fails; empty: that folder
   const char* kind;     // "file" or "folder"
-  // For a file flushed under its passing name: its own name, which the
+  // For a file flushed under its temporary name: its own name, which the
   // message gives and which must not exist afterwards.
   std::string named;
 };
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlushCase{"SmallClip", Run::Prepare, "Prepared/BDMV/STREAM/00002.m2ts", "file"},
         FlushCase{"SharedHead", Run::Share, "New/Share/BDMV/STREAM/00001.m2ts", "file"},
         FlushCase{"RestoredClip", Run::Restore, "Prepared/BDMV/STREAM/00001.m2ts", "file"},
-        // Files flushed under their passing name, before they take their own.
+        // Files flushed under their temporary name, before they take their own.
         FlushCase{"RestoreDisc", Run::Prepare, "Prepared/BDMV/STREAM/restore.disc.sarvo-partial", "file",
                   "Prepared/BDMV/STREAM/restore.disc"},
         FlushCase{"IndexFile", Run::Share, "New/Share/BDMV/index.bdmv.sarvo-partial", "file",
@@ -179,7 +179,7 @@ TEST_P(RestoreDiscCrashTest, LeavesNoRestoreDiscOrAWholeOne) {
 }
 
 // The steps of writing restore.disc, in their order; "restore.disc" also
-// names its passing name. The file system is flushed as a whole twice: once
+// names its temporary name. The file system is flushed as a whole twice: once
 // for the navigation files, once at the end for the clips and restore.disc.
 INSTANTIATE_TEST_SUITE_P(
     Steps, RestoreDiscCrashTest,
