@@ -27,11 +27,6 @@ public:
     // stop(), then waits until the engine process has ended.
     void stopAndWait();
 
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
-    qint64 processId() const { return m_process.processId(); }
-    // Every byte read from the engine so far.
-    const QByteArray& outputText() const { return m_outputText; }
-
 signals:
     // `readBuffer` holds the newest bytes, `outputText` all bytes so far.
     void outputRead(const QByteArray& readBuffer, const QByteArray& outputText);

@@ -500,11 +500,6 @@ EngineRunner* MainWindow::runner() const
     return m_runner;
 }
 
-bool MainWindow::isRunning() const
-{
-    return m_runner && m_runner->isRunning();
-}
-
 // One engine per window: while it runs Start is disabled, since a second
 // engine on the same target would write and empty the same folder.
 void MainWindow::onStartClicked()

@@ -48,7 +48,6 @@ public:
     QStringList engineArguments() const { return engineArgumentList(choice()); }
     // The engine run going on, or null.
     EngineRunner* runner() const;
-    bool isRunning() const;
 
     // The engine program that Start runs: a bare name is looked for beside
     // the GUI first, then on the search path.

@@ -17,10 +17,7 @@ dist="$repo/dist"
 die() { echo "package.sh: $*" >&2; exit 1; }
 
 project_version() {
-  local version
-  version="$(sed -n 's/^project(Sarvo VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
-  [ -n "$version" ] || die "no project(Sarvo VERSION ...) in CMakeLists.txt"
-  echo "$version"
+  "$repo/scripts/project-version.sh" || die "no version to package"
 }
 
 package_linux() {

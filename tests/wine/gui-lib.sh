@@ -60,6 +60,17 @@ stop_xvfb() {
   rm -f "$1/xvfb.pid" "$1/display"
 }
 
+# Ends what a check left running for the folder DIR (the program whose id is
+# in gui_pid, the wine server, the Xvfb that start_xvfb left in DIR/x) and
+# removes DIR.
+#   end_gui_session DIR
+end_gui_session() {
+  [ -n "${gui_pid:-}" ] && kill "$gui_pid" 2>/dev/null
+  "$(wine_server)" -k 2>/dev/null
+  stop_xvfb "$1/x"
+  rm -rf "$1"
+}
+
 wine_server() {
   command -v wineserver || echo /usr/lib/wine/wineserver
 }

@@ -33,20 +33,14 @@ if [ $# -ge 1 ]; then
   zip="$(readlink -f "$1")"
 else
   bash "$repo/scripts/package.sh" windows
-  version="$(sed -n 's/^project(Sarvo VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
+  version="$("$repo/scripts/project-version.sh")"
   zip="$repo/dist/Sarvo-$version-windows-x64.zip"
 fi
 [ -f "$zip" ] || fail "no zip at $zip"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/sarvo-zip-check.XXXXXX")"
 gui_pid=""
-cleanup() {
-  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
-  "$(wine_server)" -k 2>/dev/null
-  stop_xvfb "$work/x"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_gui_session "$work"' EXIT
 
 echo "== unpacking $(basename "$zip") into an empty folder"
 mkdir "$work/user"

@@ -15,8 +15,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 dist="$repo/dist"
 die() { echo "package-windows.sh: $*" >&2; exit 1; }
 
-version="$(sed -n 's/^project(Sarvo VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
-[ -n "$version" ] || die "no project(Sarvo VERSION ...) in CMakeLists.txt"
+version="$("$repo/scripts/project-version.sh")" || die "no version to package"
 command -v zip >/dev/null || die "zip is missing: apt-get install zip"
 kit="$("$repo/tools/ci/qt-mingw-kit.sh")" || die "no Qt for mingw-w64 (above)"
 epoch="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"

@@ -30,13 +30,7 @@ command -v xdotool >/dev/null || fail "xdotool is missing: apt-get install xdoto
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/sarvo-screenshot.XXXXXX")"
 gui_pid=""
-cleanup() {
-  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
-  "$(wine_server)" -k 2>/dev/null
-  stop_xvfb "$work/x"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_gui_session "$work"' EXIT
 
 export WINEPREFIX="$work/wine"
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_SCALE_FACTOR
