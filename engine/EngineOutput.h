@@ -1,0 +1,73 @@
+// What the engine prints while it runs, for people and for front-ends. The
+// engine formats its output with these, and SarvoGUI reads it with them: a
+// change here is a change on both sides, and both test against it.
+//
+// For people (the default):
+//   a copy prints a row of ticks, one "-" at a time, without line ends;
+//   a restore prints lines such as
+//     "Total-Progress: 42.0% <> File-Progress: 87.5%"  (CR LF after each);
+//   every run ends with the report
+//     "\n\rExit Code: <n>" ["\r\nError Text:" ...] "\n\rSarvo done!" CR LF.
+//
+// For front-ends: started with the option `MachineProgressOption` (which only
+// a front-end passes; it is not in the help), the engine prints a line
+//     "#progress <bytes done> <bytes in all>"  (decimal, CR LF after it)
+// in place of each tick of a copy, and after each progress line of a restore,
+// so a front-end can show a bar and the time left in every mode. People's
+// output is unchanged without the option.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sv::output {
+
+inline constexpr std::string_view LineEnd = "\r\n";
+inline constexpr std::string_view Tick = "-";
+
+inline constexpr std::string_view TotalProgressLabel = "Total-Progress: ";
+inline constexpr std::string_view FileProgressLabel = " <> File-Progress: ";
+inline constexpr std::string_view ExitCodeLabel = "Exit Code: ";
+inline constexpr std::string_view ErrorTextLabel = "Error Text:";
+inline constexpr std::string_view DoneLine = "Sarvo done!";
+
+inline constexpr std::string_view MachineProgressOption = "--gui-progress";
+inline constexpr std::string_view MachineProgressPrefix = "#progress ";
+
+struct ByteProgress {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  bool operator==(const ByteProgress&) const = default;
+};
+
+// "#progress <done> <total>", without the line end.
+inline std::string FormatMachineProgress(ByteProgress progress) {
+  return std::string(MachineProgressPrefix) + std::to_string(progress.done) + ' ' +
+         std::to_string(progress.total);
+}
+
+// The figures of a machine progress line (without its line end), or nothing
+// when the line is no such line or its figures are not two decimal numbers
+// with done <= total.
+inline std::optional<ByteProgress> ParseMachineProgress(std::string_view line) {
+  if (line.substr(0, MachineProgressPrefix.size()) != MachineProgressPrefix) return std::nullopt;
+  line.remove_prefix(MachineProgressPrefix.size());
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view text) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    if (text.empty()) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  };
+  const auto done = number(line.substr(0, space));
+  const auto total = number(line.substr(space + 1));
+  if (!done || !total || *done > *total) return std::nullopt;
+  return ByteProgress{*done, *total};
+}
+
+}  // namespace sv::output
