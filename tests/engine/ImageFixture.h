@@ -1,0 +1,38 @@
+// Disc images for tests: a generated disc folder written into a UDF image by
+// tools/make-udf-image.sh (mkudffs and udfclient), and 7z as an independent
+// reader of such images.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace sv::test {
+
+// A path quoted for the shell: the tests' own temporary paths only.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+inline testing::AssertionResult RunShell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  if (status == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "failed (" << status << "): " << command;
+}
+
+// Writes the disc folder `disc` into the image file `image`.
+inline testing::AssertionResult MakeImage(const std::filesystem::path& disc, const std::filesystem::path& image) {
+  return RunShell("bash " + ShellQuoted(std::string(SARVO_TOOLS_DIR) + "/make-udf-image.sh") + " " +
+                  ShellQuoted(disc.string()) + " " + ShellQuoted(image.string()));
+}
+
+// Extracts every file of `image` into `folder` with 7z.
+inline testing::AssertionResult ExtractWith7z(const std::filesystem::path& image, const std::filesystem::path& folder) {
+  return RunShell("7z x -y -bso0 -bsp0 -o" + ShellQuoted(folder.string()) + " " + ShellQuoted(image.string()));
+}
+
+}  // namespace sv::test
