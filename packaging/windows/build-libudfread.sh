@@ -17,9 +17,11 @@
 #   ${XDG_CACHE_HOME:-~/.cache}/sarvo/libudfread-<version>-mingw/<arch>/
 #     include/udfread/*.h  lib/libudfread.a
 #   and beside the arch folders COPYING (LGPL-2.1) and VERSION.
-# A finished result is kept; --force builds it again.
+# A finished result is kept; --force builds it again. --source DIR only
+# fetches and unpacks the checked source into DIR (the fuzz build compiles it
+# with its own instrumentation).
 #
-# Usage: packaging/windows/build-libudfread.sh [--force]
+# Usage: packaging/windows/build-libudfread.sh [--force | --source DIR]
 set -euo pipefail
 
 debian_version="${SARVO_UDFREAD_DEBIAN_VERSION:-1.1.2-1}"
@@ -28,19 +30,23 @@ cache="${XDG_CACHE_HOME:-$HOME/.cache}/sarvo"
 out="$cache/libudfread-$upstream-mingw"
 arches=(x86_64 i686)
 force=0
-[ "${1:-}" = "--force" ] && force=1
+source_only=""
+case "${1:-}" in
+  --force) force=1 ;;
+  --source) source_only="$(realpath -m "${2:?--source needs a folder}")" ;;
+esac
 
 done_already=1
 for arch in "${arches[@]}"; do
   [ -f "$out/$arch/lib/libudfread.a" ] || done_already=0
 done
-if [ "$done_already" = 1 ] && [ "$force" = 0 ]; then
+if [ "$done_already" = 1 ] && [ "$force" = 0 ] && [ -z "$source_only" ]; then
   echo "$out"
   exit 0
 fi
 
 for arch in "${arches[@]}"; do
-  if ! command -v "$arch-w64-mingw32-gcc" >/dev/null; then
+  if [ -z "$source_only" ] && ! command -v "$arch-w64-mingw32-gcc" >/dev/null; then
     echo "build-libudfread.sh: $arch-w64-mingw32-gcc is missing" \
          "(apt-get install gcc-mingw-w64-${arch/_/-})" >&2
     exit 1
@@ -85,6 +91,13 @@ test -f src/src/udfread.c
 IFS=. read -r major minor micro <<<"$upstream"
 sed -e "s/@UDFREAD_VERSION_MAJOR@/$major/g" -e "s/@UDFREAD_VERSION_MINOR@/$minor/g" \
     -e "s/@UDFREAD_VERSION_MICRO@/$micro/g" src/src/udfread-version.h.in >src/src/udfread-version.h
+if [ -n "$source_only" ]; then
+  rm -rf "$source_only"
+  mkdir -p "$(dirname "$source_only")"
+  cp -r src "$source_only"
+  echo "$source_only"
+  exit 0
+fi
 sources=(src/src/udfread.c src/src/ecma167.c src/src/default_blockinput.c src/src/udfread-version.c)
 for s in "${sources[@]}"; do test -f "$s"; done
 rm -rf "$out.part"
