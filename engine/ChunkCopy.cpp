@@ -24,6 +24,26 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
   return !stop_.stop_requested();
 }
 
+bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length) {
+  if (length == 0) return true;
+  if (!source.Seek(sourceOffset)) throw WorkerError(UnableToRead(source.Name()));
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(BlockSize);
+  // BlockSize and every chunk offset are whole 2,048-byte blocks of the
+  // image, so each read goes from the image file straight into the buffer.
+  std::uint64_t done = 0;
+  while (done < length) {
+    if (stop_.stop_requested()) return false;
+    const std::uint64_t wanted = std::min(length - done, BlockSize);
+    const std::int64_t got = source.Read(buffer_.get(), static_cast<std::int64_t>(wanted));
+    if (got <= 0) throw WorkerError(UnableToRead(source.Name()));
+    if (target.Write(buffer_.get(), got) != got) throw WorkerError(StreamWriteError);
+    StartWriteback(target);
+    Count(static_cast<std::uint64_t>(got));
+    done += static_cast<std::uint64_t>(got);
+  }
+  return !stop_.stop_requested();
+}
+
 void ChunkCopier::Count(std::uint64_t bytes) {
   counters_.totalDone.fetch_add(bytes, std::memory_order_relaxed);
   counters_.fileDone.fetch_add(bytes, std::memory_order_relaxed);

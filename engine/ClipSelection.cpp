@@ -50,9 +50,9 @@ void AddUnique(std::vector<std::string>& list, const std::string& clip) {
 
 // The clips of the stream folder, in the order the file system lists them,
 // or only the largest of them.
-std::vector<std::string> StreamClips(const std::string& folder, bool largestOnly) {
+std::vector<std::string> StreamClips(const SourceTree& source, const std::string& folder, bool largestOnly) {
   std::vector<DirEntry> entries;
-  ListDirectory(folder, entries);
+  source.ListFolder(folder, entries);
   std::vector<std::string> clips;
   std::uint64_t bestSize = 0;
   std::string chosen;
@@ -73,7 +73,7 @@ std::vector<std::string> StreamClips(const std::string& folder, bool largestOnly
 
 std::vector<std::string> Worker::PlaylistClips(const std::string& path) const {
   std::string contents;
-  if (!ReadWholeFile(path, contents)) throw WorkerError(UnableToOpen(path));
+  if (!source_.ReadWholeFile(path, contents)) throw WorkerError(UnableToOpen(path));
   std::vector<std::string> clips;
   for (const auto& name : PlaylistClipNames(contents)) {
     if (!IsSafeClipName(name)) throw WorkerError("Invalid clip name in playlist \"" + path + "\"");
@@ -83,7 +83,7 @@ std::vector<std::string> Worker::PlaylistClips(const std::string& path) const {
 }
 
 std::vector<std::string> Worker::SelectClips(const CopyFolders& folders) const {
-  if (job_.allClips) return StreamClips(folders.sourceStream, false);
+  if (job_.allClips) return StreamClips(source_, folders.sourceStream, false);
   std::vector<std::string> clips;
   if (job_.playlists) {
     const std::string playlistFolder = JoinPath(folders.sourceBdmv, "PLAYLIST");
@@ -94,7 +94,7 @@ std::vector<std::string> Worker::SelectClips(const CopyFolders& folders) const {
   if (job_.clips) {
     for (const auto& item : *job_.clips) AddUnique(clips, item + ".m2ts");
   }
-  if (clips.empty()) clips = StreamClips(folders.sourceStream, true);
+  if (clips.empty()) clips = StreamClips(source_, folders.sourceStream, true);
   return clips;
 }
 

@@ -103,8 +103,8 @@ DiscImage::OpenResult DiscImage::Open(const std::string& imagePath) {
 
 std::string DiscImage::DisplayPath(const std::string& inner) const {
   if (inner.empty()) return path_;
-  std::string shown = path_ + PathDelim;
-  for (char c : inner) shown += c == '/' ? PathDelim : c;
+  std::string shown = path_ + PathSeparator;
+  for (char c : inner) shown += c == '/' ? PathSeparator : c;
   return shown;
 }
 
@@ -166,7 +166,8 @@ bool DiscImage::ReadWholeFile(const std::string& path, std::string& contents) co
 
 ImageFile::~ImageFile() { Close(); }
 
-ImageFile::ImageFile(ImageFile&& other) noexcept : file_(other.file_), size_(other.size_) {
+ImageFile::ImageFile(ImageFile&& other) noexcept
+    : file_(other.file_), size_(other.size_), name_(std::move(other.name_)) {
   other.file_ = nullptr;
   other.size_ = 0;
 }
@@ -176,6 +177,7 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
     Close();
     file_ = other.file_;
     size_ = other.size_;
+    name_ = std::move(other.name_);
     other.file_ = nullptr;
     other.size_ = 0;
   }
@@ -199,6 +201,7 @@ bool ImageFile::Open(const DiscImage& image, const std::string& path) {
   }
   file_ = file;
   size_ = size;
+  name_ = image.DisplayPath(path);
   return true;
 }
 

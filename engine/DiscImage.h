@@ -87,6 +87,8 @@ class ImageFile {
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
   std::int64_t Size() const { return size_; }
+  // The file as a user is shown it: DiscImage::DisplayPath.
+  const std::string& Name() const { return name_; }
   bool Seek(std::uint64_t position);
   // Reads up to `count` bytes at the current position: the bytes read (fewer
   // only at the file's end), 0 at its end, -1 when the image cannot give them
@@ -96,6 +98,7 @@ class ImageFile {
  private:
   udfread_file* file_ = nullptr;
   std::int64_t size_ = 0;
+  std::string name_;
 };
 
 }  // namespace sv

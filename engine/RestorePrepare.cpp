@@ -31,8 +31,8 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
   std::uint64_t restoredBytes = 0;  // the cut clips' full sizes
   std::vector<std::string> lines;
   for (const auto& clip : clips) {
-    File source;
-    const std::uint64_t size = OpenSourceStream(source, JoinPath(folders.sourceStream, clip));
+    SourceFile source;
+    const std::uint64_t size = OpenSourceStream(source_, source, JoinPath(folders.sourceStream, clip));
     if (size <= CutThreshold) {
       if (!CopyToNewFile(source, 0, size, JoinPath(folders.targetStream, clip))) return;
       continue;

@@ -3,11 +3,9 @@
 #include <memory>
 
 #include "FileOps.h"
-#include "Worker.h"
+#include "WorkerError.h"
 
 namespace sv {
-
-std::string UnableToRead(const std::string& path) { return "Unable to read file \"" + path + "\""; }
 
 SourceTree::Kind SourceTree::Open(const std::string& path) {
   root_ = path;
@@ -25,11 +23,11 @@ SourceTree::Kind SourceTree::Open(const std::string& path) {
 
 std::string SourceTree::Inner(const std::string& path) const {
   if (path.size() <= root_.size() + 1 || path.compare(0, root_.size(), root_) != 0 ||
-      !IsPathDelim(path[root_.size()]))
+      !IsPathSeparator(path[root_.size()]))
     return {};
   std::string inner = path.substr(root_.size() + 1);
   for (char& c : inner)
-    if (IsPathDelim(c)) c = '/';
+    if (IsPathSeparator(c)) c = '/';
   return inner;
 }
 
@@ -81,10 +79,17 @@ std::int64_t SourceFile::Read(void* buffer, std::int64_t count) {
   return imageFile_.IsOpen() ? imageFile_.Read(buffer, count) : file_.Read(buffer, count);
 }
 
+std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path) {
+  if (!stream.Open(tree, path)) throw WorkerError(UnableToOpen(path));
+  const std::int64_t size = stream.Size();
+  if (size < 0) throw WorkerError(StreamReadError);
+  return static_cast<std::uint64_t>(size);
+}
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
-  const auto cut = path.find_last_of(PathDelim);
+  const auto cut = path.find_last_of(PathSeparator);
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
@@ -101,7 +106,7 @@ int CopyImageLevel(const SourceTree& tree, const std::string& source, const std:
     const std::string to = JoinPath(target, entry.name);
     if (entry.isDirectory) {
       failures += CopyImageLevel(tree, from, to, depth + 1, changes);
-    } else if (CopyImageFile(tree, from, to, false, !folderMade, changes)) {
+    } else if (CopySourceFile(tree, from, to, false, !folderMade, changes)) {
       folderMade = true;
     } else {
       ++failures;
@@ -112,8 +117,9 @@ int CopyImageLevel(const SourceTree& tree, const std::string& source, const std:
 
 }  // namespace
 
-bool CopyImageFile(const SourceTree& tree, const std::string& source, const std::string& target,
-                   bool replaceExisting, bool createFolders, DiskChanges& changes) {
+bool CopySourceFile(const SourceTree& tree, const std::string& source, const std::string& target,
+                    bool replaceExisting, bool createFolders, DiskChanges& changes) {
+  if (!tree.IsImage()) return CopySingleFile(source, target, replaceExisting, createFolders, changes);
   if (!replaceExisting && PathExists(target)) return false;
   SourceFile in;
   if (!in.Open(tree, source)) return false;
@@ -147,8 +153,9 @@ bool CopyImageFile(const SourceTree& tree, const std::string& source, const std:
   return true;
 }
 
-bool CopyImageTree(const SourceTree& tree, const std::string& source, const std::string& target,
-                   DiskChanges& changes) {
+bool CopySourceTree(const SourceTree& tree, const std::string& source, const std::string& target,
+                    DiskChanges& changes) {
+  if (!tree.IsImage()) return CopyFolderTree(source, target, changes);
   return CopyImageLevel(tree, source, target, 0, changes) == 0;
 }
 

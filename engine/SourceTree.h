@@ -51,27 +51,28 @@ class SourceFile {
   // Up to `count` bytes: fewer only at the end, 0 at the end, -1 when the
   // source cannot give them.
   std::int64_t Read(void* buffer, std::int64_t count);
-  // The plain file, for the copy paths that work below Read (sharing, the
-  // in-kernel copy); nullptr for a file inside an image.
+  // The file itself: a plain one, which the chunk copier may copy below Read
+  // (sharing, the in-kernel copy), or one inside an image.
   File* Plain() { return imageFile_.IsOpen() ? nullptr : &file_; }
+  ImageFile* InImage() { return imageFile_.IsOpen() ? &imageFile_ : nullptr; }
 
  private:
   File file_;
   ImageFile imageFile_;
 };
 
-// "Unable to read file "<path>"": a file of the source, mostly one inside a
-// disc image, that cannot be read to its end.
-std::string UnableToRead(const std::string& path);
+// Opens a stream file of the source at position 0 and returns its size;
+// raises "Unable to open file" when it cannot be opened.
+std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path);
 
-// The structure copy's two operations for a source inside an image, as
-// CopySingleFile and CopyFolderTree do them for a folder (same temporary
-// names, same placement). A file the image cannot give raises WorkerError
-// with UnableToRead: a damaged image is a failed run, not a skipped file.
-// False, as there, when a target cannot be written or is kept.
-bool CopyImageFile(const SourceTree& tree, const std::string& source, const std::string& target,
-                   bool replaceExisting, bool createFolders, DiskChanges& changes);
-bool CopyImageTree(const SourceTree& tree, const std::string& source, const std::string& target,
-                   DiskChanges& changes);
+// The structure copy's two operations, CopySingleFile and CopyFolderTree,
+// for either kind of source. Inside an image they work as there (same
+// temporary names, same placement), and a file the image cannot give raises
+// WorkerError with UnableToRead: a damaged image is a failed run, not a
+// skipped file. False, as there, when a target cannot be written or is kept.
+bool CopySourceFile(const SourceTree& tree, const std::string& source, const std::string& target,
+                    bool replaceExisting, bool createFolders, DiskChanges& changes);
+bool CopySourceTree(const SourceTree& tree, const std::string& source, const std::string& target,
+                    DiskChanges& changes);
 
 }  // namespace sv

@@ -20,18 +20,37 @@ std::string DefaultTargetName(const std::string& source) {
   return name;
 }
 
+// The folder that holds a disc image, with its separator (or a drive's
+// colon); empty for an image named without a folder.
+std::string FolderPartOf(const std::string& path) {
+  const auto cut = path.find_last_of(":\\/");
+  if (cut == std::string::npos) return {};
+  return path.substr(0, cut) + (path[cut] == ':' ? ":" : std::string(1, PathSeparator));
+}
+
 }  // namespace
 
-std::uint64_t SizeOrZero(const CopyFolders& folders, const std::string& clip) {
-  const std::int64_t size = FileSizeAt(JoinPath(folders.sourceStream, clip));
+std::uint64_t Worker::SizeOrZero(const CopyFolders& folders, const std::string& clip) const {
+  SourceFile file;
+  if (!file.Open(source_, JoinPath(folders.sourceStream, clip))) return 0;
+  const std::int64_t size = file.Size();
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
-std::int32_t Worker::CheckStructure() const {
-  if (!DirectoryExists(job_.sourceDir)) return 1;
+std::int32_t Worker::CheckStructure() {
+  switch (source_.Open(job_.sourceDir)) {
+    case SourceTree::Kind::Folder:
+      break;
+    case SourceTree::Kind::Image:
+      if (job_.restore) return 4;
+      break;
+    case SourceTree::Kind::Missing:
+    case SourceTree::Kind::NoImage:
+      return 1;
+  }
   const std::string bdmv = Sub(job_.sourceDir, "BDMV");
-  const bool found = DirectoryExists(bdmv) && DirectoryExists(Sub(bdmv, "CLIPINF")) &&
-                     DirectoryExists(Sub(bdmv, "PLAYLIST")) && DirectoryExists(Sub(bdmv, "STREAM"));
+  const bool found = source_.FolderExists(bdmv) && source_.FolderExists(Sub(bdmv, "CLIPINF")) &&
+                     source_.FolderExists(Sub(bdmv, "PLAYLIST")) && source_.FolderExists(Sub(bdmv, "STREAM"));
   return found ? 0 : 2;
 }
 
@@ -40,7 +59,11 @@ std::optional<std::string> Worker::PrepareTarget() {
     if (DirectoryExists(job_.targetDir) || changes_.MakeFolders(job_.targetDir)) return job_.targetDir;
     return std::nullopt;
   }
-  const std::string target = job_.sourceDir + PathSeparator + "Sarvo - " + DefaultTargetName(job_.sourceDir);
+  // Beside an image: it is a file, and may lie where nothing may be written
+  // inside it anyway.
+  const std::string target = source_.IsImage()
+                                 ? FolderPartOf(job_.sourceDir) + "Sarvo - " + DefaultTargetName(job_.sourceDir)
+                                 : job_.sourceDir + PathSeparator + "Sarvo - " + DefaultTargetName(job_.sourceDir);
   if (DirectoryExists(target))
     EmptyFolder(target, changes_);
   else
@@ -52,16 +75,16 @@ void Worker::CopyStructure(const CopyFolders& folders, const std::string& target
   const std::string& sourceDir = job_.sourceDir;
   changes_.MakeFolder(folders.targetBdmv);
   for (const char* file : {"index.bdmv", "MovieObject.bdmv"})
-    CopySingleFile(Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
+    CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
   for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})
-    CopyFolderTree(Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder), changes_);
+    CopySourceTree(source_, Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder), changes_);
 
   if (job_.fullStructure || job_.allClips) {
-    if (DirectoryExists(Sub(sourceDir, "CERTIFICATE")))
-      CopyFolderTree(Sub(sourceDir, "CERTIFICATE"), Sub(targetDir, "CERTIFICATE"), changes_);
+    if (source_.FolderExists(Sub(sourceDir, "CERTIFICATE")))
+      CopySourceTree(source_, Sub(sourceDir, "CERTIFICATE"), Sub(targetDir, "CERTIFICATE"), changes_);
     for (const char* folder : {"AUXDATA", "BDJO", "JAR", "META"}) {
-      if (DirectoryExists(Sub(folders.sourceBdmv, folder)))
-        CopyFolderTree(Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder), changes_);
+      if (source_.FolderExists(Sub(folders.sourceBdmv, folder)))
+        CopySourceTree(source_, Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder), changes_);
     }
   }
   // The navigation files take their names together, once they are on the
@@ -90,19 +113,20 @@ void Worker::CopyRun(const std::string& targetDir) {
   }
 }
 
-bool Worker::CopyToNewFile(File& clip, std::uint64_t offset, std::uint64_t length, const std::string& target) {
+bool Worker::CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target) {
   File file;
   if (!file.Create(target)) throw WorkerError(UnableToCreate(target));
   changes_.AddEntry(target);
   changes_.AddFile(target);
-  return copier_.Copy(clip, offset, file, length);
+  if (ImageFile* inImage = clip.InImage()) return copier_.Copy(*inImage, offset, file, length);
+  return copier_.Copy(*clip.Plain(), offset, file, length);
 }
 
 void Worker::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
   for (const auto& clip : clips) counters_.total.fetch_add(std::min(SizeOrZero(folders, clip), ChunkSize));
   for (const auto& clip : clips) {
-    File source;
-    const std::uint64_t size = OpenSourceStream(source, JoinPath(folders.sourceStream, clip));
+    SourceFile source;
+    const std::uint64_t size = OpenSourceStream(source_, source, JoinPath(folders.sourceStream, clip));
     if (!CopyToNewFile(source, 0, std::min(size, ChunkSize), JoinPath(folders.targetStream, clip))) break;
   }
 }

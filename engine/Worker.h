@@ -14,6 +14,7 @@
 #include "DiskChanges.h"
 #include "EngineOutput.h"
 #include "RestoreFormat.h"
+#include "SourceTree.h"
 #include "WorkerError.h"
 #include "fastcopy.h"
 
@@ -23,8 +24,8 @@ inline constexpr std::uint64_t CutThreshold = 83'804'160;  // 4 x ChunkSize
 
 // What a run is asked to do, from the parameters.
 struct WorkerJob {
-  std::string sourceDir;
-  std::string targetDir;        // empty: "Sarvo - <name>" inside the source
+  std::string sourceDir;         // a disc folder, or a disc image file
+  std::string targetDir;        // empty: "Sarvo - <name>" inside the source folder, or beside the image
   bool restore = false;         // -R: rebuild the clips of a prepared folder in place
   bool prepareRestore = false;  // -r
   bool fullStructure = false;   // -f
@@ -79,9 +80,11 @@ class Worker {
   // call it, and the steps below, without a thread.
   void Run();
 
-  // 0 when the source holds a disc structure (BDMV with CLIPINF, PLAYLIST and
-  // STREAM), else the exit code: 1 no source folder, 2 no structure.
-  std::int32_t CheckStructure() const;
+  // Opens the source, a folder or a disc image. 0 when it holds a disc
+  // structure (BDMV with CLIPINF, PLAYLIST and STREAM), else the exit code:
+  // 1 no source folder (nor a file that is a disc image), 2 no structure,
+  // 4 a restore of an image (an image holds no restore.disc).
+  std::int32_t CheckStructure();
   // The target folder, made when missing (the default one emptied when it
   // exists); nothing when it cannot be made.
   std::optional<std::string> PrepareTarget();
@@ -100,7 +103,10 @@ class Worker {
   void CopyStructure(const CopyFolders& folders, const std::string& targetDir);
   std::vector<std::string> PlaylistClips(const std::string& path) const;
   // Copies `length` bytes of the clip from `offset` into a new file at `target`.
-  bool CopyToNewFile(File& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
+  bool CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
+  // The size of a clip in the source's STREAM folder, 0 when it cannot be told
+  // (the copy then reports what is wrong with it).
+  std::uint64_t SizeOrZero(const CopyFolders& folders, const std::string& clip) const;
   void WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines);
   // Rebuilds one clip of the restore list; false when stopped.
   bool RestoreClip(const std::string& streamDir, const RestoreEntry& entry);
@@ -113,6 +119,7 @@ class Worker {
   void Changed() const;
 
   WorkerJob job_;
+  SourceTree source_;  // opened by CheckStructure
   std::stop_source stop_;
   CopyCounters counters_;
   ChunkCopier copier_;
@@ -123,10 +130,6 @@ class Worker {
   std::function<void()> changed_;
   std::jthread thread_;  // last: joined before the rest goes
 };
-
-// The size of a clip in the source's STREAM folder, 0 when it cannot be told
-// (the copy then reports what is wrong with it).
-std::uint64_t SizeOrZero(const CopyFolders& folders, const std::string& clip);
 
 // Percentage of done over total as the run loop shows it: 0 when either is 0,
 // exactly 100 when they are equal, else done / total x 100 (not capped).

@@ -15,6 +15,8 @@ class WorkerError : public std::runtime_error {
 
 std::string UnableToOpen(const std::string& path);         // "Unable to open file "<path>""
 std::string UnableToCreate(const std::string& path);       // "Unable to create file "<path>""
+// A source file that cannot be read to its end, mostly one inside a disc image.
+std::string UnableToRead(const std::string& path);         // "Unable to read file "<path>""
 std::string UnableToFlushFile(const std::string& path);    // "Unable to flush file "<path>""
 std::string UnableToFlushFolder(const std::string& path);  // "Unable to flush folder "<path>""
 inline constexpr const char* StreamReadError = "Stream read error";

@@ -134,7 +134,7 @@ TEST_F(DiscImageTest, GivesWhat7zExtracts) {
 
 TEST_F(DiscImageTest, NamesFilesInsideTheImageAfterTheImage) {
   const std::string shown = image.DisplayPath("BDMV/STREAM/00001.m2ts");
-  EXPECT_EQ(shown, ImagePath().string() + PathDelim + "BDMV" + PathDelim + "STREAM" + PathDelim + "00001.m2ts");
+  EXPECT_EQ(shown, ImagePath().string() + PathSeparator + "BDMV" + PathSeparator + "STREAM" + PathSeparator + "00001.m2ts");
   EXPECT_EQ(image.DisplayPath(""), ImagePath().string());
 }
 

@@ -81,15 +81,30 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImageModeTest,
                                          ModeCase{"FullPreparePlaylist", {"-f", "-r", "-p", "00001"}}),
                          [](const testing::TestParamInfo<ModeCase>& param) { return param.param.name; });
 
+// A restore rebuilds a cut clip from its real head (two chunks), its middle
+// chunk repeated and its real end; clips up to the threshold are whole.
 TEST_F(ImageSourceTest, PreparedCopyOfAnImageRestoresTheOriginalClips) {
-  const fs::path prepared = out.path() / "Prepared";
-  const auto prepare = RunEngine({"-F", "-r", "-t", prepared.string(), Image().string()});
-  ASSERT_EQ(prepare.exitCode, 0) << prepare.output;
-  EXPECT_TRUE(fs::exists(prepared / "BDMV/STREAM/restore.disc"));
-  const auto restore = RunEngine({"-R", prepared.string()});
-  ASSERT_EQ(restore.exitCode, 0) << restore.output;
-  for (const auto& clip : ImageDisc().clips)
-    EXPECT_TRUE(HoldsClipBytes(prepared / "BDMV/STREAM" / (clip.number + ".m2ts"), clip.number, 0, clip.size));
+  for (const fs::path& source : {Image(), Folder()}) {
+    const fs::path prepared = out.path() / ("Prepared" + source.extension().string());
+    const auto prepare = RunEngine({"-F", "-r", "-t", prepared.string(), source.string()});
+    ASSERT_EQ(prepare.exitCode, 0) << prepare.output;
+    ASSERT_TRUE(fs::exists(prepared / "BDMV/STREAM/restore.disc"));
+    const auto restore = RunEngine({"-R", prepared.string()});
+    ASSERT_EQ(restore.exitCode, 0) << restore.output;
+  }
+  const fs::path restored = out.path() / "Prepared.iso/BDMV/STREAM";
+  for (const auto& clip : ImageDisc().clips) {
+    const fs::path file = restored / (clip.number + ".m2ts");
+    if (clip.size <= 83'804'160) {
+      EXPECT_TRUE(HoldsClipBytes(file, clip.number, 0, clip.size));
+      continue;
+    }
+    ASSERT_EQ(fs::file_size(file), clip.size);
+    EXPECT_EQ(bdgen::FirstMismatch(file.string(), 0, clip.number, 0, 2 * Chunk), -1);
+    const std::uint64_t endChunk = clip.size % Chunk + Chunk;  // the rest is short: the last whole chunk too
+    EXPECT_EQ(bdgen::FirstMismatch(file.string(), clip.size - endChunk, clip.number, clip.size - endChunk, endChunk), -1);
+  }
+  ExpectSameTree(out.path() / "Prepared", out.path() / "Prepared.iso");
 }
 
 TEST_F(ImageSourceTest, DefaultTargetLiesBesideTheImage) {
