@@ -42,7 +42,10 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }
 
 void WriteSparseImage(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(ImagePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A new file each time: ext4 writes a file out on close once it was
+  // truncated and written again, which would make every input wait for the disk.
+  ::unlink(ImagePath().c_str());
+  const int fd = ::open(ImagePath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) std::abort();
   const std::uint32_t blocks = size >= 4 ? std::min(Le32(data), MaxBlocks) : 0;
   if (::ftruncate(fd, static_cast<off_t>(blocks) * UdfBlock) != 0) std::abort();
