@@ -25,6 +25,9 @@ constexpr std::size_t UdfBlock = 2048;
 constexpr std::uint32_t MaxBlocks = 1u << 20;
 constexpr int MaxEntriesVisited = 2000;
 constexpr std::int64_t MaxBytesPerFile = 256 * 1024;
+// Bytes read for one input in all: a directory of thousands of files that all
+// claim the same large extent would otherwise make each input take seconds.
+constexpr std::int64_t MaxBytesPerInput = 4 * 1024 * 1024;
 
 std::string ImagePath() {
   static const std::string path = [] {
@@ -61,15 +64,17 @@ void WriteSparseImage(const std::uint8_t* data, std::size_t size) {
   ::close(fd);
 }
 
-void ReadFile(const sv::DiscImage& image, const std::string& path, std::vector<std::uint8_t>& buffer) {
+void ReadFile(const sv::DiscImage& image, const std::string& path, std::vector<std::uint8_t>& buffer,
+              std::int64_t& budget) {
   sv::ImageFile file;
   if (!file.Open(image, path)) return;
   std::int64_t done = 0;
-  while (done < MaxBytesPerFile) {
+  while (done < MaxBytesPerFile && budget > 0) {
     const std::int64_t got = file.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
     if (got > static_cast<std::int64_t>(buffer.size())) std::abort();
     if (got <= 0) break;
     done += got;
+    budget -= got;
   }
   // The end of the file, where a cut or damaged image usually shows.
   if (file.Size() > 0 && file.Seek(static_cast<std::uint64_t>(file.Size() - 1)))
@@ -77,7 +82,7 @@ void ReadFile(const sv::DiscImage& image, const std::string& path, std::vector<s
 }
 
 void Walk(const sv::DiscImage& image, const std::string& folder, int depth, int& visited,
-          std::vector<std::uint8_t>& buffer) {
+          std::vector<std::uint8_t>& buffer, std::int64_t& budget) {
   std::vector<sv::DirEntry> entries;
   if (!image.ListFolder(folder, entries)) return;
   if (entries.size() > sv::ImageMaxFolderEntries) std::abort();
@@ -88,13 +93,16 @@ void Walk(const sv::DiscImage& image, const std::string& folder, int depth, int&
       std::abort();  // a name that could leave a target folder
     const std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
     if (entry.isDirectory) {
-      if (depth < sv::ImageMaxDepth) Walk(image, path, depth + 1, visited, buffer);
+      if (depth < sv::ImageMaxDepth) Walk(image, path, depth + 1, visited, buffer, budget);
     } else {
       // Whole reads, as of the navigation files, only of small files: a
       // claimed size of megabytes of zero blocks would only slow the fuzzer.
       std::string contents;
-      if (entry.size <= 1024 * 1024) image.ReadWholeFile(path, contents);
-      ReadFile(image, path, buffer);
+      if (entry.size <= 64 * 1024 && budget > 0) {
+        image.ReadWholeFile(path, contents);
+        budget -= static_cast<std::int64_t>(entry.size);
+      }
+      ReadFile(image, path, buffer, budget);
     }
   }
 }
@@ -107,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (image.Open(ImagePath()) != sv::DiscImage::OpenResult::Ok) return 0;
   static std::vector<std::uint8_t> buffer(64 * 1024);
   int visited = 0;
-  Walk(image, "", 0, visited, buffer);
+  std::int64_t budget = MaxBytesPerInput;
+  Walk(image, "", 0, visited, buffer, budget);
   image.FolderExists("BDMV/STREAM");
   image.FileSize("BDMV/index.bdmv");
   return 0;
