@@ -162,20 +162,17 @@ TEST_F(DiscImageTest, TellsImagesFromOtherFiles) {
 // An image cut short anywhere opens or fails cleanly, and a file whose bytes
 // are missing fails to read instead of giving fewer bytes.
 TEST_F(DiscImageTest, CutImagesFailCleanly) {
-  const std::string whole = ReadFile(ImagePath());
   const std::uint64_t clipSize = 3 * Block + 777;
-  // Where the big clip lies in the image: its first block is found by its bytes.
-  std::string head(2048, '\0');
-  bdgen::FillClipBytes("00001", 0, reinterpret_cast<std::uint8_t*>(head.data()), head.size());
-  const std::size_t clipAt = whole.find(head);
-  ASSERT_NE(clipAt, std::string::npos);
+  const std::int64_t found = ClipOffsetInImage(ImagePath(), "00001");
+  ASSERT_GE(found, 0);
+  const auto clipAt = static_cast<std::size_t>(found);
   TempDir cut;
   int readFailures = 0;
   for (const std::size_t length : {std::size_t{0}, std::size_t{2048 * 256}, std::size_t{2048 * 257}, clipAt,
                                    clipAt + 2048, clipAt + clipSize / 2, clipAt + clipSize - 1}) {
     SCOPED_TRACE(testing::Message() << "cut at " << length);
     const fs::path path = cut.path() / ("cut-" + std::to_string(length) + ".iso");
-    WriteFile(path, whole.substr(0, length));
+    WriteCutImage(ImagePath(), path, length);
     DiscImage damaged;
     if (damaged.Open(path.string()) != DiscImage::OpenResult::Ok) continue;
     ImageFile file;

@@ -143,13 +143,10 @@ TEST_F(ImageSourceTest, WrongSourcesEndWithTheirCodes) {
 // An image cut inside its largest clip: the run fails with 99 and names that
 // clip inside the image, for the share copy and for -r alike.
 TEST_F(ImageSourceTest, CutImageFailsNamingTheFileInside) {
-  const std::string whole = ReadFile(Image());
-  std::string head(2048, '\0');
-  bdgen::FillClipBytes("00004", 0, reinterpret_cast<std::uint8_t*>(head.data()), head.size());
-  const std::size_t clipAt = whole.find(head);
-  ASSERT_NE(clipAt, std::string::npos);
+  const std::int64_t clipAt = ClipOffsetInImage(Image(), "00004");
+  ASSERT_GE(clipAt, 0);
   const fs::path cut = out.path() / "Cut.iso";
-  WriteFile(cut, whole.substr(0, clipAt + 7'000'000));
+  WriteCutImage(Image(), cut, static_cast<std::uintmax_t>(clipAt) + 7'000'000);
   const std::string message = "Unable to read file \"" + EngineSees(cut.string(), "BDMV/STREAM/00004.m2ts") + "\"";
   for (const std::vector<std::string>& options : {std::vector<std::string>{"-m", "00004"},
                                                   std::vector<std::string>{"-r", "-m", "00004"}}) {
