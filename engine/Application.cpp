@@ -58,13 +58,12 @@ std::string FormatPercent(float value, const std::string& decimalSeparator) {
   return text;
 }
 
-Application::Application(std::vector<std::string> parameters)
-    : TickInterval(102'400), TickCount(102'400), Params(std::move(parameters)) {
+Application::Application(std::vector<std::string> parameters) : Params(std::move(parameters)) {
   if (Params.empty()) Params.emplace_back();
   DecimalSeparator = UserDecimalSeparator();
 }
 
-// The worker is neither freed nor waited for: it may still run.
+// A worker that still runs is stopped and waited for.
 Application::~Application() = default;
 
 void Application::Write(std::string_view text) { WriteStdout(text); }
@@ -79,20 +78,15 @@ std::string Application::ReadKey() { return ReadConsoleKey(false); }
 
 std::string Application::ExecutableFile() { return ExecutablePath(); }
 
-Worker* Application::CreateWorker() { return new Worker(); }
-
-void Application::Execute() {
-  do {
-    try {
-      RunStep();
-    } catch (const EngineFailure& failure) {
-      WriteLine(ExceptionReport(0, failure.Kind(), failure.what()));
-      Terminated = true;
-    } catch (const std::exception& failure) {
-      WriteLine(ExceptionReport(0, "Exception", failure.what()));
-      Terminated = true;
-    }
-  } while (!Terminated);
+void Application::Run() {
+  try {
+    if (ValidateOptions() && !HelpRequested() && ParseParameters()) RunWorker();
+    PrintFinalReport();
+  } catch (const EngineFailure& failure) {
+    WriteLine(ExceptionReport(0, failure.Kind(), failure.what()));
+  } catch (const std::exception& failure) {
+    WriteLine(ExceptionReport(0, "Exception", failure.what()));
+  }
 }
 
 bool Application::ValidateOptions() {
@@ -137,9 +131,9 @@ bool Application::ReadParameterFile() {
     path = first.substr(1);
   } else {
     std::string folder = ExecutableFile();
-    const auto cut = folder.find_last_of(PathDelim);
+    const auto cut = folder.find_last_of(PathSeparator);
     folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
-    path = folder + PathDelim + "params.txt";
+    path = folder + PathSeparator + "params.txt";
   }
 
   if (!FileExists(path)) {
@@ -150,7 +144,7 @@ bool Application::ReadParameterFile() {
   }
 
   std::string contents;
-  if (!ReadWholeFile(path, contents)) throw EngineFailure("EFileOpenError", UnableToOpen(path));
+  if (!ReadWholeFile(path, contents)) throw EngineFailure(FileOpenErrorKind, UnableToOpen(path));
   // Editors on Windows start UTF-8 files with a byte-order mark; it is no part of the first line.
   if (contents.starts_with("\xEF\xBB\xBF")) contents.erase(0, 3);
   const std::vector<std::string> lines = SplitLines(contents);
@@ -167,7 +161,7 @@ bool Application::ReadParameterFile() {
   return true;
 }
 
-bool Application::ApplyParameter() {
+void Application::ApplyParameter() {
   if (current_ == "-t") {
     TargetPath = next_;
     skip_ = true;
@@ -186,7 +180,6 @@ bool Application::ApplyParameter() {
   } else if (current_ == "-R") {
     OptionRestore = true;
   }
-  return true;
 }
 
 void Application::WalkParameters(const std::vector<std::string>& items) {
@@ -210,54 +203,54 @@ bool Application::ParseParameters() {
   return true;
 }
 
-bool Application::StartWorker() {
-  ActiveWorker = CreateWorker();
-  ActiveWorker->SourceDir = SourcePath;
+void Application::StartWorker() {
+  WorkerJob job;
+  job.sourceDir = SourcePath;
   std::string suffix;
   if (OptionRestore) {
-    ActiveWorker->RestoreMode = true;
+    job.restore = true;
     suffix = " - Restore disc";
   } else {
-    ActiveWorker->PrepareRestoreMode = OptionPrepare;
-    ActiveWorker->TargetDir = TargetPath;
+    job.prepareRestore = OptionPrepare;
+    job.targetDir = TargetPath;
     if (OptionFullFiles) {
-      ActiveWorker->FullStructureAllFiles = true;
+      job.allClips = true;
       suffix = " - Full structure + all files";
     } else {
       if (OptionFull) {
-        ActiveWorker->FullStructure = true;
+        job.fullStructure = true;
         suffix = " - Full structure";
       }
-      ActiveWorker->SetClipNumbers(ClipText);
-      ActiveWorker->SetPlaylistNumbers(PlaylistText);
+      job.clips = NumberList(ClipText);
+      job.playlists = NumberList(PlaylistText);
     }
   }
-  ActiveWorker->Start();
+  worker_ = std::make_unique<Worker>(std::move(job));
+  worker_->Start();
   WriteLine("Sarvo Start" + suffix);
-  return true;
 }
 
 void Application::PrintProgress() {
   if (ExitStatus.load() > 0) return;
   float total = 100.0f;
   float file = 100.0f;
-  if (!ActiveWorker->Finished()) {
-    total = ActiveWorker->GetTotalPercent();
-    file = total == 100.0f ? 100.0f : ActiveWorker->GetFilePercent();
+  if (!worker_->Finished()) {
+    total = worker_->TotalPercent();
+    file = total == 100.0f ? 100.0f : worker_->FilePercent();
   }
-  if (TickCount == TickInterval || total == 100.0f) {
+  if (tickCount_ == tickInterval_ || total == 100.0f) {
     WriteLine("Total-Progress: " + FormatPercent(total, DecimalSeparator) + "% <> " +
               "File-Progress: " + FormatPercent(file, DecimalSeparator) + "%");
-    TickCount = 1024;
+    tickCount_ = 1024;
   } else {
-    ++TickCount;
+    ++tickCount_;
   }
 }
 
 void Application::PrintFinalReport() {
   std::string text = "\n\rExit Code: " + std::to_string(ExitStatus.load());
   std::string errors;
-  if (!WorkerErrorText.empty()) errors += std::string(LineEnd) + WorkerErrorText;
+  if (!workerErrorText_.empty()) errors += std::string(LineEnd) + workerErrorText_;
   const std::string lastError = LastErrorTextOrEmpty();
   if (!lastError.empty()) errors += std::string(LineEnd) + lastError;
   if (!errors.empty()) text += "\r\nError Text:" + errors;
@@ -266,7 +259,7 @@ void Application::PrintFinalReport() {
 }
 
 void Application::UserExit() {
-  ActiveWorker->StopRequested.store(true);
+  worker_->RequestStop();
   ExitStatus.store(-1);
 }
 
@@ -286,13 +279,13 @@ bool Application::HandleKey(std::string& typedLine) {
   return false;
 }
 
-void Application::RunStep() {
+void Application::RunWorker() {
   std::string typedLine;
-
-  if (ValidateOptions() && !HelpRequested() && ParseParameters() && StartWorker()) {
+  StartWorker();
+  {
     ConsoleInputBegin();
     if (OptionRestore) {
-      while (!ActiveWorker->RestoreListLoaded.load() && !ActiveWorker->Finished() && ExitStatus.load() == 0)
+      while (!worker_->RestoreListLoaded() && !worker_->Finished() && ExitStatus.load() == 0)
         SleepMilliseconds(1);
     }
 
@@ -302,19 +295,19 @@ void Application::RunStep() {
     // ends at once still shows its first tick. A restore always shows a
     // progress line, the last one after the loop.
     for (bool firstPass = !OptionRestore;
-         firstPass || (!ActiveWorker->IsComplete() && !ActiveWorker->Finished()); firstPass = false) {
+         firstPass || (!(OptionRestore && worker_->IsComplete()) && !worker_->Finished()); firstPass = false) {
       if (ExitStatus.load(std::memory_order_acquire) > 0) {
-        WorkerErrorText = ActiveWorker->ErrorText;
+        workerErrorText_ = worker_->ErrorText();
         break;
       }
-      if (TickInterval > 0) {
+      if (tickInterval_ > 0) {
         if (OptionRestore) {
           PrintProgress();
-        } else if (TickCount == TickInterval) {
+        } else if (tickCount_ == tickInterval_) {
           Write("-");
-          TickCount = 1024;
+          tickCount_ = 1024;
         } else {
-          ++TickCount;
+          ++tickCount_;
         }
       }
       if (!priorityLowered) {
@@ -333,22 +326,19 @@ void Application::RunStep() {
     // last file, or still be working when restore.disc's total was too small:
     // the report waits for the run's real end, so it never calls an unfinished
     // restore done.
-    while (!userStop && !ActiveWorker->Finished() && ExitStatus.load() <= 0) {
+    while (!userStop && !worker_->Finished() && ExitStatus.load() <= 0) {
       if (HandleKey(typedLine)) break;
       SleepMilliseconds(1);
     }
     // A failure after the last counted byte (in the final flush) comes
     // while the report waits, maybe before the worker has published its
     // text; the text is complete once the status is 99.
-    if (WorkerErrorText.empty() && ExitStatus.load(std::memory_order_acquire) > 0 && !ActiveWorker->Finished())
-      WorkerErrorText = ActiveWorker->ErrorText;
+    if (workerErrorText_.empty() && ExitStatus.load(std::memory_order_acquire) > 0 && !worker_->Finished())
+      workerErrorText_ = worker_->ErrorText();
 
     if (OptionRestore) PrintProgress();
     ConsoleInputEnd();
   }
-
-  PrintFinalReport();
-  Terminated = true;
 }
 
 }  // namespace sv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ class EngineFailure : public std::runtime_error {
   std::string kind_;
 };
 
+// The kind that an exception report gives a parameter file that cannot be read.
+inline constexpr const char* FileOpenErrorKind = "EFileOpenError";
+
 // "Exception at <8 hex digits>: <kind>:\n<message>." cut to 255 characters.
 std::string ExceptionReport(std::uint32_t address, const std::string& kind, const std::string& message);
 
@@ -40,27 +44,15 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The application loop: runs the run step once and shows an escaping
-  // failure as an exception report.
-  void Execute();
-  void RunStep();
+  // Runs the program once: checks the parameters, runs the worker and its
+  // run loop, and prints the report; a failure that escapes is shown as an
+  // exception report.
+  void Run();
 
   bool ValidateOptions();
   bool HelpRequested();
   virtual void ShowHelp();
   bool ParseParameters();
-  bool StartWorker();
-  void PrintProgress();
-  void PrintFinalReport();
-  void UserExit();
-
-  std::string Title;
-  bool Terminated = false;
-
-  Worker* ActiveWorker = nullptr;  // never freed: it may outlive the report
-  std::string WorkerErrorText;
-  std::int32_t TickInterval;
-  std::int32_t TickCount;
 
   std::string SourcePath;
   std::string TargetPath;
@@ -78,17 +70,26 @@ class Application {
   virtual void Write(std::string_view text);
   virtual std::string ReadKey();
   virtual std::string ExecutableFile();
-  virtual Worker* CreateWorker();
 
   std::vector<std::string> Params;  // item 0 is the program
 
  private:
   bool ReadParameterFile();
-  bool ApplyParameter();
+  void ApplyParameter();
   void WalkParameters(const std::vector<std::string>& items);
   void WriteLine(std::string_view text);
+  void RunWorker();
+  void StartWorker();
+  void PrintProgress();
+  void PrintFinalReport();
+  void UserExit();
   // Handles one pass's key; true when the user asked to stop.
   bool HandleKey(std::string& typedLine);
+
+  std::unique_ptr<Worker> worker_;
+  std::string workerErrorText_;
+  std::int32_t tickInterval_ = 102'400;
+  std::int32_t tickCount_ = 102'400;
 
   // Working state of ParseParameters.
   std::string current_;

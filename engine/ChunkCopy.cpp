@@ -1,68 +1,85 @@
-// The chunk copier: blocks, chunks, and the share copy's clip heads.
-#include <algorithm>
-#include <cstdlib>
+#include "ChunkCopy.h"
 
-#include "Worker.h"
+#include <algorithm>
+
+#include "WorkerError.h"
 
 namespace sv {
 
-CopyPath ParseCopyPath(std::string_view text) {
-  if (text == "clone") return CopyPath::Clone;
-  if (text == "kernel") return CopyPath::Kernel;
-  if (text == "plain") return CopyPath::Plain;
-  return CopyPath::Auto;
-}
+ChunkCopier::ChunkCopier(CopyPath path, std::stop_token stop, CopyCounters& counters)
+    : path_(path), stop_(std::move(stop)), counters_(counters) {}
 
-CopyPath CopyPathFromEnvironment() {
-  const char* value = std::getenv(CopyPathVariable);
-  return ParseCopyPath(value ? value : "");
-}
-
-void Worker::CountCopied(std::uint64_t count) {
-  ChunkDone += count;
-  if (RestoreMode) {
-    TotalDone.fetch_add(count);
-    FileDone.fetch_add(count);
+bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, std::uint64_t length,
+                       std::uint64_t repeat) {
+  Pair pair{source, target};
+  if (length == 0) return true;  // an empty chunk repeated gives nothing, however often asked
+  for (std::uint64_t round = 0; round < repeat; ++round) {
+    if (!source.Seek(sourceOffset)) throw WorkerError(StreamReadError);
+    std::uint64_t done = 0;
+    while (done < length) {
+      if (stop_.stop_requested()) return false;
+      done += CopyPiece(pair, length - done);
+    }
   }
+  return !stop_.stop_requested();
 }
 
-void Worker::CopyBlock() {
-  const std::uint64_t wanted = std::min(ChunkLength - ChunkDone, BlockSize);
-  const std::int64_t got = SourceStream.Read(CopyBuffer.data(), static_cast<std::int64_t>(wanted));
+bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length) {
+  if (length == 0) return true;
+  if (!source.Seek(sourceOffset)) throw WorkerError(UnableToRead(source.Name()));
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(BlockSize);
+  // BlockSize and every chunk offset are whole 2,048-byte blocks of the
+  // image, so each read goes from the image file straight into the buffer.
+  std::uint64_t done = 0;
+  while (done < length) {
+    if (stop_.stop_requested()) return false;
+    const std::uint64_t wanted = std::min(length - done, BlockSize);
+    const std::int64_t got = source.Read(buffer_.get(), static_cast<std::int64_t>(wanted));
+    if (got <= 0) throw WorkerError(UnableToRead(source.Name()));
+    if (target.Write(buffer_.get(), got) != got) throw WorkerError(StreamWriteError);
+    StartWriteback(target);
+    Count(static_cast<std::uint64_t>(got));
+    done += static_cast<std::uint64_t>(got);
+  }
+  return !stop_.stop_requested();
+}
+
+void ChunkCopier::Count(std::uint64_t bytes) {
+  counters_.totalDone.fetch_add(bytes, std::memory_order_relaxed);
+  counters_.fileDone.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+std::uint64_t ChunkCopier::CopyBlock(Pair& pair, std::uint64_t left) {
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(BlockSize);
+  const std::uint64_t wanted = std::min(left, BlockSize);
+  const std::int64_t got = pair.source.Read(buffer_.get(), static_cast<std::int64_t>(wanted));
   // A source that ends early (a read error, a file that shrank) would
   // otherwise leave the chunk loop waiting for bytes that never come.
   if (got <= 0) throw WorkerError(StreamReadError);
-  if (TargetStream.Write(CopyBuffer.data(), got) != got) throw WorkerError(StreamWriteError);
-  StartWriteback(TargetStream);
-  CountCopied(static_cast<std::uint64_t>(got));
+  if (pair.target.Write(buffer_.get(), got) != got) throw WorkerError(StreamWriteError);
+  StartWriteback(pair.target);
+  Count(static_cast<std::uint64_t>(got));
+  return static_cast<std::uint64_t>(got);
 }
 
-void Worker::StartCopyPair() { copyPair_ = {}; }
+std::uint64_t ChunkCopier::CopyPiece(Pair& pair, std::uint64_t left) {
+  const bool mayShare = MayShare(path_) && !pair.shareFailed;
+  const bool mayKernelCopy = MayKernelCopy(path_) && !pair.kernelCopyFailed;
+  const std::int64_t sourceAt = mayShare || mayKernelCopy ? FilePosition(pair.source) : -1;
+  const std::int64_t targetAt = mayShare || mayKernelCopy ? FilePosition(pair.target) : -1;
+  if (sourceAt < 0 || targetAt < 0) return CopyBlock(pair, left);
 
-void Worker::CopyPiece() {
-  const bool mayShare = MayShare(CopyPathChoice) && !copyPair_.shareFailed;
-  const bool mayKernelCopy = MayKernelCopy(CopyPathChoice) && !copyPair_.kernelCopyFailed;
-  const std::int64_t sourceAt = mayShare || mayKernelCopy ? FilePosition(SourceStream) : -1;
-  const std::int64_t targetAt = mayShare || mayKernelCopy ? FilePosition(TargetStream) : -1;
-  if (sourceAt < 0 || targetAt < 0) {
-    CopyBlock();
-    return;
-  }
-
-  // Pieces of at most ChunkSize keep the stop request noticed as often as the
-  // chunk loops promise.
-  const std::uint64_t piece = std::min(ChunkLength - ChunkDone, ChunkSize);
+  // Pieces of at most ChunkSize keep the stop request noticed between them.
+  const std::uint64_t piece = std::min(left, ChunkSize);
   const auto from = static_cast<std::uint64_t>(sourceAt), to = static_cast<std::uint64_t>(targetAt);
-  std::uint64_t moved = mayShare ? SharePiece(from, to, piece) : 0;
-  if (moved == 0 && mayKernelCopy) moved = KernelCopyPiece(from, to, piece);
-  if (moved == 0) {
-    CopyBlock();
-    return;
-  }
-  // The faster paths work at given offsets: the plain loop, and the next
+  std::uint64_t moved = mayShare ? SharePiece(pair, from, to, piece) : 0;
+  if (moved == 0 && mayKernelCopy) moved = KernelCopyPiece(pair, from, to, piece);
+  if (moved == 0) return CopyBlock(pair, left);
+  // The faster ways work at given offsets: the plain loop, and the next
   // piece, go on from where they stopped.
-  if (!SourceStream.Seek(from + moved)) throw WorkerError(StreamReadError);
-  if (!TargetStream.Seek(to + moved)) throw WorkerError(StreamWriteError);
+  if (!pair.source.Seek(from + moved)) throw WorkerError(StreamReadError);
+  if (!pair.target.Seek(to + moved)) throw WorkerError(StreamWriteError);
+  return moved;
 }
 
 // Shares as much of the piece as the file system's rules allow: the offsets
@@ -70,16 +87,17 @@ void Worker::CopyPiece() {
 // tail that ends at the source's end and lands at the target's end. A shared
 // tail inside the target would clash with the bytes behind it, so the target
 // never reaches past the range before the tail is in.
-std::uint64_t Worker::SharePiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece) {
-  if (!copyPair_.unitKnown) {
-    copyPair_.shareUnit = ShareUnit(SourceStream, TargetStream);
-    copyPair_.unitKnown = true;
-    if (copyPair_.shareUnit == 0) copyPair_.shareFailed = true;
+std::uint64_t ChunkCopier::SharePiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt,
+                                      std::uint64_t piece) {
+  if (!pair.unitKnown) {
+    pair.shareUnit = ShareUnit(pair.source, pair.target);
+    pair.unitKnown = true;
+    if (pair.shareUnit == 0) pair.shareFailed = true;
   }
-  const std::uint64_t unit = copyPair_.shareUnit;
-  if (copyPair_.shareFailed || sourceAt % unit != 0 || targetAt % unit != 0) return 0;
-  const std::int64_t sourceSize = SourceStream.Size();
-  const std::int64_t targetSize = TargetStream.Size();
+  const std::uint64_t unit = pair.shareUnit;
+  if (pair.shareFailed || sourceAt % unit != 0 || targetAt % unit != 0) return 0;
+  const std::int64_t sourceSize = pair.source.Size();
+  const std::int64_t targetSize = pair.target.Size();
   if (sourceSize < 0 || targetSize < 0) return 0;
 
   std::uint64_t length = piece;
@@ -87,43 +105,32 @@ std::uint64_t Worker::SharePiece(std::uint64_t sourceAt, std::uint64_t targetAt,
                     targetAt + piece >= static_cast<std::uint64_t>(targetSize);
   if (length % unit != 0 && !tail) length -= length % unit;  // the rest goes another way
   if (length == 0 || sourceAt + length > static_cast<std::uint64_t>(sourceSize)) return 0;
-  if (!ShareRange(SourceStream, sourceAt, TargetStream, targetAt, length)) {
-    copyPair_.shareFailed = true;
+  if (!ShareRange(pair.source, sourceAt, pair.target, targetAt, length)) {
+    pair.shareFailed = true;
     return 0;
   }
-  CountCopied(length);
+  Count(length);
   return length;
 }
 
 // Copies the piece inside the kernel; each call may copy less than asked.
 // Nothing more (the source's end) or a failure leaves the rest of the pair
 // to the plain loop, which reports a short source or a short write itself.
-std::uint64_t Worker::KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece) {
+std::uint64_t ChunkCopier::KernelCopyPiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt,
+                                           std::uint64_t piece) {
   std::uint64_t moved = 0;
   while (moved < piece) {
-    const std::int64_t copied = KernelCopy(SourceStream, sourceAt + moved, TargetStream, targetAt + moved, piece - moved);
+    const std::int64_t copied =
+        KernelCopy(pair.source, sourceAt + moved, pair.target, targetAt + moved, piece - moved);
     if (copied <= 0) {
-      copyPair_.kernelCopyFailed = true;
+      pair.kernelCopyFailed = true;
       break;
     }
-    CountCopied(static_cast<std::uint64_t>(copied));
+    Count(static_cast<std::uint64_t>(copied));
     moved += static_cast<std::uint64_t>(copied);
   }
-  if (moved > 0) StartWriteback(TargetStream);
+  if (moved > 0) StartWriteback(pair.target);
   return moved;
-}
-
-void Worker::CopyChunk(const std::string& targetPath) {
-  if (!TargetStream.Create(targetPath)) throw WorkerError(UnableToCreate(targetPath));  // at position 0
-  Changes.AddEntry(targetPath);
-  Changes.AddFile(targetPath);
-  StartCopyPair();
-  ChunkDone = 0;
-  while (ChunkDone < ChunkLength) {
-    if (StopRequested.load()) break;
-    CopyPiece();
-  }
-  TargetStream.Close();
 }
 
 std::uint64_t OpenSourceStream(File& stream, const std::string& path) {
@@ -131,16 +138,6 @@ std::uint64_t OpenSourceStream(File& stream, const std::string& path) {
   const std::int64_t size = stream.Size();  // a file just opened stands at 0
   if (size < 0) throw WorkerError(StreamReadError);
   return static_cast<std::uint64_t>(size);
-}
-
-void Worker::CopyClipHeads() {
-  for (const auto& clip : ClipList) {
-    const std::uint64_t size = OpenSourceStream(SourceStream, JoinPath(SourceStreamDir, clip));
-    ChunkLength = std::min(size, ChunkSize);
-    CopyChunk(JoinPath(TargetStreamDir, clip));
-    SourceStream.Close();
-    if (StopRequested.load()) break;
-  }
 }
 
 }  // namespace sv

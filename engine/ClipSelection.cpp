@@ -48,43 +48,54 @@ void AddUnique(std::vector<std::string>& list, const std::string& clip) {
   list.push_back(clip);
 }
 
-}  // namespace
-
-void Worker::AddPlaylistClips() {
-  if (!PlaylistNumbers || PlaylistNumbers->empty()) return;
-  const std::string folder = JoinPath(SourceBdmv, "PLAYLIST") + PathDelim;
-  for (const auto& item : *PlaylistNumbers) ReadPlaylistClips(folder + item + ".mpls");
-}
-
-void Worker::ReadPlaylistClips(const std::string& path) {
-  std::string contents;
-  if (!ReadWholeFile(path, contents)) throw WorkerError(UnableToOpen(path));
-  for (const auto& name : PlaylistClipNames(contents)) {
-    if (!IsSafeClipName(name)) throw WorkerError("Invalid clip name in playlist \"" + path + "\"");
-    AddUnique(ClipList, name + ".m2ts");
-  }
-}
-
-void Worker::AddNumberedClips() {
-  if (!ClipNumbers) return;
-  for (const auto& item : *ClipNumbers) AddUnique(ClipList, item + ".m2ts");
-}
-
-void Worker::AddStreamClips(bool largestOnly) {
+// The clips of the stream folder, in the order the file system lists them,
+// or only the largest of them.
+std::vector<std::string> StreamClips(const SourceTree& source, const std::string& folder, bool largestOnly) {
   std::vector<DirEntry> entries;
-  ListDirectory(SourceStreamDir, entries);
+  source.ListFolder(folder, entries);
+  std::vector<std::string> clips;
   std::uint64_t bestSize = 0;
   std::string chosen;
   for (const auto& entry : entries) {
     if (!MatchesClipPattern(entry.name)) continue;
     if (!largestOnly) {
-      ClipList.push_back(entry.name);
+      clips.push_back(entry.name);
     } else if (entry.size > bestSize) {
       bestSize = entry.size;
       chosen = entry.name;
     }
   }
-  if (largestOnly && !chosen.empty()) ClipList.push_back(chosen);
+  if (largestOnly && !chosen.empty()) clips.push_back(chosen);
+  return clips;
+}
+
+}  // namespace
+
+std::vector<std::string> Worker::PlaylistClips(const std::string& path) const {
+  std::string contents;
+  if (!source_.ReadWholeFile(path, contents)) throw WorkerError(UnableToOpen(path));
+  std::vector<std::string> clips;
+  for (const auto& name : PlaylistClipNames(contents)) {
+    if (!IsSafeClipName(name)) throw WorkerError("Invalid clip name in playlist \"" + path + "\"");
+    clips.push_back(name + ".m2ts");
+  }
+  return clips;
+}
+
+std::vector<std::string> Worker::SelectClips(const CopyFolders& folders) const {
+  if (job_.allClips) return StreamClips(source_, folders.sourceStream, false);
+  std::vector<std::string> clips;
+  if (job_.playlists) {
+    const std::string playlistFolder = JoinPath(folders.sourceBdmv, "PLAYLIST");
+    for (const auto& item : *job_.playlists) {
+      for (const auto& clip : PlaylistClips(JoinPath(playlistFolder, item + ".mpls"))) AddUnique(clips, clip);
+    }
+  }
+  if (job_.clips) {
+    for (const auto& item : *job_.clips) AddUnique(clips, item + ".m2ts");
+  }
+  if (clips.empty()) clips = StreamClips(source_, folders.sourceStream, true);
+  return clips;
 }
 
 }  // namespace sv

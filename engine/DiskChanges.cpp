@@ -2,32 +2,32 @@
 
 #include <algorithm>
 
-#include "Worker.h"
+#include "WorkerError.h"
 #include "files.h"
 
 namespace sv {
 
 namespace {
 
-std::string WithoutTrailingDelims(std::string path) {
-  while (path.size() > 1 && IsPathDelim(path.back())) path.pop_back();
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
   return path;
 }
 
 std::size_t LastDelim(const std::string& path) {
   for (std::size_t i = path.size(); i-- > 0;)
-    if (IsPathDelim(path[i])) return i;
+    if (IsPathSeparator(path[i])) return i;
   return std::string::npos;
 }
 
 }  // namespace
 
 std::string ParentFolder(const std::string& path) {
-  const std::string entry = WithoutTrailingDelims(path);
+  const std::string entry = WithoutTrailingSeparators(path);
   std::size_t cut = LastDelim(entry);
   if (cut == std::string::npos) return ".";
   // Separators in a row count as one.
-  while (cut > 0 && IsPathDelim(entry[cut - 1])) --cut;
+  while (cut > 0 && IsPathSeparator(entry[cut - 1])) --cut;
   std::string folder = entry.substr(0, cut);
   // The root: "/" here, "C:\" on Windows (a bare "C:" would be the drive's
   // current folder).
@@ -54,7 +54,7 @@ void DiskChanges::AddFile(const std::string& path) {
 }
 
 void DiskChanges::AddFolder(const std::string& path) {
-  const std::string folder = WithoutTrailingDelims(path);
+  const std::string folder = WithoutTrailingSeparators(path);
   if (!known_.insert("d" + folder).second) return;
   folders_.push_back(folder);
   StoreOf(FileSystemOfFolder(folder), folder);
@@ -92,13 +92,13 @@ bool DiskChanges::MakeFolders(const std::string& path) {
   // The levels that are missing now, deepest first; each one made changes
   // the folder above it.
   std::vector<std::string> missing;
-  for (std::string level = WithoutTrailingDelims(path); !level.empty() && !PathExists(level);) {
+  for (std::string level = WithoutTrailingSeparators(path); !level.empty() && !PathExists(level);) {
     missing.push_back(level);
     const std::string above = ParentFolder(level);
     if (above == level || above == ".") break;
     level = above;
   }
-  const bool made = ForceDirectories(path);
+  const bool made = CreateDirectories(path);
   for (const auto& level : missing) {
     if (DirectoryExists(level)) AddEntry(level);
   }
@@ -124,16 +124,16 @@ DiskChanges::Entry DiskChanges::FolderEntry(const std::string& path) {
   return {path, path, store, true, false};
 }
 
-bool DiskChanges::FlushEntries(const std::vector<Entry>& entries, const std::atomic<bool>& stop) {
+bool DiskChanges::FlushEntries(const std::vector<Entry>& entries, const std::stop_token& stop) {
   std::vector<int> flushed(stores_.size(), -1);  // -1: not needed, 0: failed, 1: done
   for (const auto& entry : entries) {
     if (entry.store < 0 || flushed[entry.store] >= 0) continue;
-    if (stop.load()) return false;
+    if (stop.stop_requested()) return false;
     flushed[entry.store] = stores_[entry.store].hold.Flush() ? 1 : 0;
   }
   for (const auto& entry : entries) {
     if (entry.store >= 0 && flushed[entry.store] == 1) continue;
-    if (stop.load()) return false;
+    if (stop.stop_requested()) return false;
     if (entry.folder ? FlushFolder(entry.path) : FlushFileAt(entry.path)) continue;
     // A file waiting for its name is not left behind as a finished copy.
     if (entry.waiting) DeleteFileAt(entry.path);
@@ -158,12 +158,11 @@ void DiskChanges::PlaceAll() {
   std::vector<Entry> entries;
   for (const auto& placement : placements) entries.push_back(FileEntry(placement.written, placement.target));
   // The structure copy goes on to its end after a stop, as it always has.
-  const std::atomic<bool> going{false};
-  FlushEntries(entries, going);
+  FlushEntries(entries, std::stop_token());
   Rename(placements);
 }
 
-void DiskChanges::FlushAll(const std::atomic<bool>& stop) {
+void DiskChanges::FlushAll(std::stop_token stop) {
   const auto files = std::move(files_);
   const auto folders = std::move(folders_);
   const auto placements = std::move(placements_);
@@ -176,8 +175,8 @@ void DiskChanges::FlushAll(const std::atomic<bool>& stop) {
   // else goes in the first round, together with the files.
   std::unordered_set<std::string> renamedIn;
   for (const auto& placement : placements) {
-    renamedIn.insert(WithoutTrailingDelims(ParentFolder(placement.written)));
-    renamedIn.insert(WithoutTrailingDelims(ParentFolder(placement.target)));
+    renamedIn.insert(WithoutTrailingSeparators(ParentFolder(placement.written)));
+    renamedIn.insert(WithoutTrailingSeparators(ParentFolder(placement.target)));
   }
   std::vector<Entry> first, after;
   for (const auto& file : files) first.push_back(FileEntry(file, file));
@@ -187,7 +186,7 @@ void DiskChanges::FlushAll(const std::atomic<bool>& stop) {
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) after.push_back(FolderEntry(folder));
   }
 
-  if (!FlushEntries(first, stop) || stop.load()) return;
+  if (!FlushEntries(first, stop) || stop.stop_requested()) return;
   if (placements.empty()) return;
   Rename(placements);
   // Usually a folder or two: flushed one by one, which costs no more than a

@@ -3,8 +3,8 @@
 // renamed or removed entries.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -28,7 +28,7 @@ class DiskChanges {
   // otherwise the file is removed and the run goes on without it.
   void AddPlacement(const std::string& written, const std::string& target, bool replacing, bool required);
 
-  // CreateDir and ForceDirectories, noting the folders that they change.
+  // CreateDir and CreateDirectories, noting the folders that they change.
   bool MakeFolder(const std::string& path);
   bool MakeFolders(const std::string& path);
 
@@ -49,7 +49,7 @@ class DiskChanges {
   // has one (Flush of a FileSystemHold taken when the first entry there was
   // noted); when that call fails or is missing, each file and folder is
   // flushed on its own, so that a failure still names what failed.
-  void FlushAll(const std::atomic<bool>& stop);
+  void FlushAll(std::stop_token stop);
 
   const std::vector<std::string>& Files() const { return files_; }
   const std::vector<std::string>& Folders() const { return folders_; }
@@ -80,7 +80,7 @@ class DiskChanges {
   Entry FolderEntry(const std::string& path);
   // Flushes every entry: each held file system once, then, one by one,
   // whatever that did not cover. False when stopped before the end.
-  bool FlushEntries(const std::vector<Entry>& entries, const std::atomic<bool>& stop);
+  bool FlushEntries(const std::vector<Entry>& entries, const std::stop_token& stop);
   // Renames the placements into place.
   static void Rename(const std::vector<Placement>& placements);
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "Worker.h"
 #include "fastcopy.h"
 #include "files.h"
 #include "system.h"
@@ -25,7 +24,7 @@ bool OpenWithRetries(File& file, const std::string& path) {
 }
 
 std::string FolderOf(const std::string& path) {
-  const auto cut = path.find_last_of(PathDelim);
+  const auto cut = path.find_last_of(PathSeparator);
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
@@ -94,7 +93,7 @@ std::string FoldPath(const std::string& path) {
   std::string folded;
   folded.reserve(path.size());
   for (const char c : path) {
-    if (IsPathDelim(c)) {
+    if (IsPathSeparator(c)) {
       if (folded.empty() || folded.back() != '/') folded += '/';
     } else {
       folded += Fold(c);

@@ -44,7 +44,7 @@ bool IsSafeBaseName(std::string_view base) {
 
 RestoreLineKind ParseRestoreLine(std::string_view line, RestoreEntry& entry) {
   if (line.empty()) return RestoreLineKind::Blank;
-  const auto fields = SplitToArray(line, " ", false);
+  const auto fields = SplitText(line, " ", false);
   if (fields.size() < 3) return RestoreLineKind::TooFewFields;
   entry.base = fields[0];
   entry.middleCount = fields[1];
@@ -53,7 +53,7 @@ RestoreLineKind ParseRestoreLine(std::string_view line, RestoreEntry& entry) {
 }
 
 void Worker::RestoreDisc() {
-  const std::string streamDir = JoinPath(JoinPath(SourceDir, "BDMV"), "STREAM");
+  const std::string streamDir = JoinPath(JoinPath(job_.sourceDir, "BDMV"), "STREAM");
   const std::string description = JoinPath(streamDir, "restore.disc");
   if (!FileExists(description)) {
     ExitStatus.store(4);
@@ -63,15 +63,16 @@ void Worker::RestoreDisc() {
   try {
     std::string contents;
     if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
-    RestoreList = SplitLines(contents);
-    if (RestoreList->empty()) throw WorkerError("List index (0) out of bounds");
-    TotalBytes.store(static_cast<std::uint64_t>(ParseInt64OrZero(RestoreList->front())));
-    RestoreListLoaded.store(true, std::memory_order_release);
+    const std::vector<std::string> lines = SplitLines(contents);
+    if (lines.empty()) throw WorkerError("List index (0) out of bounds");
+    counters_.total.store(static_cast<std::uint64_t>(ParseInt64OrZero(lines.front())));
+    restoreListLoaded_.store(true, std::memory_order_release);
+    Changed();
 
-    for (std::size_t lineIndex = 1; lineIndex < RestoreList->size(); ++lineIndex) {
+    for (std::size_t lineIndex = 1; lineIndex < lines.size(); ++lineIndex) {
       const std::string lineName = "line " + std::to_string(lineIndex + 1) + " of \"" + description + "\"";
       RestoreEntry entry;
-      switch (ParseRestoreLine((*RestoreList)[lineIndex], entry)) {
+      switch (ParseRestoreLine(lines[lineIndex], entry)) {
         case RestoreLineKind::Blank:
           continue;  // names no clip
         case RestoreLineKind::TooFewFields:
@@ -81,60 +82,48 @@ void Worker::RestoreDisc() {
         case RestoreLineKind::Entry:
           break;
       }
-
-      const std::string& base = entry.base;
-      FileBytes.store(static_cast<std::uint64_t>(entry.size));
-      FileDone.store(0);
-      const std::string streamFile = JoinPath(streamDir, base + ".m2ts");
-      const std::string chunkFolder = JoinPath(streamDir, base);
-      const std::string head = JoinPath(chunkFolder, base + ".m2ts");
-      if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
-
-      // The first restore moves the prepared head into its chunk folder.
-      if (!FileExists(head) && RenameFile(streamFile, head)) {
-        Changes.AddEntry(streamFile);
-        Changes.AddEntry(head);
-      }
-      if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
-
-      if (!TargetStream.Create(streamFile)) throw WorkerError(UnableToCreate(streamFile));
-      Changes.AddEntry(streamFile);
-      Changes.AddFile(streamFile);
-      ReplayChunkFile(head, 1);
-      if (StopRequested.load()) break;
-
-      const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
-                                            std::numeric_limits<std::int32_t>::max());
-      if (!middleCount) throw WorkerError("\"" + entry.middleCount + "\" is an invalid integer");
-      ReplayChunkFile(JoinPath(chunkFolder, base + "_2.m2ts"), static_cast<std::int32_t>(*middleCount));
-      if (StopRequested.load()) break;
-
-      ReplayChunkFile(JoinPath(chunkFolder, base + "_3.m2ts"), 1);
-      TargetStream.Close();
-      if (StopRequested.load()) break;
+      if (!RestoreClip(streamDir, entry)) break;
     }
-    TargetStream.Close();
   } catch (const std::exception& failure) {
-    SourceStream.Close();
-    TargetStream.Close();
     Fail(failure.what());
   }
 }
 
-void Worker::ReplayChunkFile(const std::string& path, std::int32_t count) {
-  ChunkLength = OpenSourceStream(SourceStream, path);
-  StartCopyPair();
-  if (ChunkLength == 0) count = 0;  // an empty chunk repeated gives nothing, however often asked
-  for (std::int32_t i = 0; i < count; ++i) {
-    SourceStream.Seek(0);
-    ChunkDone = 0;
-    while (ChunkDone < ChunkLength) {
-      if (StopRequested.load()) break;
-      CopyPiece();
-    }
-    if (StopRequested.load()) break;
+bool Worker::RestoreClip(const std::string& streamDir, const RestoreEntry& entry) {
+  const std::string& base = entry.base;
+  counters_.file.store(static_cast<std::uint64_t>(entry.size));
+  counters_.fileDone.store(0);
+  const std::string streamFile = JoinPath(streamDir, base + ".m2ts");
+  const std::string chunkFolder = JoinPath(streamDir, base);
+  const std::string head = JoinPath(chunkFolder, base + ".m2ts");
+  if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
+
+  // The first restore moves the prepared head into its chunk folder.
+  if (!FileExists(head) && RenameFile(streamFile, head)) {
+    changes_.AddEntry(streamFile);
+    changes_.AddEntry(head);
   }
-  SourceStream.Close();
+  if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
+
+  File target;
+  if (!target.Create(streamFile)) throw WorkerError(UnableToCreate(streamFile));
+  changes_.AddEntry(streamFile);
+  changes_.AddFile(streamFile);
+  if (!ReplayChunkFile(target, head, 1)) return false;
+
+  const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max());
+  if (!middleCount) throw WorkerError("\"" + entry.middleCount + "\" is an invalid integer");
+  // A count below 1 gives no middle chunk.
+  const std::uint64_t count = *middleCount > 0 ? static_cast<std::uint64_t>(*middleCount) : 0;
+  if (!ReplayChunkFile(target, JoinPath(chunkFolder, base + "_2.m2ts"), count)) return false;
+  return ReplayChunkFile(target, JoinPath(chunkFolder, base + "_3.m2ts"), 1);
+}
+
+bool Worker::ReplayChunkFile(File& target, const std::string& path, std::uint64_t count) {
+  File chunk;
+  const std::uint64_t length = OpenSourceStream(chunk, path);
+  return copier_.Copy(chunk, 0, target, length, count);
 }
 
 }  // namespace sv

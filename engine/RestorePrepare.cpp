@@ -6,58 +6,70 @@
 
 namespace sv {
 
-void Worker::PrepareRestore() {
-  RestoreList.emplace();
-  for (const auto& clip : ClipList) {
-    ClipSize = OpenSourceStream(SourceStream, JoinPath(SourceStreamDir, clip));
-    if (ClipSize <= CutThreshold) {
-      ChunkLength = ClipSize;
-      CopyChunk(JoinPath(TargetStreamDir, clip));
-    } else {
-      TotalBytes.fetch_add(ClipSize);
-      ChunkLength = ChunkSize;
-      CopyChunk(JoinPath(TargetStreamDir, clip));  // the head; the source now stands at ChunkSize
+namespace {
 
-      const std::string base = BaseName(clip);
-      const std::string folder = JoinPath(TargetStreamDir, base);
-      Changes.MakeFolder(folder);
-      CopyChunk(JoinPath(folder, base + "_2.m2ts"));  // the middle chunk
+// Where a cut clip's end chunk starts: behind its last whole chunk, or one
+// chunk earlier when the rest would make a short end chunk.
+std::uint64_t EndChunkOffset(std::uint64_t clipSize) {
+  std::uint64_t chunks = clipSize / ChunkSize;
+  const std::uint64_t rest = clipSize - chunks * ChunkSize;
+  if (rest + BlockSize < ChunkSize) --chunks;
+  return chunks * ChunkSize;
+}
 
-      std::uint64_t chunks = ClipSize / ChunkSize;
-      const std::uint64_t rest = ClipSize - chunks * ChunkSize;
-      // A short rest would make a short end chunk: it takes the last whole chunk too.
-      if (rest + BlockSize < ChunkSize) --chunks;
-      RestoreList->push_back(base + " " + std::to_string(static_cast<std::int64_t>(chunks) - 1) + " " +
-                             std::to_string(ClipSize));
+// The bytes that the preparation copies of a clip.
+std::uint64_t PreparedBytes(std::uint64_t clipSize) {
+  if (clipSize <= CutThreshold) return clipSize;
+  return 2 * ChunkSize + clipSize - EndChunkOffset(clipSize);
+}
 
-      const std::uint64_t endOffset = chunks * ChunkSize;
-      ChunkLength = ClipSize - endOffset;
-      if (!SourceStream.Seek(endOffset)) throw WorkerError(StreamReadError);
-      CopyChunk(JoinPath(folder, base + "_3.m2ts"));
+}  // namespace
+
+void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips) {
+  for (const auto& clip : clips) counters_.total.fetch_add(PreparedBytes(SizeOrZero(folders, clip)));
+
+  std::uint64_t restoredBytes = 0;  // the cut clips' full sizes
+  std::vector<std::string> lines;
+  for (const auto& clip : clips) {
+    SourceFile source;
+    const std::uint64_t size = OpenSourceStream(source_, source, JoinPath(folders.sourceStream, clip));
+    if (size <= CutThreshold) {
+      if (!CopyToNewFile(source, 0, size, JoinPath(folders.targetStream, clip))) return;
+      continue;
     }
-    SourceStream.Close();
-    if (StopRequested.load()) return;  // no restore.disc after a stop
-  }
+    restoredBytes += size;
+    if (!CopyToNewFile(source, 0, ChunkSize, JoinPath(folders.targetStream, clip))) return;  // the head
 
-  RestoreList->insert(RestoreList->begin(), std::to_string(TotalBytes.load()));
-  WriteRestoreDisc(JoinPath(TargetStreamDir, "restore.disc"));
+    const std::string base = BaseName(clip);
+    const std::string folder = JoinPath(folders.targetStream, base);
+    changes_.MakeFolder(folder);
+    if (!CopyToNewFile(source, ChunkSize, ChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
+
+    const std::uint64_t endOffset = EndChunkOffset(size);
+    const auto middleCount = static_cast<std::int64_t>(endOffset / ChunkSize) - 1;
+    lines.push_back(base + " " + std::to_string(middleCount) + " " + std::to_string(size));
+    if (!CopyToNewFile(source, endOffset, size - endOffset, JoinPath(folder, base + "_3.m2ts"))) return;
+  }
+  // A stopped run has returned above: it writes no restore.disc.
+  lines.insert(lines.begin(), std::to_string(restoredBytes));
+  WriteRestoreDisc(JoinPath(folders.targetStream, "restore.disc"), lines);
 }
 
 // restore.disc is there whole or not at all, whenever the run or the machine
 // stops: a cut-short one would have a later restore rebuild fewer clips, and
 // say nothing. It is written under a temporary name; the run's end flushes it
 // with the clips, renames it over any earlier one and flushes the folder.
-void Worker::WriteRestoreDisc(const std::string& path) {
+void Worker::WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines) {
   const std::string written = path + PartialCopySuffix;
   File file;
   if (!file.Create(written)) throw WorkerError(UnableToCreate(path));
-  Changes.AddEntry(written);
+  changes_.AddEntry(written);
   std::string text;
-  for (const auto& line : *RestoreList) text += line + "\r\n";
+  for (const auto& line : lines) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
     throw WorkerError(StreamWriteError);
   file.Close();
-  Changes.AddPlacement(written, path, true, true);
+  changes_.AddPlacement(written, path, true, true);
 }
 
 }  // namespace sv

@@ -1,7 +1,8 @@
-// Structure check, target folder and structure copy.
+// Structure check, target folder and the copy run: the navigation files and
+// folders, then the selected clips.
 #include "FileOps.h"
-#include "Worker.h"
 #include "Status.h"
+#include "Worker.h"
 
 namespace sv {
 
@@ -19,83 +20,115 @@ std::string DefaultTargetName(const std::string& source) {
   return name;
 }
 
+// The folder that holds a disc image, with its separator (or a drive's
+// colon); empty for an image named without a folder.
+std::string FolderPartOf(const std::string& path) {
+  const auto cut = path.find_last_of(":\\/");
+  if (cut == std::string::npos) return {};
+  return path.substr(0, cut) + (path[cut] == ':' ? ":" : std::string(1, PathSeparator));
+}
+
 }  // namespace
 
-bool Worker::CheckStructure() {
-  if (!DirectoryExists(SourceDir)) {
-    ExitStatus.store(1);
-    return false;
-  }
-  const std::string bdmv = Sub(SourceDir, "BDMV");
-  if (DirectoryExists(bdmv) && DirectoryExists(Sub(bdmv, "CLIPINF")) && DirectoryExists(Sub(bdmv, "PLAYLIST")) &&
-      DirectoryExists(Sub(bdmv, "STREAM")))
-    StructureOk = 1;
-  if (StructureOk != 0) return true;
-  ExitStatus.store(2);
-  return false;
+std::uint64_t Worker::SizeOrZero(const CopyFolders& folders, const std::string& clip) const {
+  SourceFile file;
+  if (!file.Open(source_, JoinPath(folders.sourceStream, clip))) return 0;
+  const std::int64_t size = file.Size();
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
-bool Worker::PrepareTarget() {
-  if (!TargetDir.empty()) {
-    if (DirectoryExists(TargetDir) || Changes.MakeFolders(TargetDir)) return true;
-    ExitStatus.store(3);
-    return false;
+std::int32_t Worker::CheckStructure() {
+  switch (source_.Open(job_.sourceDir)) {
+    case SourceTree::Kind::Folder:
+      break;
+    case SourceTree::Kind::Image:
+      if (job_.restore) return 4;
+      break;
+    case SourceTree::Kind::Missing:
+    case SourceTree::Kind::NoImage:
+      return 1;
   }
-  TargetDir = SourceDir + PathDelim + "Sarvo - " + DefaultTargetName(SourceDir);
-  if (DirectoryExists(TargetDir))
-    EmptyFolder(TargetDir, Changes);
+  const std::string bdmv = Sub(job_.sourceDir, "BDMV");
+  const bool found = source_.FolderExists(bdmv) && source_.FolderExists(Sub(bdmv, "CLIPINF")) &&
+                     source_.FolderExists(Sub(bdmv, "PLAYLIST")) && source_.FolderExists(Sub(bdmv, "STREAM"));
+  return found ? 0 : 2;
+}
+
+std::optional<std::string> Worker::PrepareTarget() {
+  if (!job_.targetDir.empty()) {
+    if (DirectoryExists(job_.targetDir) || changes_.MakeFolders(job_.targetDir)) return job_.targetDir;
+    return std::nullopt;
+  }
+  // Beside an image: it is a file, and may lie where nothing may be written
+  // inside it anyway.
+  const std::string target = source_.IsImage()
+                                 ? FolderPartOf(job_.sourceDir) + "Sarvo - " + DefaultTargetName(job_.sourceDir)
+                                 : job_.sourceDir + PathSeparator + "Sarvo - " + DefaultTargetName(job_.sourceDir);
+  if (DirectoryExists(target))
+    EmptyFolder(target, changes_);
   else
-    Changes.MakeFolder(TargetDir);
-  return true;
+    changes_.MakeFolder(target);
+  return target;
 }
 
-void Worker::CopyStructure() {
-  ClipList.clear();
+void Worker::CopyStructure(const CopyFolders& folders, const std::string& targetDir) {
+  const std::string& sourceDir = job_.sourceDir;
+  changes_.MakeFolder(folders.targetBdmv);
+  for (const char* file : {"index.bdmv", "MovieObject.bdmv"})
+    CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
+  for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})
+    CopySourceTree(source_, Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder), changes_);
+
+  if (job_.fullStructure || job_.allClips) {
+    if (source_.FolderExists(Sub(sourceDir, "CERTIFICATE")))
+      CopySourceTree(source_, Sub(sourceDir, "CERTIFICATE"), Sub(targetDir, "CERTIFICATE"), changes_);
+    for (const char* folder : {"AUXDATA", "BDJO", "JAR", "META"}) {
+      if (source_.FolderExists(Sub(folders.sourceBdmv, folder)))
+        CopySourceTree(source_, Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder), changes_);
+    }
+  }
+  // The navigation files take their names together, once they are on the
+  // disk, and before any clip: a run that fails or is stopped later keeps
+  // them.
+  changes_.PlaceAll();
+}
+
+void Worker::CopyRun(const std::string& targetDir) {
   try {
-    SourceBdmv = Sub(SourceDir, "BDMV");
-    TargetBdmv = Sub(TargetDir, "BDMV");
-    Changes.MakeFolder(TargetBdmv);
+    CopyFolders folders;
+    folders.sourceBdmv = Sub(job_.sourceDir, "BDMV");
+    folders.targetBdmv = Sub(targetDir, "BDMV");
+    folders.sourceStream = Sub(folders.sourceBdmv, "STREAM");
+    folders.targetStream = Sub(folders.targetBdmv, "STREAM");
+    CopyStructure(folders, targetDir);
+    changes_.MakeFolder(folders.targetStream);
 
-    for (const char* file : {"index.bdmv", "MovieObject.bdmv"})
-      CopySingleFile(Sub(SourceBdmv, file), Sub(TargetBdmv, file), true, false, Changes);
-    for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})
-      CopyFolderTree(Sub(SourceBdmv, folder), Sub(TargetBdmv, folder), Changes);
-
-    if (FullStructure || FullStructureAllFiles) {
-      if (DirectoryExists(Sub(SourceDir, "CERTIFICATE")))
-        CopyFolderTree(Sub(SourceDir, "CERTIFICATE"), Sub(TargetDir, "CERTIFICATE"), Changes);
-      for (const char* folder : {"AUXDATA", "BDJO", "JAR", "META"}) {
-        if (DirectoryExists(Sub(SourceBdmv, folder)))
-          CopyFolderTree(Sub(SourceBdmv, folder), Sub(TargetBdmv, folder), Changes);
-      }
-    }
-    // The navigation files take their names together, once they are on the
-    // disk, and before any clip: a run that fails or is stopped later keeps
-    // them.
-    Changes.PlaceAll();
-
-    SourceStreamDir = Sub(SourceBdmv, "STREAM");
-    TargetStreamDir = Sub(TargetBdmv, "STREAM");
-    Changes.MakeFolder(TargetStreamDir);
-
-    if (FullStructureAllFiles) {
-      AddStreamClips(false);
-    } else {
-      if (PlaylistNumbers) AddPlaylistClips();
-      if (ClipNumbers) AddNumberedClips();
-      if (ClipList.empty()) AddStreamClips(true);
-    }
-
-    if (PrepareRestoreMode)
-      PrepareRestore();
+    const std::vector<std::string> clips = SelectClips(folders);
+    if (job_.prepareRestore)
+      PrepareRestore(folders, clips);
     else
-      CopyClipHeads();
+      CopyClipHeads(folders, clips);
   } catch (const std::exception& failure) {
-    SourceStream.Close();
-    TargetStream.Close();
     Fail(failure.what());
   }
-  ClipList.clear();
+}
+
+bool Worker::CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target) {
+  File file;
+  if (!file.Create(target)) throw WorkerError(UnableToCreate(target));
+  changes_.AddEntry(target);
+  changes_.AddFile(target);
+  if (ImageFile* inImage = clip.InImage()) return copier_.Copy(*inImage, offset, file, length);
+  return copier_.Copy(*clip.Plain(), offset, file, length);
+}
+
+void Worker::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
+  for (const auto& clip : clips) counters_.total.fetch_add(std::min(SizeOrZero(folders, clip), ChunkSize));
+  for (const auto& clip : clips) {
+    SourceFile source;
+    const std::uint64_t size = OpenSourceStream(source_, source, JoinPath(folders.sourceStream, clip));
+    if (!CopyToNewFile(source, 0, std::min(size, ChunkSize), JoinPath(folders.targetStream, clip))) break;
+  }
 }
 
 }  // namespace sv

@@ -12,12 +12,6 @@ namespace sv {
 // items are left out. An empty text or delimiter gives an empty list.
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter, bool skipEmpty);
 
-// The same split; kept as its own name for the callers that want an array.
-inline std::vector<std::string> SplitToArray(std::string_view text, std::string_view delimiter,
-                                             bool skipEmpty) {
-  return SplitText(text, delimiter, skipEmpty);
-}
-
 // Splits a text file's contents into lines at CR LF, LF or CR. A final line
 // break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view contents);

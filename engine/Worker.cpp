@@ -1,14 +1,11 @@
 #include "Worker.h"
 
+#include <algorithm>
+
 #include "Status.h"
 #include "TextSplit.h"
 
 namespace sv {
-
-std::string UnableToOpen(const std::string& path) { return "Unable to open file \"" + path + "\""; }
-std::string UnableToCreate(const std::string& path) { return "Unable to create file \"" + path + "\""; }
-std::string UnableToFlushFile(const std::string& path) { return "Unable to flush file \"" + path + "\""; }
-std::string UnableToFlushFolder(const std::string& path) { return "Unable to flush folder \"" + path + "\""; }
 
 std::string BaseName(const std::string& fileName) {
   const auto dot = fileName.rfind('.');
@@ -22,70 +19,75 @@ float Percent(std::uint64_t done, std::uint64_t total) {
   return static_cast<float>(ratio * 100.0L);
 }
 
-Worker::Worker() = default;
-
-// The thread is detached in Start, so nothing waits for it here.
-Worker::~Worker() = default;
-
-void Worker::Start() {
-  thread_ = std::thread([this] { RunAndFinish(); });
-  thread_.detach();
+std::optional<std::vector<std::string>> NumberList(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return SplitText(text, ",", true);
 }
 
-void Worker::RunAndFinish() {
-  Run();
-  finished_.store(true, std::memory_order_release);
+Worker::Worker(WorkerJob job, CopyPath copyPath)
+    : job_(std::move(job)), copier_(copyPath, stop_.get_token(), counters_) {}
+
+Worker::~Worker() { RequestStop(); }
+
+void Worker::Start(std::function<void()> changed) {
+  changed_ = std::move(changed);
+  thread_ = std::jthread([this] {
+    Run();
+    finished_.store(true, std::memory_order_release);
+    Changed();
+  });
+}
+
+void Worker::Changed() const {
+  if (changed_) changed_();
 }
 
 void Worker::Run() {
-  if (CheckStructure() && !StopRequested.load()) {
-    if (RestoreMode) {
-      if (StructureOk == 1) RestoreDisc();
-    } else if (PrepareTarget() && StructureOk == 1) {
-      CopyStructure();
+  if (const std::int32_t code = CheckStructure(); code != 0) {
+    ExitStatus.store(code);
+  } else if (!StopRequested()) {
+    if (job_.restore) {
+      RestoreDisc();
+    } else if (const auto target = PrepareTarget()) {
+      CopyRun(*target);
+    } else {
+      ExitStatus.store(3);
     }
   }
   MakeDurable();
-  PublishLastErrorText(ErrorText);
+  PublishLastErrorText(errorText_);
 }
 
 void Worker::MakeDurable() {
   // A stopped or failed run leaves its files as far as they got, and a
   // structure check that failed wrote nothing.
-  if (ExitStatus.load() != 0 || StopRequested.load()) return;
+  if (ExitStatus.load() != 0 || StopRequested()) return;
   try {
-    Changes.FlushAll(StopRequested);
+    changes_.FlushAll(stop_.get_token());
   } catch (const WorkerError& failure) {
     Fail(failure.what());
   }
 }
 
 void Worker::Fail(const std::string& message) {
-  ErrorText = message;
+  errorText_ = message;
   ExitStatus.store(99, std::memory_order_release);
+  Changed();
 }
 
 bool Worker::IsComplete() const {
-  const std::uint64_t total = TotalBytes.load();
-  return total != 0 && TotalDone.load() >= total;
+  const std::uint64_t total = counters_.total.load();
+  return total != 0 && counters_.totalDone.load() >= total;
 }
 
-float Worker::GetTotalPercent() {
-  TotalPercent = Percent(TotalDone.load(), TotalBytes.load());
-  return TotalPercent;
-}
+float Worker::TotalPercent() const { return Percent(counters_.totalDone.load(), counters_.total.load()); }
 
-float Worker::GetFilePercent() {
-  FilePercent = Percent(FileDone.load(), FileBytes.load());
-  return FilePercent;
-}
+float Worker::FilePercent() const { return Percent(counters_.fileDone.load(), counters_.file.load()); }
 
-void Worker::SetPlaylistNumbers(const std::string& text) {
-  if (!text.empty()) PlaylistNumbers = SplitText(text, ",", true);
-}
-
-void Worker::SetClipNumbers(const std::string& text) {
-  if (!text.empty()) ClipNumbers = SplitText(text, ",", true);
+output::ByteProgress Worker::Progress() const {
+  const std::uint64_t total = counters_.total.load();
+  // A restore.disc whose total is too small must not give more done than in all.
+  return {std::min(counters_.totalDone.load(), total), total};
 }
 
 }  // namespace sv

@@ -1,170 +1,139 @@
 // The worker: one background thread that does all file work of a run.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChunkCopy.h"
 #include "DiskChanges.h"
+#include "EngineOutput.h"
+#include "RestoreFormat.h"
+#include "SourceTree.h"
+#include "WorkerError.h"
 #include "fastcopy.h"
-#include "files.h"
 
 namespace sv {
 
-inline constexpr std::uint64_t BlockSize = 2'095'104;     // 341 x 6,144
-inline constexpr std::uint64_t ChunkSize = 20'951'040;    // 10 x BlockSize
-inline constexpr std::uint64_t CutThreshold = 83'804'160; // 4 x ChunkSize
+inline constexpr std::uint64_t CutThreshold = 83'804'160;  // 4 x ChunkSize
 
-// A failure raised inside a copy run or a restore; its message becomes the
-// worker's error text.
-class WorkerError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// What a run is asked to do, from the parameters.
+struct WorkerJob {
+  std::string sourceDir;         // a disc folder, or a disc image file
+  std::string targetDir;        // empty: "Sarvo - <name>" inside the source folder, or beside the image
+  bool restore = false;         // -R: rebuild the clips of a prepared folder in place
+  bool prepareRestore = false;  // -r
+  bool fullStructure = false;   // -f
+  bool allClips = false;        // -F: the full structure and the head of every clip
+  std::optional<std::vector<std::string>> playlists;  // -p
+  std::optional<std::vector<std::string>> clips;      // -m
 };
 
-std::string UnableToOpen(const std::string& path);    // "Unable to open file "<path>""
-std::string UnableToCreate(const std::string& path);  // "Unable to create file "<path>""
-std::string UnableToFlushFile(const std::string& path);    // "Unable to flush file "<path>""
-std::string UnableToFlushFolder(const std::string& path);  // "Unable to flush folder "<path>""
-inline constexpr const char* StreamReadError = "Stream read error";
-inline constexpr const char* StreamWriteError = "Stream write error";
+// The items of a -p or -m list: nothing for an empty text, else the text cut
+// at every ",", empty items left out.
+std::optional<std::vector<std::string>> NumberList(const std::string& text);
+
+// The source's and the target's BDMV folders of a copy run, and their
+// STREAM folders.
+struct CopyFolders {
+  std::string sourceBdmv, targetBdmv;
+  std::string sourceStream, targetStream;
+};
 
 class Worker {
  public:
-  // Creates the worker with its thread not yet running.
-  Worker();
-  virtual ~Worker();
+  explicit Worker(WorkerJob job, CopyPath copyPath = CopyPathFromEnvironment());
+  // Asks a running thread to stop and waits for it.
+  ~Worker();
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Starts the thread, which runs Run once. The thread is never joined: the
-  // process may end while it still runs.
-  void Start();
+  // Starts the thread, which runs Run once and then calls `changed`, as it
+  // does whenever the run loop has something new to look at: the restore's
+  // list read, a failure, the end.
+  void Start(std::function<void()> changed = {});
+  void RequestStop() { stop_.request_stop(); }
+  bool StopRequested() const { return stop_.stop_requested(); }
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
+  // A restore: restore.disc is read and its total known.
+  bool RestoreListLoaded() const { return restoreListLoaded_.load(std::memory_order_acquire); }
+  // The bytes counted reach a total that is known.
   bool IsComplete() const;
-  float GetTotalPercent();
-  float GetFilePercent();
-
-  void SetPlaylistNumbers(const std::string& text);
-  void SetClipNumbers(const std::string& text);
+  float TotalPercent() const;
+  float FilePercent() const;
+  // Stream-file bytes copied and to copy in all, as the front-ends' progress
+  // lines give them (a restore's total is restore.disc's).
+  output::ByteProgress Progress() const;
+  // The failure's text; complete once ExitStatus is 99.
+  const std::string& ErrorText() const { return errorText_; }
+  const WorkerJob& Job() const { return job_; }
+  CopyPath Path() const { return copier_.Path(); }
 
   // The thread body: structure check, then the restore or the copy run, and
-  // after a run that went well, the flush of everything it changed.
-  virtual void Run();
+  // after a run that went well, the flush of everything it changed. Tests
+  // call it, and the steps below, without a thread.
+  void Run();
 
-  // Steps of a run.
-  bool CheckStructure();
-  bool PrepareTarget();
-  void CopyStructure();
+  // Opens the source, a folder or a disc image. 0 when it holds a disc
+  // structure (BDMV with CLIPINF, PLAYLIST and STREAM), else the exit code:
+  // 1 no source folder (nor a file that is a disc image), 2 no structure,
+  // 4 a restore of an image (an image holds no restore.disc).
+  std::int32_t CheckStructure();
+  // The target folder, made when missing (the default one emptied when it
+  // exists); nothing when it cannot be made.
+  std::optional<std::string> PrepareTarget();
+  void CopyRun(const std::string& targetDir);
+  // The clips a copy run takes, in order: playlists' clips, then numbered
+  // clips, else every clip (-F) or the largest one.
+  std::vector<std::string> SelectClips(const CopyFolders& folders) const;
+  void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
+  void PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips);
   void RestoreDisc();
-  // Makes everything in Changes durable, unless the run failed or was
-  // stopped; a flush that fails fails the run.
-  void MakeDurable();
 
-  // Clip selection (fills ClipList).
-  void AddPlaylistClips();
-  void ReadPlaylistClips(const std::string& path);
-  void AddNumberedClips();
-  void AddStreamClips(bool largestOnly);
-
-  // Stream-file copy.
-  void CopyBlock();
-  // The next piece of the chunk, at most ChunkSize bytes, by the fastest path
-  // that the two open files allow; the plain CopyBlock takes what none other can.
-  void CopyPiece();
-  // Forgets what the previous pair of files allowed; called when a pair starts.
-  void StartCopyPair();
-  void CopyChunk(const std::string& targetPath);
-  void CopyClipHeads();
-  void PrepareRestore();
-  void WriteRestoreDisc(const std::string& path);
-  void ReplayChunkFile(const std::string& path, std::int32_t count);
-
-  // Shared with the application thread.
-  std::atomic<bool> StopRequested{false};
-  std::string ErrorText;  // complete before ExitStatus becomes 99
-
-  // Job, set by the application before Start.
-  std::string SourceDir;
-  std::string TargetDir;
-  bool RestoreMode = false;
-  bool PrepareRestoreMode = false;
-  bool FullStructure = false;
-  bool FullStructureAllFiles = false;
-  std::optional<std::vector<std::string>> PlaylistNumbers;
-  std::optional<std::vector<std::string>> ClipNumbers;
-
-  // The files and folders that the run changed.
-  DiskChanges Changes;
-
-  std::int32_t StructureOk = 0;
-  std::optional<std::vector<std::string>> RestoreList;
-  File SourceStream;
-  File TargetStream;
-  std::uint64_t ClipSize = 0;
-  std::uint64_t ChunkLength = 0;
-  std::uint64_t ChunkDone = 0;
-
-  // Progress, written by the worker and read by the application.
-  std::atomic<std::uint64_t> TotalBytes{0};
-  std::atomic<std::uint64_t> TotalDone{0};
-  std::atomic<std::uint64_t> FileBytes{0};
-  std::atomic<std::uint64_t> FileDone{0};
-  std::atomic<bool> RestoreListLoaded{false};
-
-  // The copy paths this worker may use; SARVO_COPY_PATH can force one.
-  CopyPath CopyPathChoice = CopyPathFromEnvironment();
-
-  // Last values of the percentage operations (application thread only).
-  float TotalPercent = 0;
-  float FilePercent = 0;
-
-  // Values of one copy run, made by CopyStructure.
-  std::string SourceBdmv;
-  std::string TargetBdmv;
-  std::string SourceStreamDir;
-  std::string TargetStreamDir;
-  std::vector<std::string> ClipList;
+  // What the run changed on the disk so far.
+  const DiskChanges& Changes() const { return changes_; }
 
  private:
+  void CopyStructure(const CopyFolders& folders, const std::string& targetDir);
+  std::vector<std::string> PlaylistClips(const std::string& path) const;
+  // Copies `length` bytes of the clip from `offset` into a new file at `target`.
+  bool CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
+  // The size of a clip in the source's STREAM folder, 0 when it cannot be told
+  // (the copy then reports what is wrong with it).
+  std::uint64_t SizeOrZero(const CopyFolders& folders, const std::string& clip) const;
+  void WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines);
+  // Rebuilds one clip of the restore list; false when stopped.
+  bool RestoreClip(const std::string& streamDir, const RestoreEntry& entry);
+  // Appends the chunk file at `path`, `count` times over, to `target`; false when stopped.
+  bool ReplayChunkFile(File& target, const std::string& path, std::uint64_t count);
+  // Makes everything in changes_ durable, unless the run failed or was
+  // stopped; a flush that fails fails the run.
+  void MakeDurable();
   void Fail(const std::string& message);  // stores the text, then ExitStatus 99
-  void CountCopied(std::uint64_t count);  // the chunk's count, and the progress in restore mode
-  std::uint64_t SharePiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
-  std::uint64_t KernelCopyPiece(std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
+  void Changed() const;
 
-  // What the current pair of files has shown about the faster paths.
-  struct CopyPairState {
-    bool unitKnown = false;
-    std::uint64_t shareUnit = 0;  // 0: these files cannot share extents
-    bool shareFailed = false;
-    bool kernelCopyFailed = false;
-  };
-  CopyPairState copyPair_;
-
-  void RunAndFinish();
-
-  std::thread thread_;
+  WorkerJob job_;
+  SourceTree source_;  // opened by CheckStructure
+  std::stop_source stop_;
+  CopyCounters counters_;
+  ChunkCopier copier_;
+  DiskChanges changes_;
+  std::string errorText_;  // complete before ExitStatus becomes 99
+  std::atomic<bool> restoreListLoaded_{false};
   std::atomic<bool> finished_{false};
-
- public:
-  // The one buffer of the block copy, part of the worker object itself, so a
-  // worker lives on the heap.
-  std::array<std::uint8_t, BlockSize> CopyBuffer;
+  std::function<void()> changed_;
+  std::jthread thread_;  // last: joined before the rest goes
 };
 
 // Percentage of done over total as the run loop shows it: 0 when either is 0,
 // exactly 100 when they are equal, else done / total x 100 (not capped).
 float Percent(std::uint64_t done, std::uint64_t total);
-
-// Opens a stream file for reading at position 0 and returns its size; raises
-// "Unable to open file" when it cannot be opened.
-std::uint64_t OpenSourceStream(File& stream, const std::string& path);
 
 // The base name of a clip file: its name up to the last ".", or all of it.
 std::string BaseName(const std::string& fileName);

@@ -9,16 +9,16 @@
 namespace sv {
 
 #ifdef _WIN32
-inline constexpr char PathDelim = '\\';
-inline constexpr bool IsPathDelim(char c) { return c == '\\' || c == '/'; }
+inline constexpr char PathSeparator = '\\';
+inline constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 #else
-inline constexpr char PathDelim = '/';
-inline constexpr bool IsPathDelim(char c) { return c == '/'; }
+inline constexpr char PathSeparator = '/';
+inline constexpr bool IsPathSeparator(char c) { return c == '/'; }
 #endif
 
 // Appends "<delim>name" to a folder path by plain concatenation.
 inline std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder + PathDelim + name;
+  return folder + PathSeparator + name;
 }
 
 // One open file. Reading opens allow others only to read the file at the same
@@ -70,7 +70,9 @@ bool PathExists(const std::string& path);       // anything, a dangling link inc
 bool IsLink(const std::string& path);           // a symbolic link or junction itself
 
 bool CreateDir(const std::string& path);         // one level; false when it exists or fails
-bool ForceDirectories(const std::string& path);  // with every missing parent
+bool CreateDirectories(const std::string& path);  // with every missing parent
+// The former name of CreateDirectories, for the Windows layer tests until they take the new one.
+inline bool ForceDirectories(const std::string& path) { return CreateDirectories(path); }
 
 bool DeleteFileAt(const std::string& path);   // a file, or a link (never its target)
 bool RemoveDir(const std::string& path);      // an empty folder

@@ -140,14 +140,14 @@ bool IsLink(const std::string& path) {
 
 bool CreateDir(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
 
-bool ForceDirectories(const std::string& path) {
+bool CreateDirectories(const std::string& path) {
   if (path.empty()) return false;
   if (DirectoryExists(path)) return true;
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const auto slash = trimmed.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    if (!ForceDirectories(trimmed.substr(0, slash))) return false;
+    if (!CreateDirectories(trimmed.substr(0, slash))) return false;
   }
   return CreateDir(trimmed) || DirectoryExists(trimmed);
 }

@@ -204,7 +204,7 @@ bool CreateDir(const std::string& path) {
   return WinPath(path, wide) && CreateDirectoryW(wide.c_str(), nullptr) != 0;
 }
 
-bool ForceDirectories(const std::string& path) {
+bool CreateDirectories(const std::string& path) {
   std::wstring wide;
   if (!WinPath(path, wide)) return false;
 

@@ -5,11 +5,10 @@
 #include "system.h"
 
 int main(int argc, char** argv) {
-  auto* application = new sv::Application(sv::ProgramArguments(argc, argv));
-  application->Title = "Sarvo rev(init)";
-  application->Execute();
-  const std::int32_t code = sv::ExitStatus.load();
-  delete application;
-  // Ends at once: a worker that still runs ends with the process.
-  sv::EndProcess(code);
+  sv::Application application(sv::ProgramArguments(argc, argv));
+  application.Run();
+  // Ends at once, with the application still in place: a worker that the
+  // user stopped may be inside its last piece or flush, and the report has
+  // promised nothing about it, so the process does not wait for it.
+  sv::EndProcess(sv::ExitStatus.load());
 }

@@ -5,7 +5,7 @@
 # executions, coverage and findings.
 #
 # Usage: fuzz/run-fuzzers.sh [seconds per target] [target...]
-#   targets: playlist restore_lines parameters console_keys (all when none is named)
+#   targets: playlist restore_lines parameters console_keys image (all when none is named)
 # Seeds: the generator's (make_seeds) and the real playlists in
 # ../shared/fixtures/real beside the repository, when that folder exists.
 # The corpus grows in build-fuzz/corpus/<target>; findings land in
@@ -16,7 +16,7 @@ build="$repo/build-fuzz"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(playlist restore_lines parameters console_keys)
+[ ${#targets[@]} -eq 0 ] && targets=(playlist restore_lines parameters console_keys image)
 
 clang=""
 for candidate in clang++ clang++-14; do
@@ -27,13 +27,30 @@ if [ -z "$clang" ]; then
   exit 1
 fi
 
+# libudfread's own source, checked as the Windows build takes it, so that the
+# image target fuzzes the library with the engine's layer.
+udfread_src="$build/udfread-src"
+if [ ! -f "$udfread_src/src/udfread.c" ]; then
+  "$repo/packaging/windows/build-libudfread.sh" --source "$udfread_src" >/dev/null
+fi
+clang_c="${clang/clang++/clang}"
+
 echo "== Building the fuzz targets with $clang in $build"
-cmake -S "$repo/fuzz" -B "$build" -G Ninja --log-level=WARNING -DCMAKE_CXX_COMPILER="$clang" >/dev/null
+cmake -S "$repo/fuzz" -B "$build" -G Ninja --log-level=WARNING -DCMAKE_CXX_COMPILER="$clang" \
+  -DCMAKE_C_COMPILER="$clang_c" -DSARVO_UDFREAD_SOURCE="$udfread_src" >/dev/null
 cmake --build "$build" -j2 -- --quiet
 
 seeds="$build/seeds"
 rm -rf "$seeds"
 "$build/make_seeds" "$seeds"
+# The image target's seed: a generated disc with every folder, in a UDF image
+# made as the tests make theirs, without its zero blocks.
+mkdir -p "$seeds/image" "$build/tmp-seed"
+"$build/bdgen" "$build/tmp-seed/disc" --clip 00001:5000 --clip 00002:100 --playlist 00001:00001,00002 \
+  --playlist 00002:00002 --full >/dev/null
+bash "$repo/tools/make-udf-image.sh" "$build/tmp-seed/disc" "$build/tmp-seed/disc.iso"
+"$build/image_seed" "$build/tmp-seed/disc.iso" "$seeds/image/disc"
+rm -rf "$build/tmp-seed"
 real="$repo/../shared/fixtures/real"
 if [ -d "$real" ]; then
   count=0

@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-dev
   xfsprogs strace
   dpkg-dev file lintian desktop-file-utils appstream man-db
+  libudfread-dev udftools udfclient p7zip-full
 )
 packages+=("$@")
 

@@ -1,11 +1,11 @@
 // What a run notes as changed on the disk, and the flush of it at the end.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stop_token>
 
 #include "DiskChanges.h"
 #include "TempDir.h"
-#include "Worker.h"
+#include "WorkerError.h"
 #include "files.h"
 
 namespace sv {
@@ -51,7 +51,7 @@ TEST(DiskChangesTest, FlushAllFlushesFilesThenFoldersAndForgetsThem) {
   DiskChanges changes;
   changes.AddFile(dir / "BDMV/STREAM/00001.m2ts");
   changes.AddEntry(dir / "BDMV/STREAM/00001.m2ts");
-  const std::atomic<bool> stop{false};
+  const std::stop_token stop;  // never stops
   EXPECT_NO_THROW(changes.FlushAll(stop));
   EXPECT_TRUE(changes.Files().empty());
   EXPECT_TRUE(changes.Folders().empty());
@@ -62,7 +62,9 @@ TEST(DiskChangesTest, FlushAllFlushesFilesThenFoldersAndForgetsThem) {
 TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
   TempDir dir;
   WriteFile(dir / "file", "x");
-  const std::atomic<bool> going{false}, stopped{true};
+  std::stop_source stopper;
+  stopper.request_stop();
+  const std::stop_token going, stopped = stopper.get_token();
   struct Case {
     bool file;
     std::string path;
@@ -91,7 +93,9 @@ TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
 // run only where the file is required.
 TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {
   TempDir dir;
-  const std::atomic<bool> going{false}, stopped{true};
+  std::stop_source stopper;
+  stopper.request_stop();
+  const std::stop_token going, stopped = stopper.get_token();
   struct Case {
     const char* name;
     bool flushAll;  // FlushAll (with `stop`) instead of PlaceAll
@@ -150,7 +154,7 @@ TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {
 // removed.
 TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
   TempDir dir;
-  const std::atomic<bool> going{false};
+  const std::stop_token going;  // never stops
   WriteFile(dir / "BDMV/STREAM/00001.m2ts", "head");
   DiskChanges changes;
   changes.AddFile(dir / "BDMV/STREAM/00001.m2ts");

@@ -121,9 +121,9 @@ TEST(CopyPathTest, NamesAndTheEnvironmentVariable) {
   const char* before = std::getenv(CopyPathVariable);
   const std::string saved = before ? before : "";
   ::setenv(CopyPathVariable, "kernel", 1);
-  EXPECT_EQ(std::make_unique<Worker>()->CopyPathChoice, CopyPath::Kernel);
+  EXPECT_EQ(Worker(WorkerJob{}).Path(), CopyPath::Kernel);
   ::unsetenv(CopyPathVariable);
-  EXPECT_EQ(std::make_unique<Worker>()->CopyPathChoice, CopyPath::Auto);
+  EXPECT_EQ(Worker(WorkerJob{}).Path(), CopyPath::Auto);
   if (before) ::setenv(CopyPathVariable, saved.c_str(), 1);
 }
 
@@ -202,11 +202,19 @@ class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
   std::string at(const std::string& name) const { return (root_ / name).string(); }
   bool shares() const { return place() == Place::Xfs && path() != CopyPath::Plain; }
 
-  std::unique_ptr<Worker> NewWorker() const {
-    auto worker = std::make_unique<Worker>();
-    worker->CopyPathChoice = path();
-    return worker;
-  }
+  // A chunk copier of the path under test, with its own counters and stop.
+  struct Copier {
+    explicit Copier(CopyPath path) : copier(path, stop.get_token(), counters) {}
+    // Copies `length` bytes of `source` from `offset` into a new file at `target`.
+    bool ToNewFile(File& source, std::uint64_t offset, std::uint64_t length, const std::string& target) {
+      File file;
+      if (!file.Create(target)) throw WorkerError(UnableToCreate(target));
+      return copier.Copy(source, offset, file, length);
+    }
+    std::stop_source stop;
+    CopyCounters counters;
+    ChunkCopier copier;
+  };
 
   // A prepared folder with one clip per entry of `clips` (head, middle and
   // its count, end) and its restore.disc; returns what each clip must become.
@@ -233,10 +241,10 @@ class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
     return total;
   }
   std::unique_ptr<Worker> NewRestoreWorker() const {
-    auto worker = NewWorker();
-    worker->RestoreMode = true;
-    worker->SourceDir = (root_ / "Prepared").string();
-    return worker;
+    WorkerJob job;
+    job.restore = true;
+    job.sourceDir = (root_ / "Prepared").string();
+    return std::make_unique<Worker>(std::move(job), path());
   }
   std::string Restored(const std::string& base) const {
     return ReadFile(root_ / "Prepared/BDMV/STREAM" / (base + ".m2ts"));
@@ -266,20 +274,21 @@ TEST_P(FastCopyTest, ChunksAreTheSourceBytesFromAnyPlace) {
       {ChunkSize + 4'096, 1'000},     // on the grid, shorter than a block
       {0, 0},
   };
-  auto worker = NewWorker();
-  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
+  Copier copier(path());
+  File source;
+  ASSERT_TRUE(source.OpenRead(at("source.m2ts")));
+  std::uint64_t counted = 0;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const std::string target = at("chunk" + std::to_string(i));
-    ASSERT_TRUE(worker->SourceStream.Seek(c.start));
-    worker->ChunkLength = c.length;
-    worker->CopyChunk(target);
+    EXPECT_TRUE(copier.ToNewFile(source, c.start, c.length, target));
     EXPECT_TRUE(SameBytes(ReadFile(target), bytes.substr(c.start, c.length))) << "case " << i;
-    EXPECT_EQ(FilePosition(worker->SourceStream), static_cast<std::int64_t>(c.start + c.length)) << "case " << i;
-    EXPECT_EQ(worker->ChunkDone, c.length);
+    if (c.length > 0)
+      EXPECT_EQ(FilePosition(source), static_cast<std::int64_t>(c.start + c.length)) << "case " << i;
+    counted += c.length;
+    EXPECT_EQ(copier.counters.totalDone.load(), counted) << "case " << i;
   }
-  EXPECT_EQ(worker->TotalDone.load(), 0u);  // only a restore counts progress
-  EXPECT_EQ(worker->FileDone.load(), 0u);
+  EXPECT_EQ(copier.counters.fileDone.load(), counted);
   const std::uint64_t shared = SharedBytes(at("chunk0"));
   if (shares())
     EXPECT_GE(shared, size - size % 4096);
@@ -298,13 +307,11 @@ TEST_P(FastCopyTest, RestoreGivesThePlainBytesAndCountsToTheTotal) {
   const std::uint64_t total = Prepare(clips);
   auto worker = NewRestoreWorker();
   worker->RestoreDisc();
-  ASSERT_EQ(ExitStatus.load(), 0) << worker->ErrorText;
+  ASSERT_EQ(ExitStatus.load(), 0) << worker->ErrorText();
   for (const Clip& clip : clips) EXPECT_TRUE(SameBytes(Restored(clip.base), clip.Restored())) << clip.base;
-  EXPECT_EQ(worker->TotalBytes.load(), total);
-  EXPECT_EQ(worker->TotalDone.load(), total);
+  EXPECT_EQ(worker->Progress(), (output::ByteProgress{total, total}));
   EXPECT_TRUE(worker->IsComplete());
-  EXPECT_EQ(worker->FileDone.load(), clips.back().Restored().size());
-  EXPECT_EQ(worker->GetFilePercent(), 100.0f);
+  EXPECT_EQ(worker->FilePercent(), 100.0f);  // the last clip's bytes, all of them
   const std::uint64_t shared = SharedBytes(at("Prepared/BDMV/STREAM/00001.m2ts"));
   if (shares())
     EXPECT_GE(shared, 8'192u + 5 * 16'384u);
@@ -319,17 +326,16 @@ std::string StoppedRestore(std::unique_ptr<Worker> worker, const fs::path& file)
   std::thread stopper([&worker, &returned] {
     // Ahead of other programs where allowed, so the stop comes early even on a busy machine.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -20);
-    while (worker->FileDone.load() == 0 && !returned.load()) {
+    while (worker->Progress().done == 0 && !returned.load()) {
     }
-    worker->StopRequested = true;
+    worker->RequestStop();
   });
   worker->RestoreDisc();
   returned = true;
   stopper.join();
-  EXPECT_EQ(ExitStatus.load(), 0) << worker->ErrorText;
+  EXPECT_EQ(ExitStatus.load(), 0) << worker->ErrorText();
   const std::string written = ReadFile(file);
-  EXPECT_EQ(worker->FileDone.load(), written.size());  // the counters hold what was written
-  EXPECT_EQ(worker->TotalDone.load(), written.size());
+  EXPECT_EQ(worker->Progress().done, written.size());  // the counters hold what was written
   return written;
 }
 
@@ -348,24 +354,23 @@ TEST_P(FastCopyTest, StopMidRestoreLeavesAFileThatASecondRestoreCompletes) {
 
   auto again = NewRestoreWorker();
   again->RestoreDisc();
-  ASSERT_EQ(ExitStatus.load(), 0) << again->ErrorText;
+  ASSERT_EQ(ExitStatus.load(), 0) << again->ErrorText();
   EXPECT_TRUE(SameBytes(ReadFile(file), clip.Restored()));
-  EXPECT_EQ(again->TotalDone.load(), total);
+  EXPECT_EQ(again->Progress().done, total);
 }
 
 TEST_P(FastCopyTest, SourceEndingEarlyIsAReadErrorAfterAllItHad) {
   const std::string bytes = Pattern(3 * BlockSize + 100, 14);
   WriteFile(at("source.m2ts"), bytes);
-  auto worker = NewWorker();
-  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
-  worker->ChunkLength = ChunkSize;  // more than the file holds
+  Copier copier(path());
+  File source;
+  ASSERT_TRUE(source.OpenRead(at("source.m2ts")));
   try {
-    worker->CopyChunk(at("short"));
+    copier.ToNewFile(source, 0, ChunkSize, at("short"));  // more than the file holds
     FAIL() << "no failure raised";
   } catch (const WorkerError& failure) {
     EXPECT_STREQ(failure.what(), "Stream read error");
   }
-  worker->TargetStream.Close();
   EXPECT_TRUE(SameBytes(ReadFile(at("short")), bytes));
 }
 
@@ -373,9 +378,9 @@ TEST_P(FastCopyTest, SourceEndingEarlyIsAReadErrorAfterAllItHad) {
 TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
   const std::string bytes = Pattern(4'000'000, 15);
   WriteFile(at("source.m2ts"), bytes);
-  auto worker = NewWorker();
-  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
-  worker->ChunkLength = bytes.size();
+  Copier copier(path());
+  File source;
+  ASSERT_TRUE(source.OpenRead(at("source.m2ts")));
 
   constexpr rlim_t Limit = 3'000'000;
   rlimit saved{};
@@ -386,13 +391,12 @@ TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   std::string message;
   try {
-    worker->CopyChunk(at("limited"));
+    copier.ToNewFile(source, 0, bytes.size(), at("limited"));
   } catch (const WorkerError& failure) {
     message = failure.what();
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, oldHandler);
-  worker->TargetStream.Close();
 
   EXPECT_EQ(message, "Stream write error");
   EXPECT_LE(fs::file_size(at("limited")), Limit);
@@ -438,10 +442,10 @@ TEST_P(FastCopyTest, WrittenBytesAreOnTheirWayToTheDisk) {
   if (volume.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a file system in memory writes nothing back";
   const std::string bytes = Pattern(ChunkSize, 16);
   WriteFile(at("source.m2ts"), bytes);
-  auto worker = NewWorker();
-  ASSERT_TRUE(worker->SourceStream.OpenRead(at("source.m2ts")));
-  worker->ChunkLength = bytes.size();
-  worker->CopyChunk(at("written"));
+  Copier copier(path());
+  File source;
+  ASSERT_TRUE(source.OpenRead(at("source.m2ts")));
+  ASSERT_TRUE(copier.ToNewFile(source, 0, bytes.size(), at("written")));
 
   const auto state = PageCacheOf(at("written"));
   if (!state) GTEST_SKIP() << "the kernel has no cachestat call";

@@ -66,130 +66,158 @@ TEST(ThreadPriorityTest, LowersOnlyTheCallingThread) {
   EXPECT_EQ(NiceOfThisThread(), before);
 }
 
-TEST(WorkerTest, IsCompleteNeedsATotal) {
-  auto worker = std::make_unique<Worker>();
-  worker->TotalDone = 7;
-  EXPECT_FALSE(worker->IsComplete());
-  worker->TotalBytes = 8;
-  EXPECT_FALSE(worker->IsComplete());
-  worker->TotalDone = 8;
-  EXPECT_TRUE(worker->IsComplete());
-  worker->TotalDone = 9;
-  EXPECT_TRUE(worker->IsComplete());
-  EXPECT_FLOAT_EQ(worker->GetTotalPercent(), 112.5f);
-  EXPECT_FLOAT_EQ(worker->TotalPercent, 112.5f);
-  worker->FileBytes = 4;
-  worker->FileDone = 1;
-  EXPECT_FLOAT_EQ(worker->GetFilePercent(), 25.0f);
-  EXPECT_FLOAT_EQ(worker->FilePercent, 25.0f);
+// A restore worker on a prepared folder whose restore.disc holds `contents`.
+std::unique_ptr<Worker> RestoreWorker(const TempDir& dir, const std::string& contents) {
+  std::filesystem::create_directories(dir / "Prepared/BDMV/STREAM");
+  test::WriteFile(dir / "Prepared/BDMV/STREAM/restore.disc", contents);
+  WorkerJob job;
+  job.restore = true;
+  job.sourceDir = dir / "Prepared";
+  return std::make_unique<Worker>(std::move(job));
 }
 
-TEST(WorkerTest, ListSetters) {
-  auto worker = std::make_unique<Worker>();
-  worker->SetPlaylistNumbers("");
-  EXPECT_FALSE(worker->PlaylistNumbers.has_value());
-  worker->SetPlaylistNumbers(",");
-  ASSERT_TRUE(worker->PlaylistNumbers.has_value());
-  EXPECT_TRUE(worker->PlaylistNumbers->empty());
-  worker->SetClipNumbers("00001, 00002");
-  EXPECT_EQ(*worker->ClipNumbers, (std::vector<std::string>{"00001", " 00002"}));
+TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
+  ResetProcessStatus();
+  TempDir dir;
+  test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001.m2ts", std::string(6, 'h'));
+  test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_2.m2ts", std::string(0, 'm'));
+  test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_3.m2ts", std::string(3, 'e'));
+  {
+    auto worker = RestoreWorker(dir, "0\r\n00001 1 8\r\n");  // no total: never complete
+    worker->RestoreDisc();
+    EXPECT_FALSE(worker->IsComplete());
+    EXPECT_EQ(worker->Progress(), (output::ByteProgress{0, 0}));
+  }
+  {
+    auto worker = RestoreWorker(dir, "8\r\n00001 1 8\r\n");  // 9 bytes against 8: done is capped
+    worker->RestoreDisc();
+    EXPECT_TRUE(worker->IsComplete());
+    EXPECT_FLOAT_EQ(worker->TotalPercent(), 112.5f);
+    EXPECT_FLOAT_EQ(worker->FilePercent(), 112.5f);
+    EXPECT_EQ(worker->Progress(), (output::ByteProgress{8, 8}));
+  }
+  EXPECT_EQ(ExitStatus.load(), 0);
+}
+
+TEST(WorkerTest, NumberLists) {
+  EXPECT_FALSE(NumberList("").has_value());
+  ASSERT_TRUE(NumberList(",").has_value());
+  EXPECT_TRUE(NumberList(",")->empty());
+  EXPECT_EQ(*NumberList("00001, 00002"), (std::vector<std::string>{"00001", " 00002"}));
 }
 
 TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
   ResetProcessStatus();
   TempDir dir;
-  auto* worker = new Worker();  // a started worker is never freed
-  worker->SourceDir = dir / "missing";
-  worker->TargetDir = dir / "target";
-  worker->Start();
-  while (!worker->Finished()) std::this_thread::yield();
+  WorkerJob job;
+  job.sourceDir = dir / "missing";
+  job.targetDir = dir / "target";
+  std::atomic<int> signals{0};
+  {
+    Worker worker(std::move(job));
+    worker.Start([&signals] { ++signals; });
+  }  // joined here
   EXPECT_EQ(ExitStatus.load(), 1);
   EXPECT_EQ(LastErrorTextOrEmpty(), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+  EXPECT_EQ(signals.load(), 1);  // the end
 }
 
+// A worker that its owner lets go of while it copies stops and is joined:
+// nothing runs on after the owner.
+TEST(WorkerTest, OwnerStopsAndJoinsARunningWorker) {
+  ResetProcessStatus();
+  TempDir dir;
+  for (const char* folder : {"Disc/BDMV/CLIPINF", "Disc/BDMV/PLAYLIST"}) std::filesystem::create_directories(dir / folder);
+  test::WriteFile(dir / "Disc/BDMV/STREAM/00001.m2ts", std::string(ChunkSize, 'c'));
+  WorkerJob job;
+  job.sourceDir = dir / "Disc";
+  job.targetDir = dir / "Share";
+  job.allClips = true;
+  std::atomic<bool> ended{false};
+  {
+    Worker worker(std::move(job), CopyPath::Plain);
+    worker.Start([&] { ended = worker.Finished(); });
+  }
+  EXPECT_TRUE(ended.load());
+}
+
+// The chunk copier on the plain path: from any offset, repeated, stopped,
+// and a source that ends early.
 class ChunkTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessStatus();
     source = dir / "source.m2ts";
-    std::string bytes(3 * BlockSize + 100, '\0');
+    bytes.assign(3 * BlockSize + 100, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
     test::WriteFile(source, bytes);
-    worker = std::make_unique<Worker>();
-    ASSERT_TRUE(worker->SourceStream.OpenRead(source));
+    ASSERT_TRUE(in.OpenRead(source));
+  }
+  bool CopyTo(const std::string& target, std::uint64_t offset, std::uint64_t length, std::uint64_t repeat = 1) {
+    File out;
+    if (!out.Create(target)) throw WorkerError(UnableToCreate(target));
+    return copier.Copy(in, offset, out, length, repeat);
   }
   TempDir dir;
-  std::string source;
-  std::unique_ptr<Worker> worker;
+  std::string source, bytes;
+  File in;
+  std::stop_source stop;
+  CopyCounters counters;
+  ChunkCopier copier{CopyPath::Plain, stop.get_token(), counters};
 };
 
-TEST_F(ChunkTest, CopiesFromTheCurrentPositionAndGoesOn) {
-  worker->ChunkLength = BlockSize + 10;
-  worker->CopyChunk(dir / "a");
-  worker->ChunkLength = 20;
-  worker->CopyChunk(dir / "b");
-  const std::string all = test::ReadFile(source);
-  EXPECT_EQ(test::ReadFile(dir / "a"), all.substr(0, BlockSize + 10));
-  EXPECT_EQ(test::ReadFile(dir / "b"), all.substr(BlockSize + 10, 20));
-  EXPECT_EQ(worker->TotalDone.load(), 0u);  // only a restore counts progress
+TEST_F(ChunkTest, CopiesFromTheOffsetAndCountsEveryByte) {
+  EXPECT_TRUE(CopyTo(dir / "a", 0, BlockSize + 10));
+  EXPECT_TRUE(CopyTo(dir / "b", BlockSize + 10, 20));
+  EXPECT_TRUE(CopyTo(dir / "c", 5, 7, 3));
+  EXPECT_EQ(test::ReadFile(dir / "a"), bytes.substr(0, BlockSize + 10));
+  EXPECT_EQ(test::ReadFile(dir / "b"), bytes.substr(BlockSize + 10, 20));
+  EXPECT_EQ(test::ReadFile(dir / "c"), bytes.substr(5, 7) + bytes.substr(5, 7) + bytes.substr(5, 7));
+  EXPECT_EQ(counters.totalDone.load(), BlockSize + 10 + 20 + 21);
+  EXPECT_EQ(counters.fileDone.load(), BlockSize + 10 + 20 + 21);
 }
 
 TEST_F(ChunkTest, StopBeforeTheFirstBlockLeavesAnEmptyFile) {
-  worker->StopRequested = true;
-  worker->ChunkLength = 2 * BlockSize;
-  worker->CopyChunk(dir / "stopped");
+  stop.request_stop();
+  EXPECT_FALSE(CopyTo(dir / "stopped", 0, 2 * BlockSize));
   EXPECT_TRUE(std::filesystem::exists(dir / "stopped"));
   EXPECT_EQ(std::filesystem::file_size(dir / "stopped"), 0u);
-  EXPECT_FALSE(worker->TargetStream.IsOpen());
 }
 
 TEST_F(ChunkTest, ReplacesAnExistingTarget) {
   test::WriteFile(dir / "t", std::string(5 * BlockSize, 'x'));
-  worker->ChunkLength = 10;
-  worker->CopyChunk(dir / "t");
+  EXPECT_TRUE(CopyTo(dir / "t", 0, 10));
   EXPECT_EQ(std::filesystem::file_size(dir / "t"), 10u);
 }
 
 TEST_F(ChunkTest, SourceEndingEarlyIsAReadErrorNotASpin) {
-  worker->ChunkLength = 10 * BlockSize;  // more than the file holds
   try {
-    worker->CopyChunk(dir / "short");
+    CopyTo(dir / "short", 0, 10 * BlockSize);  // more than the file holds
     FAIL() << "no failure raised";
   } catch (const WorkerError& failure) {
     EXPECT_STREQ(failure.what(), "Stream read error");
   }
 }
 
-TEST_F(ChunkTest, RestoreModeCountsEveryByte) {
-  worker->RestoreMode = true;
-  worker->ChunkLength = 2 * BlockSize + 3;
-  worker->TargetStream.Create(dir / "r");
-  worker->ChunkDone = 0;
-  while (worker->ChunkDone < worker->ChunkLength) worker->CopyBlock();
-  EXPECT_EQ(worker->TotalDone.load(), 2 * BlockSize + 3);
-  EXPECT_EQ(worker->FileDone.load(), 2 * BlockSize + 3);
-}
-
 TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
   ResetProcessStatus();
   TempDir dir;
-  auto worker = std::make_unique<Worker>();
-  worker->SourceStreamDir = dir / "in";
-  worker->TargetStreamDir = dir / "out";
-  std::filesystem::create_directories(worker->TargetStreamDir);
+  CopyFolders folders;
+  folders.sourceStream = dir / "in";
+  folders.targetStream = dir / "out";
+  std::filesystem::create_directories(folders.targetStream);
   test::WriteFile(dir / "in/00001.m2ts", std::string(1000, 'a'));
   test::WriteFile(dir / "in/00002.m2ts", std::string(1000, 'b'));
-  worker->ClipList = {"00001.m2ts", "00002.m2ts"};
-  worker->StopRequested = true;
-  worker->PrepareRestore();
+  Worker worker(WorkerJob{});
+  worker.RequestStop();
+  worker.PrepareRestore(folders, {"00001.m2ts", "00002.m2ts"});
   EXPECT_FALSE(std::filesystem::exists(dir / "out/restore.disc"));
   EXPECT_TRUE(std::filesystem::exists(dir / "out/00001.m2ts"));   // the clip in hand was started
   EXPECT_FALSE(std::filesystem::exists(dir / "out/00002.m2ts"));  // no later clip
 }
 
 TEST(PathStartsWithTest, FoldsCaseAndSeparatorRuns) {
-  const std::string d(1, PathDelim);
+  const std::string d(1, PathSeparator);
   EXPECT_TRUE(PathStartsWith("/Disc" + d + d + "BDMV" + d + "PLAYLIST" + d + "inner", "/disc" + d + "bdmv" + d + "playlist"));
   EXPECT_TRUE(PathStartsWith("/Disc" + d + "BDMV", "/Disc" + d + d + "BDMV"));
   EXPECT_FALSE(PathStartsWith("/Disc" + d + "CLIPINF", "/Disc" + d + "BDMV"));

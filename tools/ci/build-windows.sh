@@ -43,6 +43,10 @@ build_one() {
     return 1
   fi
 
+  # The engine reads disc images with libudfread, linked statically: built
+  # once from Debian's source into the cache, where the engine's CMake finds it.
+  "$repo/packaging/windows/build-libudfread.sh" >/dev/null || return 1
+
   local dir="$repo/build-$name"
   echo "== $name: configuring in $dir"
   cmake -S "$repo" -B "$dir" -G Ninja --log-level=WARNING \

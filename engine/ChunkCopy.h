@@ -1,0 +1,80 @@
+// The chunk copier: moves a range of one open stream file into another, piece
+// by piece, by the fastest way the two files allow (fastcopy.h), and counts
+// what it moved for the run's progress.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "DiscImage.h"
+#include "fastcopy.h"
+#include "files.h"
+
+namespace sv {
+
+inline constexpr std::uint64_t BlockSize = 2'095'104;  // 341 x 6,144
+inline constexpr std::uint64_t ChunkSize = 20'951'040; // 10 x BlockSize
+
+// Bytes of stream files to copy and copied: of the whole run, and of the file
+// in hand. Written by the worker, read by the run loop.
+struct CopyCounters {
+  std::atomic<std::uint64_t> total{0};
+  std::atomic<std::uint64_t> totalDone{0};
+  std::atomic<std::uint64_t> file{0};
+  std::atomic<std::uint64_t> fileDone{0};
+};
+
+class ChunkCopier {
+ public:
+  // Copies by the ways `path` allows, stops between pieces once `stop` is
+  // requested, and adds every byte it moves to `counters` (totalDone and
+  // fileDone).
+  ChunkCopier(CopyPath path, std::stop_token stop, CopyCounters& counters);
+
+  // Copies `length` bytes of `source`, starting at `sourceOffset`, to
+  // `target` at its position, `repeat` times over (the target growing by
+  // `length` each time). Afterwards the target stands behind what was written,
+  // the source behind the last copied range. False when a stop request ended
+  // the copy early. Raises WorkerError with "Stream read error" when the
+  // source ends early or cannot be positioned, "Stream write error" when a
+  // write comes back short.
+  bool Copy(File& source, std::uint64_t sourceOffset, File& target, std::uint64_t length, std::uint64_t repeat = 1);
+  // The same from a file inside a disc image, once: read in blocks straight
+  // into the buffer and written. Raises WorkerError with "Unable to read file
+  // "<image>/<path>"" when the image cannot give the bytes (cut or damaged).
+  bool Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length);
+
+  CopyPath Path() const { return path_; }
+
+ private:
+  // What one pair of files has shown about the faster ways: a way that fails
+  // for a pair is not tried again for it.
+  struct Pair {
+    File& source;
+    File& target;
+    bool unitKnown = false;
+    std::uint64_t shareUnit = 0;  // 0: these files cannot share extents
+    bool shareFailed = false;
+    bool kernelCopyFailed = false;
+  };
+  // The next piece of at most `left` (and ChunkSize) bytes; returns the bytes moved.
+  std::uint64_t CopyPiece(Pair& pair, std::uint64_t left);
+  std::uint64_t CopyBlock(Pair& pair, std::uint64_t left);
+  std::uint64_t SharePiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
+  std::uint64_t KernelCopyPiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
+  void Count(std::uint64_t bytes);
+
+  CopyPath path_;
+  std::stop_token stop_;
+  CopyCounters& counters_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // BlockSize bytes, made on first use of the plain loop
+};
+
+// Opens a stream file for reading at position 0 and returns its size; raises
+// "Unable to open file" when it cannot be opened.
+std::uint64_t OpenSourceStream(File& stream, const std::string& path);
+
+}  // namespace sv

@@ -1,0 +1,11 @@
+#include "WorkerError.h"
+
+namespace sv {
+
+std::string UnableToOpen(const std::string& path) { return "Unable to open file \"" + path + "\""; }
+std::string UnableToRead(const std::string& path) { return "Unable to read file \"" + path + "\""; }
+std::string UnableToCreate(const std::string& path) { return "Unable to create file \"" + path + "\""; }
+std::string UnableToFlushFile(const std::string& path) { return "Unable to flush file \"" + path + "\""; }
+std::string UnableToFlushFolder(const std::string& path) { return "Unable to flush folder \"" + path + "\""; }
+
+}  // namespace sv
