@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include "AnchorLayout.h"
+#include "DiscScan.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
+#include "OutputView.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,12 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -54,11 +52,6 @@ bool isFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-bool isFile(const QString& path)
-{
-    return QFileInfo(path).isFile();
-}
-
 QTreeWidget* makeList(const QString& name, const QString& column, QWidget* parent)
 {
     auto* list = new QTreeWidget(parent);
@@ -76,36 +69,6 @@ QTreeWidget* makeList(const QString& name, const QString& column, QWidget* paren
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     list->setPalette(palette);
     return list;
-}
-
-// Names of the entries (files or folders) matching `pattern` in `folder`,
-// each cut to its first five characters, sorted without regard to case.
-QStringList listNames(const QString& folder, const QString& pattern)
-{
-    QStringList names;
-    const QStringList entries = QDir(folder).entryList(
-        {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Unsorted);
-    for (const QString& entry : entries)
-        names.append(entry.left(5));
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
-}
-
-// True when `bytes` ends in the middle of a UTF-8 character: the rest of it
-// comes with a later read.
-bool endsInsideCharacter(const QByteArray& bytes)
-{
-    for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes.at(bytes.size() - back));
-        if ((byte & 0xC0) == 0x80)
-            continue;  // a continuation byte: look further back
-        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back;
-    }
-    return false;
 }
 
 void fillList(QTreeWidget* list, const QStringList& names)
@@ -136,6 +99,8 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     setAcceptDrops(true);
 
     createControls();
+    setUpTabOrder();
+    connectControls();
 
     setMinimumSize(ClientSize);
     resize(ClientSize);
@@ -212,12 +177,8 @@ void MainWindow::createControls()
     m_clipList = makeList(QStringLiteral("clipList"), QStringLiteral("m2ts"), this);
     layout->addAnchored(m_clipList, {120, 184, 110, 165}, A::Left | A::Top | A::Bottom);
 
-    m_outputView = new QPlainTextEdit(this);
+    m_outputView = new OutputView(this);
     m_outputView->setObjectName(QStringLiteral("outputView"));
-    m_outputView->setReadOnly(true);
-    m_outputView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_outputView->setAcceptDrops(false);
-    m_outputView->setUndoRedoEnabled(false);  // output is never undone; keeps long runs lean
     layout->addAnchored(m_outputView, {246, 229, 316, 120}, A::Left | A::Top | A::Right | A::Bottom);
 
     m_startButton = pictureButton(QStringLiteral("startButton"), StartText,
@@ -235,14 +196,20 @@ void MainWindow::createControls()
     m_folderDialog->setOption(QFileDialog::ShowDirsOnly);
     m_folderDialog->setViewMode(QFileDialog::Detail);
     m_folderDialog->setSizeGripEnabled(true);
+}
 
+void MainWindow::setUpTabOrder()
+{
     const QList<QWidget*> tabOrder{m_sourceEdit,         m_targetEdit,   m_fullWithHeadsCheck,
                                    m_fullStructureCheck, m_prepareRestoreCheck, m_playlistList,
                                    m_clipList,           m_outputView,   m_startButton,
                                    m_stopButton,         m_commandLineEdit};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+}
 
+void MainWindow::connectControls()
+{
     // A keystroke signals textEdited before textChanged: the flag tells the
     // change handler that the user is still typing.
     connect(m_sourceEdit, &QLineEdit::textEdited, this, &MainWindow::onSourceEdited);
@@ -418,30 +385,24 @@ void MainWindow::updateCommandLine()
 
 // ---- Source scan -----------------------------------------------------------
 
-// A Blu-ray folder holds BDMV with CLIPINF, PLAYLIST, STREAM, index.bdmv and
-// MovieObject.bdmv. Whether it was prepared for a restore is noted whenever
-// BDMV is there, also when the rest is missing.
+// Whether it was prepared for a restore is noted whenever BDMV is there, also
+// when the rest of the structure is missing; the lists change only with a
+// source that passes the check.
 bool MainWindow::checkSourceFolder()
 {
-    QString bdmv = m_sourcePath + separator() + QStringLiteral("BDMV");
-    if (!isFolder(bdmv))
-        return false;
-    bdmv += separator();
-    const bool found = isFolder(bdmv + QStringLiteral("CLIPINF"))
-                       && isFolder(bdmv + QStringLiteral("PLAYLIST"))
-                       && isFolder(bdmv + QStringLiteral("STREAM"))
-                       && isFile(bdmv + QStringLiteral("index.bdmv"))
-                       && isFile(bdmv + QStringLiteral("MovieObject.bdmv"));
-    m_restoreMode = isFile(bdmv + QStringLiteral("STREAM") + separator() + QStringLiteral("restore.disc"));
-    return found;
+    const DiscListing listing = DiscScan::list(m_sourcePath);
+    if (listing.bdmvFound)
+        m_restoreMode = listing.restoreMode;
+    if (listing.structureFound)
+        m_listing = listing;
+    return listing.structureFound;
 }
 
 void MainWindow::scanLists()
 {
-    const QString bdmv = m_sourcePath + separator() + QStringLiteral("BDMV") + separator();
-    m_playlistNames = listNames(bdmv + QStringLiteral("PLAYLIST"), QStringLiteral("*.mpls"));
+    m_playlistNames = m_listing.playlistNames;
     fillList(m_playlistList, m_playlistNames);
-    m_clipNames = listNames(bdmv + QStringLiteral("STREAM"), QStringLiteral("*.m2ts"));
+    m_clipNames = m_listing.clipNames;
     fillList(m_clipList, m_clipNames);
 }
 
@@ -506,8 +467,7 @@ void MainWindow::onStartClicked()
 {
     if (m_runner)
         return;
-    m_outputView->clear();
-    m_outputLines = OutputLines();
+    m_outputView->clearOutput();
 
     auto* runner = new EngineRunner(this);
     m_runner = runner;
@@ -526,56 +486,7 @@ void MainWindow::onStopClicked()
 
 void MainWindow::onEngineOutput(const QByteArray& readBuffer, const QByteArray& outputText)
 {
-    const QList<QByteArray> before = m_outputLines.lines();
-    m_outputLines.show(m_restoreMode, readBuffer, outputText);
-    showOutputLines(before);
-}
-
-// Brings the view from the lines it shows (`before`) to the current ones by
-// editing only from the first line that changed: a growing row of ticks is
-// appended to, a new progress line replaces only the old one. The newest line
-// stays in view unless the user has scrolled away from it.
-void MainWindow::showOutputLines(const QList<QByteArray>& before)
-{
-    const QList<QByteArray>& now = m_outputLines.lines();
-    qsizetype first = 0;
-    while (first < before.size() && first < now.size() && before.at(first) == now.at(first))
-        ++first;
-    if (first == before.size() && first == now.size())
-        return;
-
-    QScrollBar* scroll = m_outputView->verticalScrollBar();
-    const bool followNewest = scroll->value() == scroll->maximum();
-    const int keptValue = scroll->value();
-
-    QTextCursor cursor(m_outputView->document());
-    cursor.beginEditBlock();
-    qsizetype from = first;
-    if (first < now.size() && first == before.size() - 1 && now.at(first).startsWith(before.at(first))
-        && !endsInsideCharacter(before.at(first))) {
-        // The last line grew: add only its new end.
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QString::fromUtf8(now.at(first).mid(before.at(first).size())));
-        from = first + 1;
-    } else if (first < before.size()) {
-        // Drop the changed lines with the line break before them.
-        const QTextBlock block = m_outputView->document()->findBlockByNumber(int(first));
-        cursor.setPosition(first == 0 ? 0 : block.position() - 1);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    } else {
-        cursor.movePosition(QTextCursor::End);
-    }
-    QByteArray added;
-    for (qsizetype i = from; i < now.size(); ++i) {
-        if (i > 0)
-            added += '\n';
-        added += now.at(i);
-    }
-    cursor.insertText(QString::fromUtf8(added));
-    cursor.endEditBlock();
-
-    scroll->setValue(followNewest ? scroll->maximum() : keptValue);
+    m_outputView->showOutput(m_restoreMode, readBuffer, outputText);
 }
 
 void MainWindow::onEngineFailedToStart(const QString& program, const QString& reason)

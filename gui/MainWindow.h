@@ -4,7 +4,7 @@
 
 #include "CommandLine.h"
 #include "Dialogs.h"
-#include "OutputLines.h"
+#include "DiscScan.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -13,11 +13,11 @@
 #include <memory>
 
 class EngineRunner;
+class OutputView;
 class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
@@ -80,7 +80,10 @@ private slots:
     void onEngineFinished();
 
 private:
+    // The set-up: the controls and their places, the tab order, the signals.
     void createControls();
+    void setUpTabOrder();
+    void connectControls();
     // Takes the source field's text; a failed check shows the error box
     // only when `quiet` is false.
     void takeSource(bool quiet);
@@ -94,7 +97,6 @@ private:
                          const QString& failure);
     bool openListedFile(const QString& path);
     static void setFieldText(QLineEdit* field, const QString& text);
-    void showOutputLines(const QList<QByteArray>& before);
     void stopEngineAndWait();
 
     // Controls
@@ -109,7 +111,7 @@ private:
     QCheckBox* m_prepareRestoreCheck = nullptr;
     QTreeWidget* m_playlistList = nullptr;
     QTreeWidget* m_clipList = nullptr;
-    QPlainTextEdit* m_outputView = nullptr;
+    OutputView* m_outputView = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLineEdit* m_commandLineEdit = nullptr;
@@ -125,12 +127,12 @@ private:
     bool m_restoreMode = false;
     QStringList m_playlistNames;
     QStringList m_clipNames;
+    DiscListing m_listing;          // the last source that passed the check
     QString m_startCaption;        // "Start" or "Start restore", as the last accepted source says
     bool m_sourceTyped = false;    // the pending text change comes from the keyboard
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed
     QString m_engineProgram;
     QPointer<EngineRunner> m_runner;
-    OutputLines m_outputLines;
 
     std::unique_ptr<Dialogs> m_desktop;
 };

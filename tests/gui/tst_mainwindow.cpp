@@ -182,7 +182,7 @@ void tst_MainWindow::controls_data()
     QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 110, 165) << QRect(8, 184, 110, 249);
     QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(120, 184, 110, 165)
                               << QRect(120, 184, 110, 249);
-    QTest::newRow("outputView") << "outputView" << "QPlainTextEdit" << QRect(246, 229, 316, 120)
+    QTest::newRow("outputView") << "outputView" << "OutputView" << QRect(246, 229, 316, 120)
                                 << QRect(246, 229, 426, 204);
     QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(246, 184, 162, 42)
                                << QRect(246, 184, 162, 42);
