@@ -19,6 +19,14 @@ std::optional<QString> DesktopDialogs::chooseFolder(QFileDialog& dialog)
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+bool DesktopDialogs::askYesNo(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("SarvoGUI"), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool DesktopDialogs::openFile(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -20,6 +20,9 @@ public:
     // with native separators, or nothing when the user cancelled.
     virtual std::optional<QString> chooseFolder(QFileDialog& dialog) = 0;
 
+    // A modal question box titled "SarvoGUI" with Yes and No; true for Yes.
+    virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
+
     // Asks the desktop to open `path` with the program associated with its
     // type; false when the request was refused.
     virtual bool openFile(const QString& path) = 0;
@@ -29,5 +32,6 @@ class DesktopDialogs : public Dialogs {
 public:
     void showError(QWidget* parent, const QString& text) override;
     std::optional<QString> chooseFolder(QFileDialog& dialog) override;
+    bool askYesNo(QWidget* parent, const QString& text) override;
     bool openFile(const QString& path) override;
 };

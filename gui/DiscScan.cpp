@@ -88,6 +88,17 @@ void markLongest(QList<PlaylistDetails>& playlists)
         playlist.longest = longest > 0 && playlist.duration == longest;
 }
 
+// The first line of restore.disc: the bytes of all cut clips.
+qint64 restoreTotal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 total = file.readLine(64).trimmed().toLongLong(&ok);
+    return ok && total >= 0 ? total : -1;
+}
+
 }  // namespace
 
 DiscListing DiscScan::list(const QString& sourcePath)
@@ -100,7 +111,10 @@ DiscListing DiscScan::list(const QString& sourcePath)
     if (sourcePath.isEmpty() || !isFolder(sourcePath + separator() + QStringLiteral("BDMV")))
         return listing;
     listing.bdmvFound = true;
-    listing.restoreMode = isFile(bdmv + QStringLiteral("STREAM") + separator() + QStringLiteral("restore.disc"));
+    const QString restoreDisc = bdmv + QStringLiteral("STREAM") + separator() + QStringLiteral("restore.disc");
+    listing.restoreMode = isFile(restoreDisc);
+    if (listing.restoreMode)
+        listing.restoreTotal = restoreTotal(restoreDisc);
     listing.structureFound = isFolder(bdmv + QStringLiteral("CLIPINF")) && isFolder(bdmv + QStringLiteral("PLAYLIST"))
                              && isFolder(bdmv + QStringLiteral("STREAM"))
                              && isFile(bdmv + QStringLiteral("index.bdmv"))

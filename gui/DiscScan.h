@@ -19,6 +19,7 @@ struct DiscListing {
     bool bdmvFound = false;        // the source holds a BDMV folder
     bool structureFound = false;
     bool restoreMode = false;      // BDMV/STREAM/restore.disc is there
+    qint64 restoreTotal = -1;      // the total on restore.disc's first line, when it is a number
     QStringList playlistNames;     // shown names: each entry's first five characters
     QStringList playlistEntries;   // the entries themselves, item for item
     QStringList clipNames;

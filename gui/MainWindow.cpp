@@ -2,9 +2,12 @@
 
 #include "AnchorLayout.h"
 #include "DiscScan.h"
+#include "EngineOutput.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
 #include "OutputView.h"
+#include "RunEstimate.h"
+#include "TaskbarProgress.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -33,13 +38,16 @@ static void initResources()
 
 namespace {
 
-const QSize ClientSize(570, 416);
+// The design size; the status bar below the command line adds its height.
+const QSize ClientSize(570, 438);
+const int StatusBarTop = 416;
 const QSize PictureSize(32, 32);
 
 const QString NoStructureText = QStringLiteral("No Blu-ray struture found!");
 const QString StartText = QStringLiteral("Start");
 const QString StartRestoreText = QStringLiteral("Start restore");
 const QString RunningText = QStringLiteral("Running…");
+const QString WindowTitle = QStringLiteral("SarvoGUI");
 
 // Paths are put together by plain concatenation, as the user typed them.
 QString separator()
@@ -52,14 +60,29 @@ bool isFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-QTreeWidget* makeList(const QString& name, const QString& column, QWidget* parent)
+// Room for a five-character name in the list's font, with the margins of
+// the view's items.
+int nameColumnWidth(const QTreeWidget* list)
+{
+    const QFontMetrics metrics(list->font());
+    return std::max(metrics.horizontalAdvance(QStringLiteral("00000")), metrics.horizontalAdvance(QStringLiteral("mpls")))
+           + 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
+}
+
+// A list of names with a second column of figures (lengths or sizes). The
+// name column is as wide as the widest name needs; the figures take the rest.
+QTreeWidget* makeList(const QString& name, const QStringList& columns, QWidget* parent)
 {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
-    list->setHeaderLabels({column});
-    list->header()->setStretchLastSection(false);
-    list->setColumnWidth(0, 55);
+    list->setHeaderLabels(columns);
+    list->header()->setStretchLastSection(true);
+    list->header()->setSectionsMovable(false);
+    list->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    list->setColumnWidth(0, nameColumnWidth(list));
     list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);  // thousands of rows lay out at once
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,8 +97,70 @@ QTreeWidget* makeList(const QString& name, const QString& column, QWidget* paren
 void fillList(QTreeWidget* list, const QStringList& names)
 {
     list->clear();
-    for (const QString& name : names)
-        list->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+    QList<QTreeWidgetItem*> items;
+    items.reserve(names.size());
+    for (const QString& name : names) {
+        auto* item = new QTreeWidgetItem(QStringList{name, QString()});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        items.append(item);
+    }
+    list->addTopLevelItems(items);
+}
+
+// Sizes as a file manager shows them: "25.3 GB", "300.0 KB".
+QString formatSize(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString playlistToolTip(const QString& name, const PlaylistDetails& playlist)
+{
+    if (!playlist.readable)
+        return QStringLiteral("%1: the playlist cannot be read").arg(name);
+    QStringList lines{QStringLiteral("%1: %2%3")
+                          .arg(name, DiscScan::formatDuration(playlist.duration),
+                               playlist.longest ? QStringLiteral(", longest playlist") : QString())};
+    lines << QStringLiteral("Chapters: %1").arg(playlist.chapters);
+    if (playlist.angles > 1)
+        lines << QStringLiteral("Angles: %1").arg(playlist.angles);
+    lines << QStringLiteral("PlayItems: %1").arg(playlist.items.size());
+    // Long playlists repeat clips: each clip once, with its number of items.
+    QStringList clips;
+    QList<int> counts;
+    for (const PlayItemDetails& item : playlist.items) {
+        const qsizetype at = clips.indexOf(item.clip);
+        if (at < 0) {
+            clips << item.clip;
+            counts << 1;
+        } else {
+            ++counts[at];
+        }
+    }
+    constexpr qsizetype shownClips = 12;
+    for (qsizetype i = 0; i < clips.size() && i < shownClips; ++i)
+        lines << (counts.at(i) == 1 ? QStringLiteral("  %1.m2ts").arg(clips.at(i))
+                                    : QStringLiteral("  %1.m2ts (%2 items)").arg(clips.at(i)).arg(counts.at(i)));
+    if (clips.size() > shownClips)
+        lines << QStringLiteral("  … and %1 more clips").arg(clips.size() - shownClips);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString clipToolTip(const QString& name, const ClipDetails& clip)
+{
+    QStringList lines{QStringLiteral("%1: %2 bytes").arg(name, QLocale().toString(clip.size))};
+    lines << (clip.playlists.isEmpty() ? QStringLiteral("In no playlist")
+                                       : QStringLiteral("In playlists: %1").arg(clip.playlists.join(QStringLiteral(", "))));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// "00006.m2ts", "00006.m2ts, 00007.m2ts", or "5 clips".
+QString describeClips(const QStringList& clips)
+{
+    if (clips.isEmpty())
+        return QStringLiteral("No clip");
+    if (clips.size() <= 3)
+        return clips.join(QStringLiteral(", "));
+    return QStringLiteral("%1 clips").arg(QLocale().toString(clips.size()));
 }
 
 }  // namespace
@@ -84,11 +169,12 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QWidget(parent),
       m_startCaption(StartText),
       m_engineProgram(engineFileName()),
+      m_driveSpace(driveSpaceOf),
       m_desktop(dialogs ? std::move(dialogs) : std::make_unique<DesktopDialogs>())
 {
     initResources();
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QStringLiteral("SarvoGUI"));
+    setWindowTitle(WindowTitle);
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/sarvogui-%1.png").arg(size), QSize(size, size));
@@ -172,23 +258,42 @@ void MainWindow::createControls()
                                      QStringLiteral("-r  prepare m2ts files for later restoring"),
                                      {332, 136, 230, 19});
 
-    m_playlistList = makeList(QStringLiteral("playlistList"), QStringLiteral("mpls"), this);
-    layout->addAnchored(m_playlistList, {8, 184, 110, 165}, A::Left | A::Top | A::Bottom);
-    m_clipList = makeList(QStringLiteral("clipList"), QStringLiteral("m2ts"), this);
-    layout->addAnchored(m_clipList, {120, 184, 110, 165}, A::Left | A::Top | A::Bottom);
+    m_playlistList = makeList(QStringLiteral("playlistList"), {QStringLiteral("mpls"), QStringLiteral("length")}, this);
+    layout->addAnchored(m_playlistList, {8, 184, 134, 165}, A::Left | A::Top | A::Bottom);
+    m_clipList = makeList(QStringLiteral("clipList"), {QStringLiteral("m2ts"), QStringLiteral("size")}, this);
+    layout->addAnchored(m_clipList, {146, 184, 134, 165}, A::Left | A::Top | A::Bottom);
 
     m_outputView = new OutputView(this);
     m_outputView->setObjectName(QStringLiteral("outputView"));
-    layout->addAnchored(m_outputView, {246, 229, 316, 120}, A::Left | A::Top | A::Right | A::Bottom);
+    layout->addAnchored(m_outputView, {288, 229, 274, 120}, A::Left | A::Top | A::Right | A::Bottom);
 
     m_startButton = pictureButton(QStringLiteral("startButton"), StartText,
-                                  QStringLiteral(":/pictures/start.png"), {246, 184, 162, 42});
+                                  QStringLiteral(":/pictures/start.png"), {288, 184, 162, 42});
     m_stopButton = pictureButton(QStringLiteral("stopButton"), QStringLiteral("Stop"),
                                  QStringLiteral(":/pictures/stop.png"), {456, 184, 106, 42});
 
     labelledEdit(m_commandLineEdit, m_commandLineLabel, QStringLiteral("commandLineEdit"),
                  QStringLiteral("Command-line"), {8, 376, 554, 23}, A::Left | A::Right | A::Bottom);
     m_commandLineEdit->setReadOnly(true);
+
+    // What Start will write, and how far a run is.
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusLabel = new QLabel(m_statusBar);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusBar->addWidget(m_statusLabel, 1);
+    m_progressBar = new QProgressBar(m_statusBar);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setFixedWidth(190);
+    m_progressBar->hide();
+    m_statusBar->addPermanentWidget(m_progressBar);
+    layout->addAnchored(m_statusBar, {0, StatusBarTop, ClientSize.width(), ClientSize.height() - StatusBarTop},
+                        A::Left | A::Right | A::Bottom);
+
+    m_detailsReader = new DiscDetailsReader(this);
+    m_taskbar = std::make_unique<TaskbarProgress>(this);
 
     m_folderDialog = new QFileDialog(this);
     m_folderDialog->setObjectName(QStringLiteral("folderDialog"));
@@ -224,6 +329,7 @@ void MainWindow::connectControls()
     connect(m_clipList, &QTreeWidget::itemSelectionChanged, this, &MainWindow::onListSelectionChanged);
     m_playlistList->viewport()->installEventFilter(this);
     m_clipList->viewport()->installEventFilter(this);
+    connect(m_detailsReader, &DiscDetailsReader::detailsRead, this, &MainWindow::onDetailsRead);
     connect(m_startButton, &QPushButton::clicked, this, &MainWindow::onStartClicked);
     connect(m_stopButton, &QPushButton::clicked, this, &MainWindow::onStopClicked);
 }
@@ -321,6 +427,12 @@ void MainWindow::takeSource(bool quiet)
     updateCommandLine();
 }
 
+void MainWindow::setDriveSpaceSource(std::function<DriveSpace(const QString&)> source)
+{
+    m_driveSpace = std::move(source);
+    updateStatusLine();
+}
+
 void MainWindow::onTargetTextChanged()
 {
     m_targetPath = m_targetEdit->text();
@@ -381,6 +493,60 @@ void MainWindow::updateCommandLine()
 {
     m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice()));
     m_commandLineEdit->setCursorPosition(0);  // show the line from its start
+    updateStatusLine();
+}
+
+// ---- What Start will write -------------------------------------------------
+
+// The drive a run writes to: the target's, or for a restore the source's.
+DriveSpace MainWindow::runDriveSpace() const
+{
+    return m_driveSpace(m_restoreMode ? m_sourcePath : m_targetPath);
+}
+
+QString MainWindow::statusText() const
+{
+    if (m_commandLineEdit->text().isEmpty())
+        return {};
+    const EngineChoice current = choice();
+    const RunEstimate estimate = estimateRun(current, m_listing, m_details);
+    if (!m_restoreMode && m_detailsReader->isReading())
+        return QStringLiteral("Reading the disc…");
+    if (!estimate.known)
+        return m_restoreMode ? QStringLiteral("Start restore: restore.disc gives no size")
+                             : QStringLiteral("%1: the size is not known").arg(describeClips(estimate.clips));
+    const DriveSpace space = runDriveSpace();
+    const bool shared = m_restoreMode && space.sharesExtents;
+    QString text = m_restoreMode ? QStringLiteral("Restore: %1%2 to write")
+                                       .arg(shared ? QStringLiteral("up to ") : QString(), formatSize(estimate.bytes))
+                                 : QStringLiteral("%1: %2 to write").arg(describeClips(estimate.clips), formatSize(estimate.bytes));
+    if (space.available >= 0)
+        text += QStringLiteral(", %1 free on the %2 drive")
+                    .arg(formatSize(space.available), m_restoreMode ? QStringLiteral("source's") : QStringLiteral("target's"));
+    return text;
+}
+
+void MainWindow::updateStatusLine()
+{
+    if (!m_runner)
+        m_statusLabel->setText(statusText());
+}
+
+// A run that will not fit asks first. A restore on a file system that shares
+// extents needs almost no space, so it never asks.
+bool MainWindow::confirmSpace()
+{
+    const RunEstimate estimate = estimateRun(choice(), m_listing, m_details);
+    if (!estimate.known)
+        return true;
+    const DriveSpace space = runDriveSpace();
+    if (space.available < 0 || space.available >= estimate.bytes || (m_restoreMode && space.sharesExtents))
+        return true;
+    return m_desktop->askYesNo(this, QStringLiteral("The run will write %1, but the %2 drive has only %3 free.\n"
+                                                    "Start anyway?")
+                                         .arg(formatSize(estimate.bytes),
+                                              m_restoreMode ? QStringLiteral("source's") : QStringLiteral("target's"),
+                                              formatSize(space.available)));
 }
 
 // ---- Source scan -----------------------------------------------------------
@@ -404,6 +570,41 @@ void MainWindow::scanLists()
     fillList(m_playlistList, m_playlistNames);
     m_clipNames = m_listing.clipNames;
     fillList(m_clipList, m_clipNames);
+    m_details = DiscDetails();
+    m_detailsReader->read(m_sourcePath, m_listing);
+}
+
+// Lengths, sizes, tooltips and the longest playlist in bold, once they are read.
+void MainWindow::onDetailsRead(const DiscDetails& details)
+{
+    if (details.playlists.size() != m_playlistList->topLevelItemCount()
+        || details.clips.size() != m_clipList->topLevelItemCount())
+        return;  // the lists changed since
+    m_details = details;
+    for (int i = 0; i < m_playlistList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_playlistList->topLevelItem(i);
+        const PlaylistDetails& playlist = details.playlists.at(i);
+        item->setText(1, playlist.readable ? DiscScan::formatDuration(playlist.duration) : QString());
+        const QString tip = playlistToolTip(m_playlistNames.at(i), playlist);
+        item->setToolTip(0, tip);
+        item->setToolTip(1, tip);
+        if (playlist.longest) {
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            item->setFont(0, bold);
+            item->setFont(1, bold);
+        }
+    }
+    for (int i = 0; i < m_clipList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_clipList->topLevelItem(i);
+        const ClipDetails& clip = details.clips.at(i);
+        item->setText(1, clip.isFile ? formatSize(clip.size) : QString());
+        const QString tip = clip.isFile ? clipToolTip(m_clipNames.at(i), clip) : QString();
+        item->setToolTip(0, tip);
+        item->setToolTip(1, tip);
+    }
+    updateStatusLine();
+    emit detailsShown();
 }
 
 QString MainWindow::selectedNumbers(ListKind kind) const
@@ -467,7 +668,11 @@ void MainWindow::onStartClicked()
 {
     if (m_runner)
         return;
+    if (!confirmSpace())
+        return;
     m_outputView->clearOutput();
+    m_progress = EngineProgress();
+    m_shownOutput.clear();
 
     auto* runner = new EngineRunner(this);
     m_runner = runner;
@@ -475,7 +680,14 @@ void MainWindow::onStartClicked()
     connect(runner, &EngineRunner::failedToStart, this, &MainWindow::onEngineFailedToStart);
     connect(runner, &EngineRunner::finished, this, &MainWindow::onEngineFinished);
     updateStartButton();
-    runner->start(m_engineProgram, engineArguments());
+    m_runClock.start();
+    m_progressBar->setValue(0);
+    m_progressBar->setFormat(QStringLiteral("%p%"));
+    m_progressBar->show();
+    // The engine prints machine progress lines for the bar; the command line
+    // shown to the user stays what a user would type.
+    runner->start(m_engineProgram,
+                  QStringList{QString::fromLatin1(sv::output::MachineProgressOption)} + engineArguments());
 }
 
 void MainWindow::onStopClicked()
@@ -484,9 +696,28 @@ void MainWindow::onStopClicked()
         m_runner->stop();
 }
 
-void MainWindow::onEngineOutput(const QByteArray& readBuffer, const QByteArray& outputText)
+void MainWindow::onEngineOutput(const QByteArray& readBuffer, const QByteArray&)
 {
-    m_outputView->showOutput(m_restoreMode, readBuffer, outputText);
+    const QByteArray shown = m_progress.take(readBuffer);
+    if (!shown.isEmpty()) {
+        m_shownOutput += shown;
+        m_outputView->showOutput(m_restoreMode, shown, m_shownOutput);
+    }
+    showProgress();
+}
+
+// The bar with the time left, the title and the taskbar button.
+void MainWindow::showProgress()
+{
+    const std::optional<double> fraction = m_progress.fraction();
+    if (!fraction)
+        return;
+    const int permille = int(*fraction * 1000);
+    m_progressBar->setValue(permille);
+    const QString left = EngineProgress::timeLeft(*fraction, m_runClock.elapsed());
+    m_progressBar->setFormat(left.isEmpty() ? QStringLiteral("%p%") : QStringLiteral("%p% - %1 left").arg(left));
+    setWindowTitle(QStringLiteral("%1% - %2").arg(permille / 10).arg(WindowTitle));
+    m_taskbar->setValue(permille);
 }
 
 void MainWindow::onEngineFailedToStart(const QString& program, const QString& reason)
@@ -500,6 +731,10 @@ void MainWindow::onEngineFinished()
         m_runner->deleteLater();
     m_runner = nullptr;
     updateStartButton();
+    m_progressBar->hide();
+    setWindowTitle(WindowTitle);
+    m_taskbar->clear();
+    updateStatusLine();
 }
 
 void MainWindow::updateStartButton()

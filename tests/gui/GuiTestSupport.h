@@ -34,6 +34,12 @@ public:
         return NextFolder;
     }
 
+    bool askYesNo(QWidget*, const QString& text) override
+    {
+        Questions.append(text);
+        return Answer;
+    }
+
     bool openFile(const QString& path) override
     {
         Opened.append(path);
@@ -46,6 +52,8 @@ public:
     std::optional<QString> NextFolder;
     QStringList Opened;
     bool OpenResult = true;
+    QStringList Questions;
+    bool Answer = false;
 };
 
 // The window's controls, found by their object names as a user's tools see them.

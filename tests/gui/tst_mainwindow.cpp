@@ -105,8 +105,8 @@ void tst_MainWindow::windowSettings()
     // The window carries the program's icon, at the sizes desktops ask for.
     QCOMPARE(window.windowIcon().availableSizes(),
              QList<QSize>({{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
-    QCOMPARE(window.size(), QSize(570, 416));
-    QCOMPARE(window.minimumSize(), QSize(570, 416));
+    QCOMPARE(window.size(), QSize(570, 438));
+    QCOMPARE(window.minimumSize(), QSize(570, 438));
     QVERIFY(window.acceptDrops());
     QCOMPARE(window.font().family(), QStringLiteral("Arial"));
     QCOMPARE(window.font().pixelSize(), 12);
@@ -135,14 +135,16 @@ void tst_MainWindow::windowSettings()
     for (QCheckBox* box : {ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck})
         QVERIFY(!box->isChecked());
     for (QTreeWidget* list : {ui.playlistList, ui.clipList}) {
-        QCOMPARE(list->columnCount(), 1);
-        QCOMPARE(list->columnWidth(0), 55);
+        QCOMPARE(list->columnCount(), 2);
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
     QCOMPARE(ui.playlistList->headerItem()->text(0), QStringLiteral("mpls"));
     QCOMPARE(ui.clipList->headerItem()->text(0), QStringLiteral("m2ts"));
+    QCOMPARE(ui.playlistList->headerItem()->text(1), QStringLiteral("length"));
+    QCOMPARE(ui.clipList->headerItem()->text(1), QStringLiteral("size"));
+    QVERIFY(window.statusText().isEmpty());
     QVERIFY(ui.outputView->isReadOnly());
     QCOMPARE(ui.outputView->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(ui.commandLineEdit->isReadOnly());
@@ -179,16 +181,17 @@ void tst_MainWindow::controls_data()
     QTest::newRow("fullStructureCheck") << "fullStructureCheck" << "QCheckBox" << QRect(8, 136, 242, 19) << QRect(8, 136, 242, 19);
     QTest::newRow("prepareRestoreCheck") << "prepareRestoreCheck" << "QCheckBox" << QRect(332, 136, 230, 19)
                                           << QRect(332, 136, 230, 19);
-    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 110, 165) << QRect(8, 184, 110, 249);
-    QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(120, 184, 110, 165)
-                              << QRect(120, 184, 110, 249);
-    QTest::newRow("outputView") << "outputView" << "OutputView" << QRect(246, 229, 316, 120)
-                                << QRect(246, 229, 426, 204);
-    QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(246, 184, 162, 42)
-                               << QRect(246, 184, 162, 42);
+    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 134, 165) << QRect(8, 184, 134, 249);
+    QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(146, 184, 134, 165)
+                              << QRect(146, 184, 134, 249);
+    QTest::newRow("outputView") << "outputView" << "OutputView" << QRect(288, 229, 274, 120)
+                                << QRect(288, 229, 384, 204);
+    QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(288, 184, 162, 42)
+                               << QRect(288, 184, 162, 42);
     QTest::newRow("stopButton") << "stopButton" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(456, 184, 106, 42);
     QTest::newRow("commandLineEdit") << "commandLineEdit" << "QLineEdit" << QRect(8, 376, 554, 23)
                                      << QRect(8, 460, 664, 23);
+    QTest::newRow("statusBar") << "statusBar" << "QStatusBar" << QRect(0, 416, 570, 22) << QRect(0, 500, 680, 22);
 }
 
 void tst_MainWindow::controls()
@@ -206,13 +209,13 @@ void tst_MainWindow::controls()
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
     QCOMPARE(control->geometry(), designed);
 
-    window.resize(680, 500);
+    window.resize(680, 522);
     QTRY_COMPARE(control->geometry(), grown);
 
     // Never smaller than designed.
     window.resize(300, 200);
     QTRY_COMPARE(control->geometry(), designed);
-    QCOMPARE(window.size(), QSize(570, 416));
+    QCOMPARE(window.size(), QSize(570, 438));
 }
 
 void tst_MainWindow::labelsSitOnTheirFields()

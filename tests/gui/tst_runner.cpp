@@ -187,11 +187,11 @@ void tst_Runner::argumentsArriveIntact_data()
     QTest::addColumn<QStringList>("args");
 
     QTest::newRow("empty target stays an argument")
-        << "/media/disc" << "" << QStringList{"0:[-t]", "1:[]", "2:[/media/disc]"};
-    QTest::newRow("empty source too") << "" << "" << QStringList{"0:[-t]", "1:[]", "2:[]"};
+        << "/media/disc" << "" << QStringList{"1:[-t]", "2:[]", "3:[/media/disc]"};
+    QTest::newRow("empty source too") << "" << "" << QStringList{"1:[-t]", "2:[]", "3:[]"};
     QTest::newRow("blanks, backslashes and quotes")
-        << R"(C:\My "Disc"\)" << R"(E:\)" << QStringList{"0:[-t]", R"(1:[E:\])", R"(2:[C:\My "Disc"\])"};
-    QTest::newRow("blanks") << "/tmp/a  b" << "/tmp/c d\\" << QStringList{"0:[-t]", "1:[/tmp/c d\\]", "2:[/tmp/a  b]"};
+        << R"(C:\My "Disc"\)" << R"(E:\)" << QStringList{"1:[-t]", R"(2:[E:\])", R"(3:[C:\My "Disc"\])"};
+    QTest::newRow("blanks") << "/tmp/a  b" << "/tmp/c d\\" << QStringList{"1:[-t]", "2:[/tmp/c d\\]", "3:[/tmp/a  b]"};
 }
 
 void tst_Runner::argumentsArriveIntact()
@@ -209,7 +209,8 @@ void tst_Runner::argumentsArriveIntact()
     SetScript({"args"});
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), args);
+    // The front-end's progress option comes first; the user's arguments follow.
+    QCOMPARE(MemoLines(window), QStringList{"0:[--gui-progress]"} + args);
     QCOMPARE(window.engineArguments(), QStringList({"-t", target, source}));
 }
 
