@@ -60,11 +60,13 @@ bool isFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-// Room for a five-character name in the list's font, with the margins of
-// the view's items.
+// Room for a five-character name in the list's font, in bold (the longest
+// playlist), with the margins of the view's items.
 int nameColumnWidth(const QTreeWidget* list)
 {
-    const QFontMetrics metrics(list->font());
+    QFont bold = list->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
     return std::max(metrics.horizontalAdvance(QStringLiteral("00000")), metrics.horizontalAdvance(QStringLiteral("mpls")))
            + 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
 }
@@ -76,8 +78,11 @@ QTreeWidget* makeList(const QString& name, const QStringList& columns, QWidget* 
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
     list->setHeaderLabels(columns);
-    list->header()->setStretchLastSection(true);
     list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(false);
+    list->header()->setMinimumSectionSize(0);
+    list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     list->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     list->setColumnWidth(0, nameColumnWidth(list));
     list->setRootIsDecorated(false);
@@ -107,7 +112,7 @@ void fillList(QTreeWidget* list, const QStringList& names)
     list->addTopLevelItems(items);
 }
 
-// Sizes as a file manager shows them: "25.3 GB", "300.0 KB".
+// Sizes as a file manager shows them: "25.3 GB", "300.0 kB".
 QString formatSize(qint64 bytes)
 {
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
@@ -589,7 +594,7 @@ void MainWindow::onDetailsRead(const DiscDetails& details)
         item->setToolTip(0, tip);
         item->setToolTip(1, tip);
         if (playlist.longest) {
-            QFont bold = item->font(0);
+            QFont bold = m_playlistList->font();
             bold.setBold(true);
             item->setFont(0, bold);
             item->setFont(1, bold);

@@ -159,6 +159,45 @@ inline bool MakeDisc(const QString& root, const QStringList& playlists = {"00001
     return ok;
 }
 
+// The bytes of a playlist whose PlayItems play the named clips for the given
+// seconds each, with one chapter (an entry mark) per PlayItem.
+inline QByteArray PlaylistBytes(const QList<QPair<QString, quint32>>& items)
+{
+    const auto put = [](QByteArray& bytes, qsizetype at, quint32 value, int count) {
+        if (bytes.size() < at + count)
+            bytes.resize(at + count, '\0');
+        for (int i = 0; i < count; ++i)
+            bytes[at + i] = char(value >> (8 * (count - 1 - i)));
+    };
+    QByteArray bytes("MPLS0200");
+    const qsizetype start = 40;
+    put(bytes, 8, quint32(start), 4);
+    put(bytes, start + 6, quint32(items.size()), 2);
+    qsizetype item = start + 10;
+    for (const auto& [clip, seconds] : items) {
+        put(bytes, item, 34, 2);  // the PlayItem's length without its own two bytes
+        bytes.resize(item + 36, '\0');
+        bytes.replace(item + 2, 9, (clip + QStringLiteral("M2TS")).toLatin1());
+        put(bytes, item + 18, seconds * 45000, 4);  // OUT_time; IN_time stays 0
+        item += 36;
+    }
+    put(bytes, 12, quint32(item), 4);
+    put(bytes, item + 4, quint32(items.size()), 2);
+    for (qsizetype mark = 0; mark < items.size(); ++mark) {
+        put(bytes, item + 6 + 14 * mark + 1, 1, 1);  // an entry mark
+        put(bytes, item + 6 + 14 * mark + 2, quint32(mark), 2);
+        put(bytes, item + 6 + 14 * mark + 13, 0, 1);
+    }
+    return bytes;
+}
+
+// A clip file of `size` bytes that takes no room on the disk.
+inline bool WriteSparseFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
 // A folder that the engine prepared for a later restore.
 inline bool MakePreparedDisc(const QString& root)
 {

@@ -1,6 +1,7 @@
 // The main window: controls, source check and lists, the command line, drops,
 // browsing and opening listed files.
 #include "GuiTestSupport.h"
+#include "RunEstimate.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -11,6 +12,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -25,6 +30,7 @@ private slots:
     void controls();
     void labelsSitOnTheirFields();
     void captionsFit();
+    void columnsFit();
     void tabOrder();
 
     void validSource();
@@ -40,6 +46,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void selectedNumbersInListOrder();
+    void lengthsSizesAndTooltips();
+    void statusLine();
 
     void drops_data();
     void drops();
@@ -53,6 +61,11 @@ private slots:
     void stopWithoutRunnerDoesNothing();
 
 private:
+    // Playlists 00001 (1:00:00 of clips 00001 and 00002), 00002 (10:00:00,
+    // the longest), 00003 (cut short); clips of 1 GB, 300 KB and 25 GB as
+    // sparse files.
+    QString MakeFilmDisc();
+    void ShowDetails(const QString& source);
     QString Disc(const QString& name) const { return Native(Temp->filePath(name)); }
     QStringList ItemTexts(const QTreeWidget* list) const;
     void Select(QTreeWidget* list, const QStringList& names);
@@ -261,6 +274,66 @@ void tst_MainWindow::captionsFit()
                                     .arg(window.devicePixelRatio())));
         }
         control->setText(shown);
+    }
+}
+
+QString tst_MainWindow::MakeFilmDisc()
+{
+    const QString root = Temp->filePath("film");
+    const QString bdmv = root + "/BDMV/";
+    const bool ok = MakeDisc(root, {}, {})
+                    && WriteTestFile(bdmv + "PLAYLIST/00001.mpls", PlaylistBytes({{"00001", 3000}, {"00002", 600}}))
+                    && WriteTestFile(bdmv + "PLAYLIST/00002.mpls", PlaylistBytes({{"00003", 36000}}))
+                    && WriteTestFile(bdmv + "PLAYLIST/00003.mpls", PlaylistBytes({{"00003", 1}}).left(50))
+                    && WriteSparseFile(bdmv + "STREAM/00001.m2ts", 1'073'741'823)
+                    && WriteSparseFile(bdmv + "STREAM/00002.m2ts", 307'200)
+                    && WriteSparseFile(bdmv + "STREAM/00003.m2ts", 25'000'000'000);
+    return ok ? Native(root) : QString();
+}
+
+// Sets the source and waits until the lists show its details.
+void tst_MainWindow::ShowDetails(const QString& source)
+{
+    QSignalSpy shown(W->Window.get(), &MainWindow::detailsShown);
+    W->Ui.sourceEdit->setText(source);
+    QVERIFY(shown.wait(10000));
+}
+
+// The figures fit their columns, and both columns fit the list without a
+// horizontal scroll bar, with the vertical one shown, at the window's minimum
+// size. Run at 125 % and 150 % too.
+void tst_MainWindow::columnsFit()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    for (int i = 10; i < 40; ++i)  // enough to need the vertical scroll bar
+        QVERIFY(WriteTestFile(root + QStringLiteral("/BDMV/PLAYLIST/000%1.mpls").arg(i), PlaylistBytes({{"00002", 1}})));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShowDetails(root);
+    QTRY_VERIFY(ui.playlistList->verticalScrollBar()->isVisible());
+    for (QTreeWidget* list : {ui.playlistList, ui.clipList}) {
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const int room = list->viewport()->width()
+                         - (list->verticalScrollBar()->isVisible() ? 0 : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        QTRY_VERIFY2(list->columnWidth(0) + list->columnWidth(1) <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: columns %2 + %3, room %4").arg(list->objectName()).arg(list->columnWidth(0))
+                                .arg(list->columnWidth(1)).arg(list->viewport()->width())));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            for (int column : {0, 1}) {
+                const int width = column == 0 ? list->columnWidth(0) : room - list->columnWidth(0);
+                const QFont font = item->data(column, Qt::FontRole).isValid() ? item->font(column) : list->font();
+                const int needed = QFontMetrics(font).horizontalAdvance(item->text(column)) + margin;
+                QVERIFY2(needed <= width, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3 (scale %4)")
+                                                         .arg(item->text(column)).arg(needed).arg(width)
+                                                         .arg(window.devicePixelRatio())));
+            }
+        }
+        const int headerNeeded = QFontMetrics(list->header()->font()).horizontalAdvance(list->headerItem()->text(1)) + margin;
+        QVERIFY(headerNeeded <= room - list->columnWidth(0));
     }
 }
 
@@ -589,6 +662,74 @@ void tst_MainWindow::selectedNumbersInListOrder()
 
     list->clearSelection();
     QVERIFY(!ui.commandLineEdit->text().contains("-p"));
+}
+
+void tst_MainWindow::lengthsSizesAndTooltips()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    const WindowControls& ui = W->Ui;
+    ShowDetails(root);
+    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00002", "00003"}));
+    QStringList lengths, sizes;
+    for (int i = 0; i < 3; ++i) {
+        lengths << ui.playlistList->topLevelItem(i)->text(1);
+        sizes << ui.clipList->topLevelItem(i)->text(1);
+    }
+    QCOMPARE(lengths, QStringList({"1:00:00", "10:00:00", ""}));
+    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    QCOMPARE(sizes, QStringList({size(1'073'741'823), size(307'200), size(25'000'000'000)}));
+    QCOMPARE(sizes.at(1), QStringLiteral("300.0 kB"));
+
+    // The longest playlist stands out, and says so.
+    const QTreeWidgetItem* film = ui.playlistList->topLevelItem(1);
+    QVERIFY(film->font(0).bold() && film->font(1).bold());
+    QVERIFY(!ui.playlistList->topLevelItem(0)->font(0).bold());
+    QCOMPARE(film->toolTip(0), QStringLiteral("00002: 10:00:00, longest playlist\nChapters: 1\nPlayItems: 1\n  00003.m2ts"));
+    QCOMPARE(ui.playlistList->topLevelItem(0)->toolTip(1),
+             QStringLiteral("00001: 1:00:00\nChapters: 2\nPlayItems: 2\n  00001.m2ts\n  00002.m2ts"));
+    QCOMPARE(ui.playlistList->topLevelItem(2)->toolTip(0), QStringLiteral("00003: the playlist cannot be read"));
+    QCOMPARE(ui.clipList->topLevelItem(2)->toolTip(0),
+             QStringLiteral("00003: %1 bytes\nIn playlists: 00002").arg(QLocale().toString(25'000'000'000)));
+
+    // The numbers that -p gets stay in name order.
+    ui.targetEdit->setText("T");
+    Select(ui.playlistList, {"00002", "00001"});
+    QVERIFY(ui.commandLineEdit->text().contains(" -p 00001,00002 "));
+}
+
+// What Start will write, by the engine's rules, and the free space of the
+// target's drive (a fake source of it here).
+void tst_MainWindow::statusLine()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QString asked;
+    window.setDriveSpaceSource([&asked](const QString& path) {
+        asked = path;
+        return DriveSpace{5'000'000'000, false};
+    });
+    const QLabel* status = window.findChild<QLabel*>("statusLabel");
+    QVERIFY(status);
+    ShowDetails(root);
+    QVERIFY(status->text().isEmpty());  // no target: nothing to run
+    ui.targetEdit->setText(Native(Temp->filePath("out")));
+    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    const QString free = QStringLiteral(", %1 free on the target's drive").arg(size(5'000'000'000));
+    QCOMPARE(status->text(), "00003.m2ts: 20.0 MB to write" + free);
+    QCOMPARE(asked, Native(Temp->filePath("out")));
+    Select(ui.playlistList, {"00001"});
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: 20.3 MB to write" + free);
+    ui.prepareRestoreCheck->setChecked(true);
+    const qint64 prepared = clipBytesWritten(1'073'741'823, true) + 307'200;
+    // The end chunk takes the short rest with the last whole chunk.
+    QCOMPARE(prepared, 2 * 20'951'040 + (1'073'741'823 - 50 * 20'951'040) + 307'200);
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(prepared) + " to write" + free);
+    ui.fullWithHeadsCheck->setChecked(true);
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts, 00003.m2ts: 40.3 MB to write" + free);
+    QCOMPARE(window.statusText(), status->text());
 }
 
 // ---- Dropping and browsing ---------------------------------------------------
