@@ -8,8 +8,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,6 +89,10 @@ private slots:
     void stopWhileOutputFloods();
     void newestOutputStaysInView();
     void closingWhileOutputFlows();
+    void progressBarTitleAndTimeLeft_data();
+    void progressBarTitleAndTimeLeft();
+    void freeSpaceQuestion_data();
+    void freeSpaceQuestion();
 
 private:
     QList<qint64> Pids() const;
@@ -451,6 +458,112 @@ void tst_Runner::closingWhileOutputFlows()
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(Pids().size(), 1);
     QVERIFY(!ProcessAlive(Pids().first()));
+}
+
+void tst_Runner::progressBarTitleAndTimeLeft_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("permille");
+    QTest::addColumn<QStringList>("shown");
+
+    // The machine lines give the bar; the user sees the engine's own text.
+    QTest::newRow("copy: machine lines")
+        << false
+        << QStringList{R"(out Sarvo Start\r\n)", "progress 0 1000", "sleep 1100", "progress 420 1000", "hang"}
+        << 420 << QStringList{"Sarvo Start"};
+    QTest::newRow("restore: the total percentage")
+        << true
+        << QStringList{R"(out Sarvo Start - Restore disc\r\n)", "sleep 1100",
+                       R"(out Total-Progress: 12.5% <> File-Progress: 40.0%\r\n)", "hang"}
+        << 125 << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 12.5% <> File-Progress: 40.0%"};
+}
+
+void tst_Runner::progressBarTitleAndTimeLeft()
+{
+    QFETCH(bool, prepared);
+    QFETCH(QStringList, script);
+    QFETCH(int, permille);
+    QFETCH(QStringList, shown);
+
+    const QString source = Temp->filePath("disc");
+    QVERIFY(prepared ? MakePreparedDisc(source) : MakeDisc(source));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(Temp->filePath("out"));
+    ui.sourceEdit->setText(Native(source));
+    const QProgressBar* bar = window.findChild<QProgressBar*>("progressBar");
+    QVERIFY(bar);
+    QVERIFY(bar->isHidden());
+
+    SetScript(script);
+    ui.startButton->click();
+    QVERIFY(!bar->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), permille, 10000);
+    QCOMPARE(window.windowTitle(), QStringLiteral("%1% - SarvoGUI").arg(permille / 10));
+    // More than a second has passed: the bar tells the time left.
+    QVERIFY2(QRegularExpression(R"(^%p% - \d+:\d\d left$)").match(bar->format()).hasMatch(), qPrintable(bar->format()));
+    QCOMPARE(MemoLines(window), shown);
+
+    ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(window.windowTitle(), QStringLiteral("SarvoGUI"));
+    QVERIFY(bar->isHidden());
+}
+
+// A run bigger than the free space asks first; "No" starts nothing. A
+// restore on a file system that shares extents never asks.
+void tst_Runner::freeSpaceQuestion_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<bool>("sharesExtents");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("room enough") << false << qint64(6144) << false << false << false << true;
+    QTest::newRow("too small, no") << false << qint64(6143) << false << false << true << false;
+    QTest::newRow("too small, yes") << false << qint64(6143) << false << true << true << true;
+    QTest::newRow("unknown free space") << false << qint64(-1) << false << false << false << true;
+    QTest::newRow("restore, too small") << true << qint64(999) << false << false << true << false;
+    QTest::newRow("restore on shared extents") << true << qint64(999) << true << false << false << true;
+}
+
+void tst_Runner::freeSpaceQuestion()
+{
+    QFETCH(bool, prepared);
+    QFETCH(qint64, available);
+    QFETCH(bool, sharesExtents);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, started);
+
+    const QString source = Temp->filePath("disc");
+    QVERIFY(MakeDisc(source));  // one clip of 6,144 bytes
+    if (prepared)
+        QVERIFY(WriteTestFile(QDir(source).filePath("BDMV/STREAM/restore.disc"), "1000\r\n00001 1 1000\r\n"));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.setDriveSpaceSource([=](const QString&) { return DriveSpace{available, sharesExtents}; });
+    W->Fake->Answer = answer;
+    QSignalSpy shown(&window, &MainWindow::detailsShown);
+    ui.targetEdit->setText(Temp->filePath("out"));
+    ui.sourceEdit->setText(Native(source));
+    QVERIFY(shown.wait(10000));
+    if (prepared && sharesExtents)
+        QVERIFY2(window.statusText().startsWith("Restore: up to "), qPrintable(window.statusText()));
+
+    SetScript({"out started"});
+    ui.startButton->click();
+    QCOMPARE(!W->Fake->Questions.isEmpty(), asked);
+    if (asked) {
+        QCOMPARE(W->Fake->Questions.size(), 1);
+        QVERIFY2(W->Fake->Questions.at(0).endsWith("Start anyway?"), qPrintable(W->Fake->Questions.at(0)));
+    }
+    QCOMPARE(window.runner() != nullptr, started);
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(MemoLines(window), started ? QStringList{"started"} : QStringList{});
 }
 
 QTEST_MAIN(tst_Runner)
