@@ -2,7 +2,12 @@
 // SarvoGUI finds it beside itself, on generated sample discs.
 #include "GuiTestSupport.h"
 
+#include "DiscScan.h"
+#include "RunEstimate.h"
 #include "bdgen.h"
+
+#include <QDirIterator>
+#include <QProcess>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -34,6 +39,8 @@ private slots:
     void cleanup();
     void shareCopy();
     void prepareThenRestore();
+    void writtenBytesMatchTheEngine_data();
+    void writtenBytesMatchTheEngine();
 
 private:
     void RunAndWait();
@@ -132,6 +139,67 @@ void tst_RealEngine::prepareThenRestore()
     const std::uint64_t tail = BigClipSize - 6144;
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), 0, "00001", 0, head), std::int64_t(-1));
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), tail, "00001", tail, 6144), std::int64_t(-1));
+}
+
+// What the status line says a run writes, against what the engine then
+// writes into the target's stream folder (restore.disc aside).
+void tst_RealEngine::writtenBytesMatchTheEngine_data()
+{
+    QTest::addColumn<QStringList>("options");  // F, r, and "p:..", "m:.."
+    QTest::newRow("share copy: the largest clip") << QStringList{};
+    QTest::newRow("share copy: playlist and clip") << QStringList{"p:00002", "m:00001"};
+    QTest::newRow("-F") << QStringList{"F"};
+    QTest::newRow("-r: the largest clip, cut") << QStringList{"r"};
+    QTest::newRow("-r: small clips whole") << QStringList{"r", "p:00002"};
+}
+
+void tst_RealEngine::writtenBytesMatchTheEngine()
+{
+    QFETCH(QStringList, options);
+    // One disc for all rows: a clip above the cut threshold, one above a
+    // chunk, one below.
+    static QTemporaryDir discs;
+    const QString source = Native(discs.filePath("disc"));
+    if (!QFileInfo::exists(source)) {
+        bdgen::Disc disc;
+        disc.clips = {{"00001", BigClipSize}, {"00002", 6144 * 3000}, {"00003", 6144 * 4000}};
+        disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}, {"00003", {}}}, {}}};
+        QVERIFY(WriteDisc(source, disc));
+    }
+    EngineChoice choice;
+    choice.sourcePath = source;
+    choice.targetPath = Native(Temp->filePath("out"));
+    for (const QString& option : options) {
+        choice.fullWithHeads |= option == "F";
+        choice.prepareRestore |= option == "r";
+        if (option.startsWith("p:"))
+            choice.playlistNumbers = option.mid(2);
+        if (option.startsWith("m:"))
+            choice.clipNumbers = option.mid(2);
+    }
+    const DiscListing listing = DiscScan::list(source);
+    const RunEstimate estimate = estimateRun(choice, listing, DiscScan::readDetails(source, listing));
+    QVERIFY(estimate.known);
+
+    QProcess engine;
+    engine.setProcessChannelMode(QProcess::MergedChannels);
+    engine.start(ExpectedEnginePath(), engineArgumentList(choice));
+    QVERIFY(engine.waitForFinished(60000));
+    QVERIFY2(engine.exitCode() == 0, engine.readAll().constData());
+
+    const QString stream = choice.targetPath + "/BDMV/STREAM";
+    qint64 written = 0;
+    QDirIterator files(stream, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        if (file.fileName() != "restore.disc")
+            written += file.size();
+    }
+    QStringList clips = QDir(stream).entryList({"*.m2ts"}, QDir::Files, QDir::Name);
+    QStringList expected = estimate.clips;
+    expected.sort();
+    QCOMPARE(clips, expected);
+    QCOMPARE(written, estimate.bytes);
 }
 
 QTEST_MAIN(tst_RealEngine)
