@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -298,6 +299,8 @@ void MainWindow::createControls()
                         A::Left | A::Right | A::Bottom);
 
     m_detailsReader = new DiscDetailsReader(this);
+    m_detailsTimer = new QTimer(this);
+    m_detailsTimer->setInterval(0);  // a slice whenever the window has nothing else to do
     m_taskbar = std::make_unique<TaskbarProgress>(this);
 
     m_folderDialog = new QFileDialog(this);
@@ -335,6 +338,7 @@ void MainWindow::connectControls()
     m_playlistList->viewport()->installEventFilter(this);
     m_clipList->viewport()->installEventFilter(this);
     connect(m_detailsReader, &DiscDetailsReader::detailsRead, this, &MainWindow::onDetailsRead);
+    connect(m_detailsTimer, &QTimer::timeout, this, &MainWindow::showDetailsSlice);
     connect(m_startButton, &QPushButton::clicked, this, &MainWindow::onStartClicked);
     connect(m_stopButton, &QPushButton::clicked, this, &MainWindow::onStopClicked);
 }
@@ -515,7 +519,7 @@ QString MainWindow::statusText() const
         return {};
     const EngineChoice current = choice();
     const RunEstimate estimate = estimateRun(current, m_listing, m_details);
-    if (!m_restoreMode && m_detailsReader->isReading())
+    if (!m_restoreMode && (m_detailsReader->isReading() || m_detailsTimer->isActive()))
         return QStringLiteral("Reading the disc…");
     if (!estimate.known)
         return m_restoreMode ? QStringLiteral("Start restore: restore.disc gives no size")
@@ -576,38 +580,53 @@ void MainWindow::scanLists()
     m_clipNames = m_listing.clipNames;
     fillList(m_clipList, m_clipNames);
     m_details = DiscDetails();
+    m_detailsTimer->stop();
     m_detailsReader->read(m_sourcePath, m_listing);
 }
 
-// Lengths, sizes, tooltips and the longest playlist in bold, once they are read.
+// Lengths, sizes, tooltips and the longest playlist in bold, once they are
+// read: a slice of rows at a time, so that thousands of rows never hold up
+// the window's input.
 void MainWindow::onDetailsRead(const DiscDetails& details)
 {
     if (details.playlists.size() != m_playlistList->topLevelItemCount()
         || details.clips.size() != m_clipList->topLevelItemCount())
         return;  // the lists changed since
     m_details = details;
-    for (int i = 0; i < m_playlistList->topLevelItemCount(); ++i) {
+    m_detailsRow = 0;
+    m_detailsTimer->start();
+}
+
+void MainWindow::showDetailsSlice()
+{
+    constexpr int sliceRows = 250;
+    QFont bold = m_playlistList->font();
+    bold.setBold(true);
+    const int end = m_detailsRow + sliceRows;
+    for (int i = m_detailsRow; i < end && i < m_playlistList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_playlistList->topLevelItem(i);
-        const PlaylistDetails& playlist = details.playlists.at(i);
+        const PlaylistDetails& playlist = m_details.playlists.at(i);
         item->setText(1, playlist.readable ? DiscScan::formatDuration(playlist.duration) : QString());
         const QString tip = playlistToolTip(m_playlistNames.at(i), playlist);
         item->setToolTip(0, tip);
         item->setToolTip(1, tip);
         if (playlist.longest) {
-            QFont bold = m_playlistList->font();
-            bold.setBold(true);
             item->setFont(0, bold);
             item->setFont(1, bold);
         }
     }
-    for (int i = 0; i < m_clipList->topLevelItemCount(); ++i) {
+    for (int i = m_detailsRow; i < end && i < m_clipList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_clipList->topLevelItem(i);
-        const ClipDetails& clip = details.clips.at(i);
+        const ClipDetails& clip = m_details.clips.at(i);
         item->setText(1, clip.isFile ? formatSize(clip.size) : QString());
         const QString tip = clip.isFile ? clipToolTip(m_clipNames.at(i), clip) : QString();
         item->setToolTip(0, tip);
         item->setToolTip(1, tip);
     }
+    m_detailsRow = end;
+    if (m_detailsRow < std::max(m_playlistList->topLevelItemCount(), m_clipList->topLevelItemCount()))
+        return;
+    m_detailsTimer->stop();
     updateStatusLine();
     emit detailsShown();
 }

@@ -21,6 +21,7 @@ class OutputView;
 class TaskbarProgress;
 class QProgressBar;
 class QStatusBar;
+class QTimer;
 class QCheckBox;
 class QFileDialog;
 class QLabel;
@@ -96,6 +97,7 @@ private slots:
     void onEngineFailedToStart(const QString& program, const QString& reason);
     void onEngineFinished();
     void onDetailsRead(const DiscDetails& details);
+    void showDetailsSlice();
 
 private:
     // The set-up: the controls and their places, the tab order, the signals.
@@ -143,6 +145,7 @@ private:
     QLabel* m_statusLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     DiscDetailsReader* m_detailsReader = nullptr;
+    QTimer* m_detailsTimer = nullptr;
     std::unique_ptr<TaskbarProgress> m_taskbar;
 
     // State
@@ -156,6 +159,7 @@ private:
     QStringList m_clipNames;
     DiscListing m_listing;          // the last source that passed the check
     DiscDetails m_details;          // its details, once read
+    int m_detailsRow = 0;           // the first row whose details are not shown yet
     QString m_startCaption;        // "Start" or "Start restore", as the last accepted source says
     bool m_sourceTyped = false;    // the pending text change comes from the keyboard
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed
