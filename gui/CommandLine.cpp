@@ -39,19 +39,20 @@ QStringList engineArgumentList(const EngineChoice& c)
     if (c.restoreMode)
         return {QStringLiteral("-R"), c.sourcePath};
 
+    // The same options in the same order as the preview: what runs is what is shown.
     QStringList args;
     if (c.fullWithHeads) {
         args << QStringLiteral("-F");
     } else {
         if (c.fullStructure)
             args << QStringLiteral("-f");
-        if (c.prepareRestore)
-            args << QStringLiteral("-r");
         if (!c.playlistNumbers.isEmpty())
             args << QStringLiteral("-p") << c.playlistNumbers;
         if (!c.clipNumbers.isEmpty())
             args << QStringLiteral("-m") << c.clipNumbers;
     }
+    if (c.prepareRestore)
+        args << QStringLiteral("-r");
     args << QStringLiteral("-t") << c.targetPath << c.sourcePath;
     return args;
 }

@@ -21,6 +21,6 @@ struct EngineChoice {
 // outside restore mode).
 QString commandLinePreview(const QString& enginePath, const EngineChoice& choice);
 
-// One item per engine argument, unquoted; empty target and source stay as
-// empty items. Unlike the preview, -r goes before -p/-m and is dropped with -F.
+// One item per engine argument, unquoted, in the preview's order; empty
+// target and source stay as empty items.
 QStringList engineArgumentList(const EngineChoice& choice);

@@ -511,9 +511,12 @@ void tst_MainWindow::commandLine_data()
                         << QStringList{"-F", "-t", "<T>", "<S>"};
     QTest::newRow("-F outranks -f") << "Ff" << none << none << "D:\\Share" << R"( -F -t "<T>" "<S>")"
                                     << QStringList{"-F", "-t", "<T>", "<S>"};
-    QTest::newRow("-F with -r: -r only in the preview")
+    QTest::newRow("-F with -r: the engine gets -r too")
         << "Fr" << none << none << "D:\\Share" << R"( -F -r -t "<T>" "<S>")"
-        << QStringList{"-F", "-t", "<T>", "<S>"};
+        << QStringList{"-F", "-r", "-t", "<T>", "<S>"};
+    QTest::newRow("-F -f -r and selections: -F and -r")
+        << "Ffr" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -r -t "<T>" "<S>")"
+        << QStringList{"-F", "-r", "-t", "<T>", "<S>"};
     QTest::newRow("-F ignores selections")
         << "F" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -t "<T>" "<S>")"
         << QStringList{"-F", "-t", "<T>", "<S>"};
@@ -526,10 +529,10 @@ void tst_MainWindow::commandLine_data()
     QTest::newRow("clips") << "" << none << QStringList{"00009", "00012"} << "D:\\Share"
                            << R"( -m 00009,00012 -t "<T>" "<S>")"
                            << QStringList{"-m", "00009,00012", "-t", "<T>", "<S>"};
-    QTest::newRow("-f -r playlists and clips: -r placed differently")
+    QTest::newRow("-f -r playlists and clips: in the preview's order")
         << "fr" << QStringList{"00010"} << QStringList{"00012"} << "D:\\Share"
         << R"( -f -p 00010 -m 00012 -r -t "<T>" "<S>")"
-        << QStringList{"-f", "-r", "-p", "00010", "-m", "00012", "-t", "<T>", "<S>"};
+        << QStringList{"-f", "-p", "00010", "-m", "00012", "-r", "-t", "<T>", "<S>"};
     QTest::newRow("target with blanks") << "" << none << none << "/srv/my share" << R"( -t "<T>" "<S>")"
                                         << QStringList{"-t", "<T>", "<S>"};
     QTest::newRow("empty target: no preview, still an argument")

@@ -33,6 +33,7 @@ private slots:
     void init();
     void cleanup();
     void shareCopy();
+    void prepareThenRestore_data();
     void prepareThenRestore();
 
 private:
@@ -92,8 +93,18 @@ void tst_RealEngine::shareCopy()
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
 }
 
+void tst_RealEngine::prepareThenRestore_data()
+{
+    QTest::addColumn<bool>("fullWithHeads");  // -F ticked beside -r
+
+    QTest::newRow("-r") << false;
+    QTest::newRow("-F -r") << true;
+}
+
 void tst_RealEngine::prepareThenRestore()
 {
+    QFETCH(bool, fullWithHeads);
+
     bdgen::Disc disc;
     disc.clips = {{"00001", BigClipSize}};
     disc.playlists = {{"00001", {{"00001", {}}}, {}}};
@@ -106,6 +117,7 @@ void tst_RealEngine::prepareThenRestore()
     ui.sourceEdit->setText(Native(source));
     ui.targetEdit->setText(Native(prepared));
     ui.prepareRestoreCheck->setChecked(true);
+    ui.fullWithHeadsCheck->setChecked(fullWithHeads);
     RunAndWait();
     // The start line, the tick row and the report, as in a share copy.
     const QStringList prepareLines = MemoLines(window);
@@ -113,6 +125,7 @@ void tst_RealEngine::prepareThenRestore()
     QCOMPARE(prepareLines.mid(prepareLines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
     const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
     QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
+    QVERIFY(QFileInfo::exists(prepared + "/BDMV/STREAM/restore.disc"));
 
     // The prepared copy as source: restore mode.
     ui.sourceEdit->setText(Native(prepared));

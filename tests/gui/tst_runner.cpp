@@ -75,6 +75,7 @@ private slots:
     void output();
     void argumentsArriveIntact_data();
     void argumentsArriveIntact();
+    void optionsArriveAsShown();
     void engineThatCannotStart();
     void engineLookup();
     void engineGetsNoConsoleWindow();
@@ -211,6 +212,25 @@ void tst_Runner::argumentsArriveIntact()
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QCOMPARE(MemoLines(window), args);
     QCOMPARE(window.engineArguments(), QStringList({"-t", target, source}));
+}
+
+// What the engine gets is what the command line shows: -r goes with -F too.
+void tst_Runner::optionsArriveAsShown()
+{
+    const QString source = Temp->filePath("disc");
+    QVERIFY(MakeDisc(source));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Native(source));
+    ui.fullWithHeadsCheck->setChecked(true);
+    ui.prepareRestoreCheck->setChecked(true);
+    QVERIFY(ui.commandLineEdit->text().contains(QStringLiteral(" -F -r -t ")));
+
+    SetScript({"args"});
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(MemoLines(window), QStringList({"0:[-F]", "1:[-r]", "2:[-t]", "3:[T]", "4:[" + Native(source) + "]"}));
 }
 
 void tst_Runner::engineThatCannotStart()
