@@ -173,6 +173,13 @@ inline QString ExpectedEnginePath()
     return Native(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
 }
 
+// A folder or program path as the command line shows it. Enough for the plain
+// paths of these tests: no quotes, no backslash at the end.
+inline QString Shown(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
 inline QStringList MemoLines(const MainWindow& window)
 {
     const QString text = WindowControls(window).outputView->toPlainText();

@@ -306,7 +306,7 @@ void tst_MainWindow::validSource()
     QVERIFY(ui.clipList->selectedItems().isEmpty());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
     QCOMPARE(ui.commandLineEdit->text(),
-             "\"" + ExpectedEnginePath() + "\" -t \"/tmp/share\" \"" + Native(root) + "\"");
+             Shown(ExpectedEnginePath()) + " -t " + Shown("/tmp/share") + " " + Shown(Native(root)));
 }
 
 void tst_MainWindow::emptyingTheSourceChangesNothing()
@@ -454,10 +454,10 @@ void tst_MainWindow::preparedFolder()
     QVERIFY(window.restoreMode());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
     // No target is needed, and options, target and selections are left out.
-    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -R " + Shown(Native(prepared)));
     ui.targetEdit->setText("T");
     Select(ui.clipList, {"00001"});
-    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -R " + Shown(Native(prepared)));
     QCOMPARE(window.engineArguments(), QStringList({"-R", Native(prepared)}));
     // The boxes are left alone.
     QVERIFY(ui.fullWithHeadsCheck->isEnabled() && ui.fullWithHeadsCheck->isChecked());
@@ -467,7 +467,7 @@ void tst_MainWindow::preparedFolder()
     QVERIFY(!window.restoreMode());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
     QCOMPARE(ui.commandLineEdit->text(),
-             "\"" + ExpectedEnginePath() + "\" -F -r -t \"T\" \"" + Src + "\"");
+             Shown(ExpectedEnginePath()) + " -F -r -t " + Shown("T") + " " + Shown(Src));
 }
 
 void tst_MainWindow::preparedFolderThatFailsTheCheck()
@@ -499,41 +499,41 @@ void tst_MainWindow::commandLine_data()
     QTest::addColumn<QStringList>("playlists");
     QTest::addColumn<QStringList>("clips");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("preview");  // after the quoted engine path; <T>, <S> stand for the folders
+    QTest::addColumn<QString>("preview");  // after the engine path; <T>, <S> stand for the folders
     QTest::addColumn<QStringList>("args");
 
     const QStringList none;
-    QTest::newRow("nothing ticked") << "" << none << none << "D:\\Share" << R"( -t "<T>" "<S>")"
+    QTest::newRow("nothing ticked") << "" << none << none << "D:\\Share" << R"( -t <T> <S>)"
                                     << QStringList{"-t", "<T>", "<S>"};
-    QTest::newRow("-f") << "f" << none << none << "D:\\Share" << R"( -f -t "<T>" "<S>")"
+    QTest::newRow("-f") << "f" << none << none << "D:\\Share" << R"( -f -t <T> <S>)"
                         << QStringList{"-f", "-t", "<T>", "<S>"};
-    QTest::newRow("-F") << "F" << none << none << "D:\\Share" << R"( -F -t "<T>" "<S>")"
+    QTest::newRow("-F") << "F" << none << none << "D:\\Share" << R"( -F -t <T> <S>)"
                         << QStringList{"-F", "-t", "<T>", "<S>"};
-    QTest::newRow("-F outranks -f") << "Ff" << none << none << "D:\\Share" << R"( -F -t "<T>" "<S>")"
+    QTest::newRow("-F outranks -f") << "Ff" << none << none << "D:\\Share" << R"( -F -t <T> <S>)"
                                     << QStringList{"-F", "-t", "<T>", "<S>"};
     QTest::newRow("-F with -r: the engine gets -r too")
-        << "Fr" << none << none << "D:\\Share" << R"( -F -r -t "<T>" "<S>")"
+        << "Fr" << none << none << "D:\\Share" << R"( -F -r -t <T> <S>)"
         << QStringList{"-F", "-r", "-t", "<T>", "<S>"};
     QTest::newRow("-F -f -r and selections: -F and -r")
-        << "Ffr" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -r -t "<T>" "<S>")"
+        << "Ffr" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -r -t <T> <S>)"
         << QStringList{"-F", "-r", "-t", "<T>", "<S>"};
     QTest::newRow("-F ignores selections")
-        << "F" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -t "<T>" "<S>")"
+        << "F" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -t <T> <S>)"
         << QStringList{"-F", "-t", "<T>", "<S>"};
-    QTest::newRow("-r") << "r" << none << none << "D:\\Share" << R"( -r -t "<T>" "<S>")"
+    QTest::newRow("-r") << "r" << none << none << "D:\\Share" << R"( -r -t <T> <S>)"
                         << QStringList{"-r", "-t", "<T>", "<S>"};
     QTest::newRow("-f with playlists")
         << "f" << QStringList{"00001", "00003"} << none << "D:\\Share"
-        << R"( -f -p 00001,00003 -t "<T>" "<S>")"
+        << R"( -f -p 00001,00003 -t <T> <S>)"
         << QStringList{"-f", "-p", "00001,00003", "-t", "<T>", "<S>"};
     QTest::newRow("clips") << "" << none << QStringList{"00009", "00012"} << "D:\\Share"
-                           << R"( -m 00009,00012 -t "<T>" "<S>")"
+                           << R"( -m 00009,00012 -t <T> <S>)"
                            << QStringList{"-m", "00009,00012", "-t", "<T>", "<S>"};
     QTest::newRow("-f -r playlists and clips: in the preview's order")
         << "fr" << QStringList{"00010"} << QStringList{"00012"} << "D:\\Share"
-        << R"( -f -p 00010 -m 00012 -r -t "<T>" "<S>")"
+        << R"( -f -p 00010 -m 00012 -r -t <T> <S>)"
         << QStringList{"-f", "-p", "00010", "-m", "00012", "-r", "-t", "<T>", "<S>"};
-    QTest::newRow("target with blanks") << "" << none << none << "/srv/my share" << R"( -t "<T>" "<S>")"
+    QTest::newRow("target with blanks") << "" << none << none << "/srv/my share" << R"( -t <T> <S>)"
                                         << QStringList{"-t", "<T>", "<S>"};
     QTest::newRow("empty target: no preview, still an argument")
         << "f" << QStringList{"00001"} << none << "" << "" << QStringList{"-f", "-p", "00001", "-t", "", "<S>"};
@@ -564,7 +564,9 @@ void tst_MainWindow::commandLine()
     const auto fill = [&](QString text) {
         return text.replace("<T>", target).replace("<S>", Src);
     };
-    const QString expected = preview.isEmpty() ? QString() : "\"" + ExpectedEnginePath() + "\"" + fill(preview);
+    const QString expected = preview.isEmpty() ? QString()
+                                               : Shown(ExpectedEnginePath())
+                                                     + preview.replace("<T>", Shown(target)).replace("<S>", Shown(Src));
     QCOMPARE(ui.commandLineEdit->text(), expected);
 
     QStringList expectedArgs;
@@ -579,16 +581,23 @@ void tst_MainWindow::selectedNumbersInListOrder()
     const WindowControls& ui = W->Ui;
     ui.targetEdit->setText("T");
     ui.sourceEdit->setText(Src);
+    // Whole lines and argument lists: the folders' random names may hold any text.
+    const auto shown = [&](const QString& options) {
+        return Shown(ExpectedEnginePath()) + options + " -t " + Shown("T") + " " + Shown(Src);
+    };
     QTreeWidget* list = ui.playlistList;
     list->topLevelItem(1)->setSelected(true);  // 00003 first
-    QVERIFY(ui.commandLineEdit->text().contains(" -p 00003 -t"));
+    QCOMPARE(ui.commandLineEdit->text(), shown(" -p 00003"));
+    QCOMPARE(window.engineArguments(), QStringList({"-p", "00003", "-t", "T", Src}));
     list->topLevelItem(0)->setSelected(true);  // then 00001
     QCOMPARE(window.selectedNumbers(MainWindow::ListKind::Playlists), QStringLiteral("00001,00003"));
-    QVERIFY(ui.commandLineEdit->text().contains(" -p 00001,00003 -t"));
+    QCOMPARE(ui.commandLineEdit->text(), shown(" -p 00001,00003"));
+    QCOMPARE(window.engineArguments(), QStringList({"-p", "00001,00003", "-t", "T", Src}));
     QCOMPARE(window.selectedNumbers(MainWindow::ListKind::Clips), QString());
 
     list->clearSelection();
-    QVERIFY(!ui.commandLineEdit->text().contains("-p"));
+    QCOMPARE(ui.commandLineEdit->text(), shown(QString()));
+    QCOMPARE(window.engineArguments(), QStringList({"-t", "T", Src}));
 }
 
 // ---- Dropping and browsing ---------------------------------------------------

@@ -79,8 +79,8 @@ void tst_RealEngine::shareCopy()
     ui.targetEdit->setText(Native(target));
     ui.fullStructureCheck->setChecked(true);
     ui.playlistList->topLevelItem(1)->setSelected(true);
-    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -f -p 00002 -t \"" + Native(target)
-                                              + "\" \"" + Native(source) + "\"");
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -f -p 00002 -t " + Shown(Native(target)) + " " + Shown(Native(source)));
     RunAndWait();
 
     const QStringList lines = MemoLines(window);

@@ -225,7 +225,8 @@ void tst_Runner::optionsArriveAsShown()
     ui.sourceEdit->setText(Native(source));
     ui.fullWithHeadsCheck->setChecked(true);
     ui.prepareRestoreCheck->setChecked(true);
-    QVERIFY(ui.commandLineEdit->text().contains(QStringLiteral(" -F -r -t ")));
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -F -r -t " + Shown("T") + " " + Shown(Native(source)));
 
     SetScript({"args"});
     ui.startButton->click();
