@@ -335,23 +335,31 @@ void MainWindow::onSourceEditingFinished()
         m_desktop->showError(this, NoStructureText);
 }
 
+// The window follows the text: a text that is no Blu-ray folder shows no
+// lists and no restore, and the command line shows what Start would run on.
 void MainWindow::takeSource(bool quiet)
 {
     m_sourcePath = m_sourceEdit->text();
     m_sourceUnchecked = false;
-    if (m_sourcePath.isEmpty())
-        return;
-    if (!checkSourceFolder()) {
-        if (quiet)
-            m_sourceUnchecked = true;
-        else
-            m_desktop->showError(this, NoStructureText);
-        return;
+    const bool isDisc = !m_sourcePath.isEmpty() && checkSourceFolder();
+    if (isDisc) {
+        scanLists();
+    } else {
+        m_restoreMode = false;
+        m_playlistNames.clear();
+        m_clipNames.clear();
+        m_playlistList->clear();
+        m_clipList->clear();
     }
-    scanLists();
     m_startCaption = m_restoreMode ? StartRestoreText : StartText;
     updateStartButton();
     updateCommandLine();
+    if (isDisc || m_sourcePath.isEmpty())
+        return;
+    if (quiet)
+        m_sourceUnchecked = true;
+    else
+        m_desktop->showError(this, NoStructureText);
 }
 
 void MainWindow::onTargetTextChanged()
@@ -419,10 +427,10 @@ void MainWindow::updateCommandLine()
 // ---- Source scan -----------------------------------------------------------
 
 // A Blu-ray folder holds BDMV with CLIPINF, PLAYLIST, STREAM, index.bdmv and
-// MovieObject.bdmv. Whether it was prepared for a restore is noted whenever
-// BDMV is there, also when the rest is missing.
+// MovieObject.bdmv. It was prepared for a restore when STREAM holds restore.disc.
 bool MainWindow::checkSourceFolder()
 {
+    m_restoreMode = false;
     QString bdmv = m_sourcePath + separator() + QStringLiteral("BDMV");
     if (!isFolder(bdmv))
         return false;
@@ -432,7 +440,7 @@ bool MainWindow::checkSourceFolder()
                        && isFolder(bdmv + QStringLiteral("STREAM"))
                        && isFile(bdmv + QStringLiteral("index.bdmv"))
                        && isFile(bdmv + QStringLiteral("MovieObject.bdmv"));
-    m_restoreMode = isFile(bdmv + QStringLiteral("STREAM") + separator() + QStringLiteral("restore.disc"));
+    m_restoreMode = found && isFile(bdmv + QStringLiteral("STREAM") + separator() + QStringLiteral("restore.disc"));
     return found;
 }
 

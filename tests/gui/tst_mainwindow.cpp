@@ -28,12 +28,12 @@ private slots:
     void tabOrder();
 
     void validSource();
-    void emptyingTheSourceChangesNothing();
+    void windowFollowsTheSource_data();
+    void windowFollowsTheSource();
     void reenteringTheSourceClearsSelections();
     void sourceWithoutStructure_data();
     void sourceWithoutStructure();
     void preparedFolder();
-    void preparedFolderThatFailsTheCheck();
     void typingAsksOnlyWhenCommitted_data();
     void typingAsksOnlyWhenCommitted();
 
@@ -309,22 +309,59 @@ void tst_MainWindow::validSource()
              Shown(ExpectedEnginePath()) + " -t " + Shown("/tmp/share") + " " + Shown(Native(root)));
 }
 
-void tst_MainWindow::emptyingTheSourceChangesNothing()
+void tst_MainWindow::windowFollowsTheSource_data()
 {
+    QTest::addColumn<bool>("fromPrepared");  // the window showed a prepared folder before
+    QTest::addColumn<QString>("text");       // the new text; <tmp> stands for the test's folder
+    QTest::addColumn<int>("errors");         // message boxes shown
+
+    for (const bool prepared : {false, true}) {
+        const char* from = prepared ? "prepared folder, then " : "disc, then ";
+        QTest::addRow("%semptied", from) << prepared << "" << 0;
+        QTest::addRow("%sa missing folder", from) << prepared << "<tmp>/nothing-here" << 1;
+        QTest::addRow("%sa folder without BDMV", from) << prepared << "<tmp>" << 1;
+        QTest::addRow("%sa prepared folder without MovieObject.bdmv", from) << prepared << "<tmp>/broken" << 1;
+    }
+}
+
+// When the text stops being a disc, the window shows nothing of the old one,
+// and Start runs on what the command line shows.
+void tst_MainWindow::windowFollowsTheSource()
+{
+    QFETCH(bool, fromPrepared);
+    QFETCH(QString, text);
+    QFETCH(int, errors);
+
+    const QString prepared = Temp->filePath("prepared");
+    const QString broken = Temp->filePath("broken");
+    QVERIFY(MakePreparedDisc(prepared));
+    QVERIFY(MakePreparedDisc(broken));
+    QVERIFY(QFile::remove(QDir(broken).filePath("BDMV/MovieObject.bdmv")));
+    text = Native(text.replace("<tmp>", Temp->path()));
+
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     ui.targetEdit->setText("T");
-    ui.sourceEdit->setText(Src);
-    Select(ui.playlistList, {"00003"});
-    const QString preview = ui.commandLineEdit->text();
-    QVERIFY(!preview.isEmpty());
+    ui.sourceEdit->setText(fromPrepared ? Native(prepared) : Src);
+    Select(ui.playlistList, {"00001"});
+    QCOMPARE(window.restoreMode(), fromPrepared);
 
-    ui.sourceEdit->clear();
-    QVERIFY(window.sourcePath().isEmpty());
-    QCOMPARE(ui.commandLineEdit->text(), preview);
-    QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
-    QCOMPARE(ui.playlistList->selectedItems().size(), 1);
-    QVERIFY(W->Fake->Errors.isEmpty());
+    ui.sourceEdit->setText(text);
+    QCOMPARE(W->Fake->Errors.size(), errors);
+    QCOMPARE(window.sourcePath(), text);
+    QVERIFY(!window.restoreMode());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QVERIFY(window.playlistNames().isEmpty() && window.clipNames().isEmpty());
+    QCOMPARE(ui.playlistList->topLevelItemCount(), 0);
+    QCOMPARE(ui.clipList->topLevelItemCount(), 0);
+    QCOMPARE(window.engineArguments(), QStringList({"-t", "T", text}));
+    QCOMPARE(ui.commandLineEdit->text(),
+             text.isEmpty() ? QString() : Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(text));
+
+    // A disc fills everything again.
+    ui.sourceEdit->setText(Src);
+    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00003", "00010"}));
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(Src));
 }
 
 void tst_MainWindow::reenteringTheSourceClearsSelections()
@@ -373,7 +410,7 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
     QCOMPARE(window.sourcePath(), typed);
     QVERIFY2(W->Fake->Errors.isEmpty(), qPrintable(W->Fake->Errors.join(" | ")));
     // The lists follow the text as it is typed.
-    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00003", "00010"}));
+    QCOMPARE(ItemTexts(ui.playlistList), aDisc ? QStringList({"00001", "00003", "00010"}) : QStringList());
 
     if (commitByReturn) {
         QTest::keyClick(ui.sourceEdit, Qt::Key_Return);
@@ -429,15 +466,16 @@ void tst_MainWindow::sourceWithoutStructure()
     ui.targetEdit->setText("T");
     ui.sourceEdit->setText(Src);
     Select(ui.playlistList, {"00003"});
-    const QString preview = ui.commandLineEdit->text();
 
     ui.sourceEdit->setText(Native(broken));
     QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!"});
     QCOMPARE(window.sourcePath(), Native(broken));
-    QCOMPARE(ui.commandLineEdit->text(), preview);
-    QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
-    QCOMPARE(ItemTexts(ui.playlistList), window.playlistNames());
-    QCOMPARE(ui.playlistList->selectedItems().size(), 1);
+    // The window follows the text: no lists, and the line shows what Start runs.
+    QVERIFY(window.playlistNames().isEmpty());
+    QCOMPARE(ui.playlistList->topLevelItemCount(), 0);
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(Native(broken)));
+    QCOMPARE(window.engineArguments(), QStringList({"-t", "T", Native(broken)}));
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
 }
 
@@ -468,27 +506,6 @@ void tst_MainWindow::preparedFolder()
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
     QCOMPARE(ui.commandLineEdit->text(),
              Shown(ExpectedEnginePath()) + " -F -r -t " + Shown("T") + " " + Shown(Src));
-}
-
-void tst_MainWindow::preparedFolderThatFailsTheCheck()
-{
-    // restore.disc is noted whenever BDMV exists, even when the check fails;
-    // the source is still refused and the window keeps what it showed.
-    const QString prepared = Temp->filePath("prepared");
-    QVERIFY(MakePreparedDisc(prepared));
-    QVERIFY(QFile::remove(QDir(prepared).filePath("BDMV/MovieObject.bdmv")));
-
-    MainWindow& window = *W->Window;
-    const WindowControls& ui = W->Ui;
-    ui.targetEdit->setText("T");
-    ui.sourceEdit->setText(Src);
-    const QString preview = ui.commandLineEdit->text();
-    ui.sourceEdit->setText(Native(prepared));
-    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!"});
-    QVERIFY(window.restoreMode());
-    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
-    QCOMPARE(ui.commandLineEdit->text(), preview);
-    QCOMPARE(window.playlistNames().size(), 3);
 }
 
 // ---- Command line -----------------------------------------------------------

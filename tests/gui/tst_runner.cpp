@@ -76,6 +76,7 @@ private slots:
     void argumentsArriveIntact_data();
     void argumentsArriveIntact();
     void optionsArriveAsShown();
+    void afterAFailedCheckStartRunsTheText();
     void engineThatCannotStart();
     void engineLookup();
     void engineGetsNoConsoleWindow();
@@ -232,6 +233,28 @@ void tst_Runner::optionsArriveAsShown()
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QCOMPARE(MemoLines(window), QStringList({"0:[-F]", "1:[-r]", "2:[-t]", "3:[T]", "4:[" + Native(source) + "]"}));
+}
+
+// A prepared folder, then a text that is no disc: Start runs a copy of the
+// text, as the line shows, and no restore of either folder.
+void tst_Runner::afterAFailedCheckStartRunsTheText()
+{
+    const QString prepared = Temp->filePath("prepared");
+    QVERIFY(MakePreparedDisc(prepared));
+    const QString missing = Native(Temp->filePath("missing"));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Native(prepared));
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
+    ui.sourceEdit->setText(missing);
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(missing));
+
+    SetScript({"args"});
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(MemoLines(window), QStringList({"0:[-t]", "1:[T]", "2:[" + missing + "]"}));
 }
 
 void tst_Runner::engineThatCannotStart()
