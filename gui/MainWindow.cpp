@@ -3,6 +3,7 @@
 #include "AnchorLayout.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
+#include "RunEnding.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -519,6 +520,7 @@ void MainWindow::onStartClicked()
 
     auto* runner = new EngineRunner(this);
     m_runner = runner;
+    m_runChoice = choice();
     connect(runner, &EngineRunner::outputRead, this, &MainWindow::onEngineOutput);
     connect(runner, &EngineRunner::failedToStart, this, &MainWindow::onEngineFailedToStart);
     connect(runner, &EngineRunner::finished, this, &MainWindow::onEngineFinished);
@@ -593,10 +595,18 @@ void MainWindow::onEngineFailedToStart(const QString& program, const QString& re
 
 void MainWindow::onEngineFinished()
 {
-    if (m_runner)
+    if (m_runner) {
+        showEnding(runEnding(*m_runner, m_runChoice));
         m_runner->deleteLater();
+    }
     m_runner = nullptr;
     updateStartButton();
+}
+
+// The window's words after the engine's own lines.
+void MainWindow::showEnding(const RunEnding& ending)
+{
+    m_outputView->appendPlainText(ending.text());
 }
 
 void MainWindow::updateStartButton()

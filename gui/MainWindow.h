@@ -13,6 +13,7 @@
 #include <memory>
 
 class EngineRunner;
+struct RunEnding;
 class QCheckBox;
 class QFileDialog;
 class QLabel;
@@ -96,6 +97,7 @@ private:
     static void setFieldText(QLineEdit* field, const QString& text);
     void showOutputLines(const QList<QByteArray>& before);
     void stopEngineAndWait();
+    void showEnding(const RunEnding& ending);
 
     // Controls
     QLineEdit* m_sourceEdit = nullptr;
@@ -130,6 +132,7 @@ private:
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed
     QString m_engineProgram;
     QPointer<EngineRunner> m_runner;
+    EngineChoice m_runChoice;  // what the running engine was started with
     OutputLines m_outputLines;
 
     std::unique_ptr<Dialogs> m_desktop;

@@ -87,7 +87,11 @@ void tst_RealEngine::shareCopy()
     QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
     QVERIFY2(!lines.contains(QString()), qPrintable(lines.join(" | ")));
     QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
-    QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(lines.mid(lines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    // The window's words: where the copy went and its size (the clip's head and the navigation files).
+    QVERIFY2(lines.last().startsWith("Finished (exit code 0): the copy is in \"" + Native(target) + "\", "),
+             qPrintable(lines.last()));
+    QVERIFY2(lines.last().endsWith(" kB"), qPrintable(lines.last()));
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
@@ -122,7 +126,9 @@ void tst_RealEngine::prepareThenRestore()
     // The start line, the tick row and the report, as in a share copy.
     const QStringList prepareLines = MemoLines(window);
     QVERIFY2(prepareLines.size() >= 3 && !prepareLines.contains(QString()), qPrintable(prepareLines.join(" | ")));
-    QCOMPARE(prepareLines.mid(prepareLines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(prepareLines.mid(prepareLines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QVERIFY2(prepareLines.last().startsWith("Finished (exit code 0): the copy is in \"" + Native(prepared) + "\""),
+             qPrintable(prepareLines.last()));
     const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
     QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
     QVERIFY(QFileInfo::exists(prepared + "/BDMV/STREAM/restore.disc"));
@@ -135,10 +141,14 @@ void tst_RealEngine::prepareThenRestore()
 
     // The start line, the newest progress line and the report.
     const QStringList lines = MemoLines(window);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.at(0), QStringLiteral("Sarvo Start - Restore disc"));
     QCOMPARE(lines.at(1), QStringLiteral("Total-Progress: 100% <> File-Progress: 100%"));
-    QCOMPARE(lines.mid(2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(lines.mid(2, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    // The restored folder and the size of what it holds.
+    QVERIFY2(lines.at(4).startsWith("Finished (exit code 0): the restored copy is in \"" + Native(prepared) + "\", ")
+                 && lines.at(4).endsWith(" MB"),
+             qPrintable(lines.at(4)));
     QCOMPARE(QFileInfo(clip).size(), qint64(BigClipSize));
     // Its real head (head chunk and the first middle copy) and its real end.
     const std::uint64_t head = 2 * 20'951'040ull;

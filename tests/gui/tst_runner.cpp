@@ -63,6 +63,25 @@ bool SameFile(const QString& a, const QString& b)
     return !pathA.isEmpty() && pathA.compare(pathB, names) == 0;
 }
 
+const QString StoppedWords = QStringLiteral(
+    "Stopped: the files are left as far as they got; run the same again to complete them (exit code -1)");
+
+// The engine's lines in the output view: all but the window's words after them.
+QStringList EngineLines(const MainWindow& window)
+{
+    QStringList lines = MemoLines(window);
+    if (!lines.isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The window's words on how the run ended: the view's last line.
+QString Ending(const MainWindow& window)
+{
+    const QStringList lines = MemoLines(window);
+    return lines.isEmpty() ? QString() : lines.constLast();
+}
+
 }  // namespace
 
 class tst_Runner : public QObject {
@@ -77,6 +96,8 @@ private slots:
     void argumentsArriveIntact();
     void optionsArriveAsShown();
     void afterAFailedCheckStartRunsTheText();
+    void endings_data();
+    void endings();
     void engineThatCannotStart();
     void engineLookup();
     void engineGetsNoConsoleWindow();
@@ -131,22 +152,24 @@ void tst_Runner::output_data()
     QTest::addColumn<bool>("prepared");  // a prepared folder as source: restore mode
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("ending");  // how the window's words after them begin
 
+    const QString finished = "Finished (exit code 0): the copy is in ";
     const QString report = R"(out \n\rExit Code: 0\n\rSarvo done!\r\n)";
     QTest::newRow("share copy in pieces")
         << false
         << QStringList{R"(out Sarvo Start - Full structure\r\n)", "sleep 40", "out -", "sleep 40", "out -",
                        "sleep 40", report}
-        << QStringList{"Sarvo Start - Full structure", "--", "Exit Code: 0", "Sarvo done!"};
+        << QStringList{"Sarvo Start - Full structure", "--", "Exit Code: 0", "Sarvo done!"} << finished;
     QTest::newRow("engine that ends at once is drained")
         << false << QStringList{R"(out Sarvo Start\r\n-)", report, "exit 0"}
-        << QStringList{"Sarvo Start", "-", "Exit Code: 0", "Sarvo done!"};
+        << QStringList{"Sarvo Start", "-", "Exit Code: 0", "Sarvo done!"} << finished;
     QTest::newRow("standard error in the same stream")
         << false << QStringList{R"(out one\r\n)", "sleep 30", R"(err two\r\n)", "sleep 30", R"(out three\r\n)"}
-        << QStringList{"one", "two", "three"};
+        << QStringList{"one", "two", "three"} << finished;
     QTest::newRow("failing engine: output shown all the same")
         << false << QStringList{R"(out \n\rExit Code: 9\n\rSarvo done!\r\n)", "exit 9"}
-        << QStringList{"Exit Code: 9", "Sarvo done!"};
+        << QStringList{"Exit Code: 9", "Sarvo done!"} << "Failed (exit code 9): wrong parameters";
     QTest::newRow("restore progress condensed")
         << true
         << QStringList{R"(out Sarvo Start - Restore disc\r\n)", "sleep 40",
@@ -154,7 +177,8 @@ void tst_Runner::output_data()
                        R"(out Total-Progress: 50.0% <> File-Progress: 100%\r\n)", "sleep 40",
                        R"(out Total-Progress: 100% <> File-Progress: 100%\r\n)", report}
         << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 100% <> File-Progress: 100%",
-                       "Exit Code: 0", "Sarvo done!"};
+                       "Exit Code: 0", "Sarvo done!"}
+        << "Finished (exit code 0): the restored copy is in ";
 }
 
 void tst_Runner::output()
@@ -162,6 +186,7 @@ void tst_Runner::output()
     QFETCH(bool, prepared);
     QFETCH(QStringList, script);
     QFETCH(QStringList, shown);
+    QFETCH(QString, ending);
 
     const QString source = Temp->filePath("disc");
     QVERIFY(prepared ? MakePreparedDisc(source) : MakeDisc(source));
@@ -177,7 +202,8 @@ void tst_Runner::output()
     QVERIFY(!(window.runner() == nullptr));
     QVERIFY(!ui.startButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);  // it freed itself
-    QCOMPARE(MemoLines(window), shown);
+    QCOMPARE(EngineLines(window), shown);
+    QVERIFY2(Ending(window).startsWith(ending), qPrintable(Ending(window)));
     QVERIFY(ui.startButton->isEnabled());
     QCOMPARE(ui.startButton->text(), prepared ? QStringLiteral("Start restore") : QStringLiteral("Start"));
 }
@@ -211,7 +237,7 @@ void tst_Runner::argumentsArriveIntact()
     SetScript({"args"});
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), args);
+    QCOMPARE(EngineLines(window), args);
     QCOMPARE(window.engineArguments(), QStringList({"-t", target, source}));
 }
 
@@ -232,7 +258,7 @@ void tst_Runner::optionsArriveAsShown()
     SetScript({"args"});
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), QStringList({"0:[-F]", "1:[-r]", "2:[-t]", "3:[T]", "4:[" + Native(source) + "]"}));
+    QCOMPARE(EngineLines(window), QStringList({"0:[-F]", "1:[-r]", "2:[-t]", "3:[T]", "4:[" + Native(source) + "]"}));
 }
 
 // A prepared folder, then a text that is no disc: Start runs a copy of the
@@ -254,7 +280,71 @@ void tst_Runner::afterAFailedCheckStartRunsTheText()
     SetScript({"args"});
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), QStringList({"0:[-t]", "1:[T]", "2:[" + missing + "]"}));
+    QCOMPARE(EngineLines(window), QStringList({"0:[-t]", "1:[T]", "2:[" + missing + "]"}));
+}
+
+void tst_Runner::endings_data()
+{
+    QTest::addColumn<QStringList>("script");  // "hang": the test presses Stop
+    QTest::addColumn<QString>("ending");       // <out> stands for the target folder
+
+    const auto report = [](int code, const QString& errorText = {}) {
+        QString text = QStringLiteral(R"(out Sarvo Start\r\n-\n\rExit Code: %1)").arg(code);
+        if (!errorText.isEmpty())
+            text += QStringLiteral(R"(\r\nError Text:\r\n)") + errorText;
+        return QStringList{text + QStringLiteral(R"(\n\rSarvo done!\r\n)"), QStringLiteral("exit %1").arg(code)};
+    };
+    QTest::newRow("0") << report(0) << R"(Finished (exit code 0): the copy is in "<out>", 6.2 kB)";
+    QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder";
+    QTest::newRow("2") << report(2)
+                       << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
+    QTest::newRow("3") << report(3) << "Failed (exit code 3): no target folder (not found and could not be created)";
+    QTest::newRow("4") << report(4) << "Failed (exit code 4): no restore.disc in the folder to restore";
+    QTest::newRow("99 with text") << report(99, "Stream write error")
+                                  << "Failed (exit code 99): a copy or restore failed: Stream write error; "
+                                     "the files are left as far as they got";
+    QTest::newRow("stopped") << QStringList{R"(out Sarvo Start\r\nTotal-Progress: 27.9%\r\n)", "hang"}
+                             << StoppedWords;
+    QTest::newRow("killed by another") << QStringList{R"(out Sarvo Start\r\n)", "pid", "hang"}
+                                       << "Failed: the engine ended abnormally; the files are left as far as they got";
+}
+
+// Every ending says what happened, after the engine's own lines.
+void tst_Runner::endings()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QString, ending);
+
+    const QString source = Temp->filePath("disc");
+    const QString target = Temp->filePath("out");
+    QVERIFY(MakeDisc(source));
+    // What an earlier copy left in the target: 6,144 + 100 bytes.
+    QVERIFY(QDir().mkpath(target + "/BDMV/STREAM"));
+    QVERIFY(WriteTestFile(target + "/BDMV/STREAM/00001.m2ts", QByteArray(6144, 'G')));
+    QVERIFY(WriteTestFile(target + "/BDMV/index.bdmv", QByteArray(100, 'i')));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(Native(target));
+    ui.sourceEdit->setText(Native(source));
+
+    SetScript(script);
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.outputView->toPlainText().isEmpty(), 10000);
+    if (script.contains("pid")) {
+        QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+#ifdef Q_OS_WIN
+        const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(Pids().first()));
+        QVERIFY(process && TerminateProcess(process, 1));
+        CloseHandle(process);
+#else
+        QCOMPARE(::kill(static_cast<pid_t>(Pids().first()), SIGKILL), 0);
+#endif
+    } else if (script.contains("hang")) {
+        ui.stopButton->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(EngineLines(window).first(), QStringLiteral("Sarvo Start"));
+    QCOMPARE(Ending(window), QString(ending).replace("<out>", Native(target)));
 }
 
 void tst_Runner::engineThatCannotStart()
@@ -266,7 +356,7 @@ void tst_Runner::engineThatCannotStart()
     ui.outputView->setPlainText("from before");
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QVERIFY(ui.outputView->toPlainText().isEmpty());
+    QCOMPARE(MemoLines(window), QStringList{"Not started: the engine could not be started; nothing was written"});
 
     // One box that names the program and the system's reason; Start is back.
     QCOMPARE(W->Fake->Errors.size(), 1);
@@ -300,14 +390,14 @@ void tst_Runner::engineLookup()
     window.setEngineProgram(fakeName);  // the fake lies beside this test program
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window).size(), 1);
+    QCOMPARE(EngineLines(window).size(), 1);
     QVERIFY2(SameFile(MemoLines(window).first(), FakeEngine()), qPrintable(MemoLines(window).first()));
 
     window.setEngineProgram(QStringLiteral("only-on-path"));
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     qputenv("PATH", path);
-    QVERIFY2(MemoLines(window).size() == 1, qPrintable(W->Fake->Errors.join(" | ")));
+    QVERIFY2(EngineLines(window).size() == 1, qPrintable(W->Fake->Errors.join(" | ")));
     QVERIFY2(SameFile(MemoLines(window).first(), onPath + "/" + onlyOnPath), qPrintable(MemoLines(window).first()));
 }
 
@@ -333,7 +423,7 @@ void tst_Runner::engineGetsNoConsoleWindow()
     SetScript({"console"});
     W->Ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), QStringList{"no console window"});
+    QCOMPARE(EngineLines(window), QStringList{"no console window"});
 }
 
 void tst_Runner::stopEndsRunningEngine()
@@ -350,7 +440,8 @@ void tst_Runner::stopEndsRunningEngine()
     ui.stopButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QVERIFY(!ProcessAlive(Pids().first()));
-    QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});  // the memo keeps what was shown
+    // The memo keeps what was shown, and says what became of the files.
+    QCOMPARE(MemoLines(window), QStringList({"Sarvo Start", StoppedWords}));
     QVERIFY(ui.startButton->isEnabled());
 }
 
@@ -362,7 +453,7 @@ void tst_Runner::stopBeforeAnyOutput()
     ui.startButton->click();
     ui.stopButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QVERIFY(ui.outputView->toPlainText().isEmpty());
+    QCOMPARE(MemoLines(window), QStringList{StoppedWords});
     for (qint64 pid : Pids())
         QVERIFY(!ProcessAlive(pid));
 }
@@ -375,7 +466,8 @@ void tst_Runner::stopAfterTheEngineEnded()
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     ui.stopButton->click();
-    QCOMPARE(MemoLines(window), QStringList{"done"});
+    QCOMPARE(EngineLines(window), QStringList{"done"});
+    QVERIFY2(Ending(window).startsWith("Finished (exit code 0)"), qPrintable(Ending(window)));
 }
 
 // Shows the window and starts an engine that writes its start line and then
@@ -471,9 +563,9 @@ void tst_Runner::newestOutputStaysInView()
     // Back at the bottom, the view follows again.
     scroll->setValue(scroll->maximum());
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(ui.outputView->blockCount(), 121);
+    QCOMPARE(ui.outputView->blockCount(), 122);  // and the window's words on the ending
     QCOMPARE(scroll->value(), scroll->maximum());
-    QCOMPARE(MemoLines(window).constLast(), QStringLiteral("last"));
+    QCOMPARE(EngineLines(window).constLast(), QStringLiteral("last"));
 }
 
 void tst_Runner::closingWhileOutputFlows()
