@@ -616,8 +616,19 @@ void MainWindow::updateStartButton()
     m_startButton->setText(running ? RunningText : m_startCaption);
 }
 
+// Closing ends a running engine as Stop does, once the user agrees.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_runner) {
+        const QString question = m_runChoice.restoreMode
+                                     ? tr("A restore is running. Stop it and close?")
+                                     : tr("A copy is running. Stop it and close?");
+        // The engine may end while the question is open: then nothing is left to stop.
+        if (!m_desktop->ask(this, question) && m_runner) {
+            event->ignore();
+            return;
+        }
+    }
     stopEngineAndWait();
     QWidget::closeEvent(event);
 }

@@ -27,6 +27,12 @@ class FakeDialogs : public Dialogs {
 public:
     void showError(QWidget*, const QString& text) override { Errors.append(text); }
 
+    bool ask(QWidget*, const QString& question) override
+    {
+        Questions.append(question);
+        return Answer;
+    }
+
     std::optional<QString> chooseFolder(QFileDialog& dialog) override
     {
         FolderTitles.append(dialog.windowTitle());
@@ -41,6 +47,8 @@ public:
     }
 
     QStringList Errors;
+    QStringList Questions;
+    bool Answer = true;  // Yes
     QStringList FolderTitles;
     QList<const QFileDialog*> FolderDialogs;
     std::optional<QString> NextFolder;

@@ -105,7 +105,8 @@ private slots:
     void stopBeforeAnyOutput();
     void stopAfterTheEngineEnded();
     void oneEngineAtATime();
-    void closingStopsTheEngine();
+    void closingAsksFirst_data();
+    void closingAsksFirst();
     void stopWhileOutputFloods();
     void newestOutputStaysInView();
     void closingWhileOutputFlows();
@@ -501,18 +502,53 @@ void tst_Runner::oneEngineAtATime()
     QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});
 }
 
-void tst_Runner::closingStopsTheEngine()
+void tst_Runner::closingAsksFirst_data()
 {
+    QTest::addColumn<bool>("restore");  // the source is a prepared folder
+    QTest::addColumn<bool>("yes");
+
+    QTest::newRow("a restore, Yes") << true << true;
+    QTest::newRow("a restore, No") << true << false;
+    QTest::newRow("a copy, Yes") << false << true;
+    QTest::newRow("a copy, No") << false << false;
+}
+
+void tst_Runner::closingAsksFirst()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, yes);
+
+    const QString source = Temp->filePath("disc");
+    QVERIFY(restore ? MakePreparedDisc(source) : MakeDisc(source));
     MainWindow& window = *W->Window;
+    W->Ui.targetEdit->setText("T");
+    W->Ui.sourceEdit->setText(Native(source));
+    W->Fake->Answer = yes;
     StartHangingEngine();
     if (QTest::currentTestFailed())
         return;
 
+    QCOMPARE(window.close(), yes);
+    QCOMPARE(W->Fake->Questions, QStringList{restore ? "A restore is running. Stop it and close?"
+                                                     : "A copy is running. Stop it and close?"});
+    if (yes) {
+        // close() returns only when the engine has ended, and says so as Stop does.
+        QVERIFY(!ProcessAlive(Pids().first()));
+        QCOMPARE(Ending(window), StoppedWords);
+        W.reset();
+        QTest::qWait(50);  // output still on its way reaches no window
+        return;
+    }
+    QVERIFY(window.isVisible());
+    QVERIFY(ProcessAlive(Pids().first()));
+    QVERIFY(!(window.runner() == nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(MemoLines(window), QStringList{"Sarvo Start"}, 10000);
+
+    // Once the engine has ended, closing asks nothing.
+    W->Ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QVERIFY(window.close());
-    // close() returns only when the engine has ended.
-    QVERIFY(!ProcessAlive(Pids().first()));
-    W.reset();
-    QTest::qWait(50);  // output still on its way reaches no window
+    QCOMPARE(W->Fake->Questions.size(), 1);
 }
 
 void tst_Runner::stopWhileOutputFloods()
@@ -584,6 +620,7 @@ void tst_Runner::closingWhileOutputFlows()
     clock.start();
     QVERIFY(window.close());
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(W->Fake->Questions.size(), 1);
     QCOMPARE(Pids().size(), 1);
     QVERIFY(!ProcessAlive(Pids().first()));
 }
