@@ -421,7 +421,7 @@ EngineChoice MainWindow::choice() const
 
 void MainWindow::updateCommandLine()
 {
-    m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice()));
+    m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice(), commandLineQuoting()));
     m_commandLineEdit->setCursorPosition(0);  // show the line from its start
 }
 

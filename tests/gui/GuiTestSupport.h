@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <memory>
@@ -181,11 +182,18 @@ inline QString ExpectedEnginePath()
     return Native(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
 }
 
-// A folder or program path as the command line shows it. Enough for the plain
-// paths of these tests: no quotes, no backslash at the end.
+// A folder or program path as the command line shows it: in double quotes on
+// Windows; on Linux bare, or in single quotes when a shell would take a
+// character of it. Enough for the plain paths of these tests: no quotes, no
+// backslash at the end.
 inline QString Shown(const QString& path)
 {
+#ifdef Q_OS_WIN
     return QLatin1Char('"') + path + QLatin1Char('"');
+#else
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9@%+=:,./_-]+$"));
+    return plain.match(path).hasMatch() ? path : QLatin1Char('\'') + path + QLatin1Char('\'');
+#endif
 }
 
 inline QStringList MemoLines(const MainWindow& window)

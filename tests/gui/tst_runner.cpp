@@ -30,6 +30,49 @@ QString FakeEngine()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/" SARVO_FAKE_ENGINE_NAME);
 }
 
+// The program that prints its arguments as the platform splits them.
+QString PrintArgs()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
+                                    + QStringLiteral("/" SARVO_PRINT_ARGS_NAME));
+}
+
+// What `line`, pasted into the platform's console, hands to the program it
+// starts, as PrintArgs() prints it: on Windows the line is the process's
+// command line, as CreateProcess takes it; elsewhere a shell runs it.
+QStringList PastedArguments(const QString& line)
+{
+    QProcess process;
+#ifdef Q_OS_WIN
+    std::wstring commandLine = line.toStdWString();
+    process.setProgram(PrintArgs());
+    process.setCreateProcessArgumentsModifier([&commandLine](QProcess::CreateProcessArguments* args) {
+        args->arguments = commandLine.data();
+    });
+#else
+    process.setProgram(QStringLiteral("sh"));
+    process.setArguments({QStringLiteral("-c"), line});
+#endif
+    process.start();
+    if (!process.waitForFinished(30000))
+        return {QStringLiteral("(no end: %1)").arg(process.errorString())};
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (QString& text : lines) {
+        if (text.endsWith('\r'))
+            text.chop(1);
+    }
+    return lines;
+}
+
+// "<index>:[<argument>]" for each argument, counted from `first`.
+QStringList Numbered(const QStringList& arguments, int first)
+{
+    QStringList lines;
+    for (const QString& argument : arguments)
+        lines.append(QStringLiteral("%1:[%2]").arg(first++).arg(argument));
+    return lines;
+}
+
 // The fake's script: one step per line (see fake_engine.cpp).
 void SetScript(const QStringList& steps)
 {
@@ -95,6 +138,8 @@ private slots:
     void argumentsArriveIntact_data();
     void argumentsArriveIntact();
     void optionsArriveAsShown();
+    void pastedCommandLineRunsTheSame_data();
+    void pastedCommandLineRunsTheSame();
     void afterAFailedCheckStartRunsTheText();
     void endings_data();
     void endings();
@@ -260,6 +305,54 @@ void tst_Runner::optionsArriveAsShown()
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QCOMPARE(EngineLines(window), QStringList({"0:[-F]", "1:[-r]", "2:[-t]", "3:[T]", "4:[" + Native(source) + "]"}));
+}
+
+void tst_Runner::pastedCommandLineRunsTheSame_data()
+{
+    QTest::addColumn<QString>("source");  // <tmp> stands for the test's folder
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("blanks") << "<tmp>/My Disc" << "<tmp>/My Share";
+    QTest::newRow("a backslash at the end") << R"(Z:\tmp\Sample\)" << R"(Z:\tmp\WinOut3\)";
+    QTest::newRow("two at the end") << R"(C:\a b\\)" << R"(E:\)";
+    QTest::newRow("quotes inside") << R"(C:\My "Disc"\)" << "/srv/Bob's Disc";
+    QTest::newRow("shell characters") << "/srv/$HOME `id` a;b&c|d" << "/srv/*?[x] !x ~ %PATH% ^&";
+    QTest::newRow("non-ASCII") << "/srv/Filmé – ĉ" << "<tmp>/Ziel";
+}
+
+// The command line shown, pasted into the platform's console, hands over the
+// arguments that the window's own run hands over.
+void tst_Runner::pastedCommandLineRunsTheSame()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    source.replace("<tmp>", Temp->path());
+    target.replace("<tmp>", Temp->path());
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(target);
+    ui.sourceEdit->setText(source);
+    ui.fullWithHeadsCheck->setChecked(true);
+    ui.prepareRestoreCheck->setChecked(true);
+    const QStringList arguments = window.engineArguments();
+    QCOMPARE(arguments, QStringList({"-F", "-r", "-t", target, source}));
+
+    // The preview with the printing program in place of the engine.
+    const QString preview = ui.commandLineEdit->text();
+    const QString engineShown = quotedArgument(ExpectedEnginePath(), commandLineQuoting(), true);
+    QVERIFY2(preview.startsWith(engineShown + ' '), qPrintable(preview));
+    const QString line = quotedArgument(PrintArgs(), commandLineQuoting(), true) + preview.mid(engineShown.size());
+    const QStringList pasted = PastedArguments(line);
+    QVERIFY2(!pasted.isEmpty(), qPrintable(line));
+    QVERIFY2(SameFile(pasted.first().mid(3).chopped(1), PrintArgs()), qPrintable(pasted.first()));
+    QCOMPARE(pasted.mid(1), Numbered(arguments, 1));
+
+    // The window's own run, with the same program as its engine.
+    window.setEngineProgram(PrintArgs());
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(EngineLines(window).mid(1), Numbered(arguments, 1));
 }
 
 // A prepared folder, then a text that is no disc: Start runs a copy of the
