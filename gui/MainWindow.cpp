@@ -4,6 +4,7 @@
 #include "EngineProcess.h"
 #include "EngineRunner.h"
 #include "RunEnding.h"
+#include "SourceProblem.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,7 +40,6 @@ namespace {
 const QSize ClientSize(570, 416);
 const QSize PictureSize(32, 32);
 
-const QString NoStructureText = QStringLiteral("No Blu-ray struture found!");
 const QString StartText = QStringLiteral("Start");
 const QString StartRestoreText = QStringLiteral("Start restore");
 const QString RunningText = QStringLiteral("Running…");
@@ -333,7 +333,7 @@ void MainWindow::onSourceEditingFinished()
     if (!std::exchange(m_sourceUnchecked, false))
         return;
     if (!m_sourcePath.isEmpty() && !checkSourceFolder())
-        m_desktop->showError(this, NoStructureText);
+        m_desktop->showError(this, sourceProblemText(m_sourcePath));
 }
 
 // The window follows the text: a text that is no Blu-ray folder shows no
@@ -360,7 +360,7 @@ void MainWindow::takeSource(bool quiet)
     if (quiet)
         m_sourceUnchecked = true;
     else
-        m_desktop->showError(this, NoStructureText);
+        m_desktop->showError(this, sourceProblemText(m_sourcePath));
 }
 
 void MainWindow::onTargetTextChanged()

@@ -418,7 +418,9 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
         ui.targetEdit->setFocus();
         QTRY_VERIFY(!ui.sourceEdit->hasFocus());
     }
-    QCOMPARE(W->Fake->Errors, aDisc ? QStringList() : QStringList{"No Blu-ray struture found!"});
+    QCOMPARE(W->Fake->Errors, aDisc ? QStringList()
+                                    : QStringList{"No Blu-ray struture found!\nThe folder \"" + typed
+                                                  + "\" does not exist."});
 
     // Committing the same text again asks no more.
     ui.sourceEdit->setFocus();
@@ -429,37 +431,47 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
 
 void tst_MainWindow::sourceWithoutStructure_data()
 {
-    QTest::addColumn<QString>("remove");  // what the broken copy lacks
-    QTest::addColumn<bool>("asFolder");   // put a folder in its place
+    QTest::addColumn<QString>("remove");   // what the broken copy lacks; "." the copy itself
+    QTest::addColumn<QString>("putBack");  // "folder" or "file" in its place, or nothing
+    QTest::addColumn<QString>("problem");  // the message's second line; <S> stands for the path
 
-    QTest::newRow("no BDMV") << "BDMV" << false;
-    QTest::newRow("no CLIPINF") << "BDMV/CLIPINF" << false;
-    QTest::newRow("no PLAYLIST") << "BDMV/PLAYLIST" << false;
-    QTest::newRow("no STREAM") << "BDMV/STREAM" << false;
-    QTest::newRow("no index.bdmv") << "BDMV/index.bdmv" << false;
-    QTest::newRow("no MovieObject.bdmv") << "BDMV/MovieObject.bdmv" << false;
-    QTest::newRow("index.bdmv is a folder") << "BDMV/index.bdmv" << true;
-    QTest::newRow("STREAM is a file") << "BDMV/STREAM" << true;
+    const QString none;
+    const QString lacks = R"(The folder "<S>" holds no Blu-ray structure: %1 is missing.)";
+    QTest::newRow("no such folder") << "." << none << R"(The folder "<S>" does not exist.)";
+    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file, not a folder.)";
+    QTest::newRow("no BDMV") << "BDMV" << none << lacks.arg("BDMV");
+    QTest::newRow("no CLIPINF") << "BDMV/CLIPINF" << none << lacks.arg(Native("BDMV/CLIPINF"));
+    QTest::newRow("no PLAYLIST") << "BDMV/PLAYLIST" << none << lacks.arg(Native("BDMV/PLAYLIST"));
+    QTest::newRow("no STREAM") << "BDMV/STREAM" << none << lacks.arg(Native("BDMV/STREAM"));
+    QTest::newRow("no index.bdmv") << "BDMV/index.bdmv" << none << lacks.arg(Native("BDMV/index.bdmv"));
+    QTest::newRow("no MovieObject.bdmv") << "BDMV/MovieObject.bdmv" << none
+                                         << lacks.arg(Native("BDMV/MovieObject.bdmv"));
+    QTest::newRow("index.bdmv is a folder")
+        << "BDMV/index.bdmv" << "folder"
+        << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a file.)").arg(Native("BDMV/index.bdmv"));
+    QTest::newRow("STREAM is a file")
+        << "BDMV/STREAM" << "file"
+        << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a folder.)").arg(Native("BDMV/STREAM"));
 }
 
+// The box names the path and what is wrong with it; the window follows the text.
 void tst_MainWindow::sourceWithoutStructure()
 {
     QFETCH(QString, remove);
-    QFETCH(bool, asFolder);
+    QFETCH(QString, putBack);
+    QFETCH(QString, problem);
 
     const QString broken = Temp->filePath("broken");
     QVERIFY(MakeDisc(broken));
-    const QFileInfo entry(QDir(broken).filePath(remove));
+    const QFileInfo entry(remove == "." ? broken : QDir(broken).filePath(remove));
     if (entry.isDir())
         QVERIFY(QDir(entry.filePath()).removeRecursively());
     else
         QVERIFY(QFile::remove(entry.filePath()));
-    if (asFolder) {
-        if (entry.fileName() == "STREAM")
-            QVERIFY(WriteTestFile(entry.filePath()));
-        else
-            QVERIFY(QDir().mkpath(entry.filePath()));
-    }
+    if (putBack == "file")
+        QVERIFY(WriteTestFile(entry.filePath()));
+    else if (putBack == "folder")
+        QVERIFY(QDir().mkpath(entry.filePath()));
 
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
@@ -468,7 +480,7 @@ void tst_MainWindow::sourceWithoutStructure()
     Select(ui.playlistList, {"00003"});
 
     ui.sourceEdit->setText(Native(broken));
-    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!"});
+    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!\n" + problem.replace("<S>", Native(broken))});
     QCOMPARE(window.sourcePath(), Native(broken));
     // The window follows the text: no lists, and the line shows what Start runs.
     QVERIFY(window.playlistNames().isEmpty());
