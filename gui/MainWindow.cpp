@@ -165,9 +165,11 @@ void MainWindow::createControls()
         layout->addAnchored(edit, place, anchors);
         layout->addAbove(label, edit);
     };
-    const auto folderButton = [&](const QString& name, QLineEdit* beside) {
+    const auto folderButton = [&](const QString& name, const QString& purpose, QLineEdit* beside) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
+        button->setToolTip(purpose);
+        button->setAccessibleName(purpose);  // a picture alone says nothing to a screen reader
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIcon(QIcon(QStringLiteral(":/pictures/folder.png")));
@@ -193,10 +195,12 @@ void MainWindow::createControls()
     labelledEdit(m_sourceEdit, m_sourceLabel, QStringLiteral("sourceEdit"),
                  QStringLiteral("Source - Blu-ray folder"), {8, 20, 522, 23},
                  A::Left | A::Top | A::Right);
-    m_sourceBrowseButton = folderButton(QStringLiteral("sourceBrowseButton"), m_sourceEdit);
+    m_sourceBrowseButton = folderButton(QStringLiteral("sourceBrowseButton"),
+                                        QStringLiteral("Choose the source folder"), m_sourceEdit);
     labelledEdit(m_targetEdit, m_targetLabel, QStringLiteral("targetEdit"),
                  QStringLiteral("Target folder"), {8, 65, 522, 23}, A::Left | A::Top | A::Right);
-    m_targetBrowseButton = folderButton(QStringLiteral("targetBrowseButton"), m_targetEdit);
+    m_targetBrowseButton = folderButton(QStringLiteral("targetBrowseButton"),
+                                        QStringLiteral("Choose the target folder"), m_targetEdit);
 
     m_fullWithHeadsCheck = checkBox(QStringLiteral("fullWithHeadsCheck"),
                                     QStringLiteral("-F  full disc structure and a chunk from each m2ts file"),
@@ -225,6 +229,10 @@ void MainWindow::createControls()
                                   QStringLiteral(":/pictures/start.png"), {246, 184, 162, 42});
     m_stopButton = pictureButton(QStringLiteral("stopButton"), QStringLiteral("Stop"),
                                  QStringLiteral(":/pictures/stop.png"), {456, 184, 106, 42});
+    // Return and Enter press the focused button, as Space does.
+    m_startButton->setAutoDefault(true);
+    m_stopButton->setAutoDefault(true);
+    m_stopButton->setEnabled(false);  // nothing runs yet
 
     labelledEdit(m_commandLineEdit, m_commandLineLabel, QStringLiteral("commandLineEdit"),
                  QStringLiteral("Command-line"), {8, 376, 554, 23}, A::Left | A::Right | A::Bottom);
@@ -609,11 +617,20 @@ void MainWindow::showEnding(const RunEnding& ending)
     m_outputView->appendPlainText(ending.text());
 }
 
+// Stop is enabled only while an engine runs. The focus moves with the run:
+// from Start to Stop when it begins, back to Start when it ends.
 void MainWindow::updateStartButton()
 {
     const bool running = m_runner != nullptr;
+    if (running)
+        m_stopButton->setEnabled(true);
     m_startButton->setEnabled(!running);
     m_startButton->setText(running ? RunningText : m_startCaption);
+    if (!running) {
+        if (m_stopButton->hasFocus())
+            m_startButton->setFocus();
+        m_stopButton->setEnabled(false);
+    }
 }
 
 // Closing ends a running engine as Stop does, once the user agrees.

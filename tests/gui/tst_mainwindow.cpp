@@ -150,6 +150,14 @@ void tst_MainWindow::windowSettings()
         QVERIFY(button->autoRaise());
         QVERIFY(!button->icon().isNull());
     }
+    // A screen reader names the picture buttons; the pointer shows the same words.
+    QCOMPARE(ui.sourceBrowseButton->accessibleName(), QStringLiteral("Choose the source folder"));
+    QCOMPARE(ui.sourceBrowseButton->toolTip(), QStringLiteral("Choose the source folder"));
+    QCOMPARE(ui.targetBrowseButton->accessibleName(), QStringLiteral("Choose the target folder"));
+    QCOMPARE(ui.targetBrowseButton->toolTip(), QStringLiteral("Choose the target folder"));
+    // Nothing runs: Start is ready, Stop is not.
+    QVERIFY(ui.startButton->isEnabled());
+    QVERIFY(!ui.stopButton->isEnabled());
     QVERIFY(!ui.startButton->icon().isNull());
     QVERIFY(!ui.stopButton->icon().isNull());
     QCOMPARE(ui.folderDialog->fileMode(), QFileDialog::Directory);

@@ -150,6 +150,8 @@ private slots:
     void stopBeforeAnyOutput();
     void stopAfterTheEngineEnded();
     void oneEngineAtATime();
+    void keyboardStartsAndStops_data();
+    void keyboardStartsAndStops();
     void closingAsksFirst_data();
     void closingAsksFirst();
     void stopWhileOutputFloods();
@@ -593,6 +595,45 @@ void tst_Runner::oneEngineAtATime()
     QTest::qWait(300);
     QCOMPARE(Pids().size(), 1);
     QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});
+}
+
+void tst_Runner::keyboardStartsAndStops_data()
+{
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// A focused button is pressed by Return, Enter and Space; the focus goes from
+// Start to Stop while the engine runs, and back to Start when it has ended.
+void tst_Runner::keyboardStartsAndStops()
+{
+    QFETCH(int, key);
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ui.startButton->setFocus();
+    QTRY_VERIFY(ui.startButton->hasFocus());
+    QVERIFY(!ui.stopButton->isEnabled());
+
+    SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
+    QTest::keyClick(ui.startButton, Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+    QVERIFY(!(window.runner() == nullptr));
+    QVERIFY(ui.stopButton->isEnabled());
+    QVERIFY(ui.stopButton->hasFocus());
+
+    QTest::keyClick(ui.stopButton, Qt::Key(key));
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QVERIFY(!ProcessAlive(Pids().first()));
+    QCOMPARE(Ending(window), StoppedWords);
+    QVERIFY(!ui.stopButton->isEnabled());
+    QVERIFY(ui.startButton->hasFocus());
 }
 
 void tst_Runner::closingAsksFirst_data()
