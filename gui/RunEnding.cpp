@@ -139,12 +139,16 @@ QString RunEnding::text() const
     case Kind::Exited:
         break;
     }
+    // The size comes before the folder: a long path runs out of the view.
     if (exitCode == 0) {
-        QString where = restore ? QStringLiteral("the restored copy is in \"%1\"").arg(folder)
-                                : QStringLiteral("the copy is in \"%1\"").arg(folder);
-        if (size)
-            where += QStringLiteral(", ") + sizeText(*size);
-        return QStringLiteral("Finished (exit code 0): ") + where;
+        QString what;
+        if (restore)
+            what = size ? QStringLiteral("restored: %1 in \"%2\"").arg(sizeText(*size), folder)
+                        : QStringLiteral("restored in \"%1\"").arg(folder);
+        else
+            what = size ? QStringLiteral("a copy of %1 in \"%2\"").arg(sizeText(*size), folder)
+                        : QStringLiteral("the copy is in \"%1\"").arg(folder);
+        return QStringLiteral("Finished (exit code 0): ") + what;
     }
     QString words = QStringLiteral("Failed (exit code %1): %2").arg(exitCode).arg(exitCodeMeaning(exitCode));
     if (!errorText.isEmpty())

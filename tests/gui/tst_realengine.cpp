@@ -89,9 +89,9 @@ void tst_RealEngine::shareCopy()
     QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
     QCOMPARE(lines.mid(lines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
     // The window's words: where the copy went and its size (the clip's head and the navigation files).
-    QVERIFY2(lines.last().startsWith("Finished (exit code 0): the copy is in \"" + Native(target) + "\", "),
+    QVERIFY2(lines.last().startsWith("Finished (exit code 0): a copy of ")
+                 && lines.last().endsWith(" kB in \"" + Native(target) + "\""),
              qPrintable(lines.last()));
-    QVERIFY2(lines.last().endsWith(" kB"), qPrintable(lines.last()));
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
@@ -127,7 +127,8 @@ void tst_RealEngine::prepareThenRestore()
     const QStringList prepareLines = MemoLines(window);
     QVERIFY2(prepareLines.size() >= 3 && !prepareLines.contains(QString()), qPrintable(prepareLines.join(" | ")));
     QCOMPARE(prepareLines.mid(prepareLines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
-    QVERIFY2(prepareLines.last().startsWith("Finished (exit code 0): the copy is in \"" + Native(prepared) + "\""),
+    QVERIFY2(prepareLines.last().startsWith("Finished (exit code 0): a copy of ")
+                 && prepareLines.last().endsWith(" MB in \"" + Native(prepared) + "\""),
              qPrintable(prepareLines.last()));
     const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
     QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
@@ -146,8 +147,8 @@ void tst_RealEngine::prepareThenRestore()
     QCOMPARE(lines.at(1), QStringLiteral("Total-Progress: 100% <> File-Progress: 100%"));
     QCOMPARE(lines.mid(2, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
     // The restored folder and the size of what it holds.
-    QVERIFY2(lines.at(4).startsWith("Finished (exit code 0): the restored copy is in \"" + Native(prepared) + "\", ")
-                 && lines.at(4).endsWith(" MB"),
+    QVERIFY2(lines.at(4).startsWith("Finished (exit code 0): restored: ")
+                 && lines.at(4).endsWith(" MB in \"" + Native(prepared) + "\""),
              qPrintable(lines.at(4)));
     QCOMPARE(QFileInfo(clip).size(), qint64(BigClipSize));
     // Its real head (head chunk and the first middle copy) and its real end.

@@ -35,11 +35,13 @@ void tst_RunEnding::text_data()
     const QString stopped = "Stopped: the files are left as far as they got; run the same again to complete them "
                             "(exit code -1)";
     QTest::newRow("0, a copy") << K::Exited << 0 << false << qint64(245'312'000) << ""
-                               << R"(Finished (exit code 0): the copy is in "/srv/share/Movie", 245.3 MB)";
+                               << R"(Finished (exit code 0): a copy of 245.3 MB in "/srv/share/Movie")";
     QTest::newRow("0, a restore") << K::Exited << 0 << true << qint64(3'000'000'000) << ""
-                                  << R"(Finished (exit code 0): the restored copy is in "/srv/share/Movie", 3.0 GB)";
+                                  << R"(Finished (exit code 0): restored: 3.0 GB in "/srv/share/Movie")";
     QTest::newRow("0, size unknown") << K::Exited << 0 << false << qint64(-1) << ""
                                      << R"(Finished (exit code 0): the copy is in "/srv/share/Movie")";
+    QTest::newRow("0, a restore, size unknown") << K::Exited << 0 << true << qint64(-1) << ""
+                                                << R"(Finished (exit code 0): restored in "/srv/share/Movie")";
     QTest::newRow("1") << K::Exited << 1 << false << qint64(-1) << "" << "Failed (exit code 1): no source folder";
     QTest::newRow("2") << K::Exited << 2 << false << qint64(-1) << ""
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";

@@ -226,7 +226,7 @@ void tst_Runner::output_data()
                        R"(out Total-Progress: 100% <> File-Progress: 100%\r\n)", report}
         << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 100% <> File-Progress: 100%",
                        "Exit Code: 0", "Sarvo done!"}
-        << "Finished (exit code 0): the restored copy is in ";
+        << "Finished (exit code 0): restored: 6.1 kB in \"";
 }
 
 void tst_Runner::output()
@@ -390,7 +390,7 @@ void tst_Runner::endings_data()
             text += QStringLiteral(R"(\r\nError Text:\r\n)") + errorText;
         return QStringList{text + QStringLiteral(R"(\n\rSarvo done!\r\n)"), QStringLiteral("exit %1").arg(code)};
     };
-    QTest::newRow("0") << report(0) << R"(Finished (exit code 0): the copy is in "<out>", 6.2 kB)";
+    QTest::newRow("0") << report(0) << R"(Finished (exit code 0): a copy of 6.2 kB in "<out>")";
     QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder";
     QTest::newRow("2") << report(2)
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
