@@ -545,7 +545,8 @@ void MainWindow::onStopClicked()
 void MainWindow::onEngineOutput(const QByteArray& readBuffer, const QByteArray& outputText)
 {
     const QList<QByteArray> before = m_outputLines.lines();
-    m_outputLines.show(m_restoreMode, readBuffer, outputText);
+    // Shown as the run began, whatever the source field says now.
+    m_outputLines.show(m_runChoice.restoreMode, readBuffer, outputText);
     showOutputLines(before);
 }
 

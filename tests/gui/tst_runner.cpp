@@ -141,6 +141,7 @@ private slots:
     void pastedCommandLineRunsTheSame_data();
     void pastedCommandLineRunsTheSame();
     void afterAFailedCheckStartRunsTheText();
+    void outputKeepsTheRunsMode();
     void endings_data();
     void endings();
     void engineThatCannotStart();
@@ -377,6 +378,27 @@ void tst_Runner::afterAFailedCheckStartRunsTheText()
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QCOMPARE(EngineLines(window), QStringList({"0:[-t]", "1:[T]", "2:[" + missing + "]"}));
+}
+
+// A restore's output stays condensed when the source field changes while it runs.
+void tst_Runner::outputKeepsTheRunsMode()
+{
+    const QString prepared = Temp->filePath("prepared");
+    QVERIFY(MakePreparedDisc(prepared));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Native(prepared));
+    SetScript({R"(out Sarvo Start - Restore disc\r\nTotal-Progress: 10.0% <> File-Progress: 10.0%\r\n)", "sleep 300",
+               R"(out Total-Progress: 20.0% <> File-Progress: 20.0%\r\n)", "sleep 300",
+               R"(out Total-Progress: 30.0% <> File-Progress: 30.0%\r\n)"});
+    ui.startButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(MemoLines(window).size(), 2, 10000);
+    ui.sourceEdit->setText(Temp->filePath("elsewhere"));
+    QVERIFY(!window.restoreMode());
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(EngineLines(window),
+             QStringList({"Sarvo Start - Restore disc", "Total-Progress: 30.0% <> File-Progress: 30.0%"}));
+    QVERIFY2(Ending(window).startsWith("Finished (exit code 0): restored: "), qPrintable(Ending(window)));
 }
 
 void tst_Runner::endings_data()
