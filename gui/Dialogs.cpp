@@ -12,19 +12,19 @@ void DesktopDialogs::showError(QWidget* parent, const QString& text)
     box.exec();
 }
 
+bool DesktopDialogs::ask(QWidget* parent, const QString& question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("SarvoGUI"), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> DesktopDialogs::chooseFolder(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
-}
-
-bool DesktopDialogs::askYesNo(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("SarvoGUI"), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
 }
 
 bool DesktopDialogs::openFile(const QString& path)

@@ -16,12 +16,13 @@ public:
     // A modal error message box titled "SarvoGUI" with one OK button.
     virtual void showError(QWidget* parent, const QString& text) = 0;
 
+    // A modal question box titled "SarvoGUI" with Yes and No, No as the
+    // default; true for Yes.
+    virtual bool ask(QWidget* parent, const QString& question) = 0;
+
     // Shows the folder dialog modally, as it is set up; the chosen folder
     // with native separators, or nothing when the user cancelled.
     virtual std::optional<QString> chooseFolder(QFileDialog& dialog) = 0;
-
-    // A modal question box titled "SarvoGUI" with Yes and No; true for Yes.
-    virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
 
     // Asks the desktop to open `path` with the program associated with its
     // type; false when the request was refused.
@@ -31,7 +32,7 @@ public:
 class DesktopDialogs : public Dialogs {
 public:
     void showError(QWidget* parent, const QString& text) override;
+    bool ask(QWidget* parent, const QString& question) override;
     std::optional<QString> chooseFolder(QFileDialog& dialog) override;
-    bool askYesNo(QWidget* parent, const QString& text) override;
     bool openFile(const QString& path) override;
 };

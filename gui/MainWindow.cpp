@@ -6,7 +6,9 @@
 #include "EngineProcess.h"
 #include "EngineRunner.h"
 #include "OutputView.h"
+#include "RunEnding.h"
 #include "RunEstimate.h"
+#include "SourceProblem.h"
 #include "TaskbarProgress.h"
 
 #include <QCheckBox>
@@ -44,7 +46,6 @@ const QSize ClientSize(570, 438);
 const int StatusBarTop = 416;
 const QSize PictureSize(32, 32);
 
-const QString NoStructureText = QStringLiteral("No Blu-ray struture found!");
 const QString StartText = QStringLiteral("Start");
 const QString StartRestoreText = QStringLiteral("Start restore");
 const QString RunningText = QStringLiteral("Running…");
@@ -221,9 +222,11 @@ void MainWindow::createControls()
         layout->addAnchored(edit, place, anchors);
         layout->addAbove(label, edit);
     };
-    const auto folderButton = [&](const QString& name, QLineEdit* beside) {
+    const auto folderButton = [&](const QString& name, const QString& purpose, QLineEdit* beside) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
+        button->setToolTip(purpose);
+        button->setAccessibleName(purpose);  // a picture alone says nothing to a screen reader
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIcon(QIcon(QStringLiteral(":/pictures/folder.png")));
@@ -249,10 +252,12 @@ void MainWindow::createControls()
     labelledEdit(m_sourceEdit, m_sourceLabel, QStringLiteral("sourceEdit"),
                  QStringLiteral("Source - Blu-ray folder"), {8, 20, 522, 23},
                  A::Left | A::Top | A::Right);
-    m_sourceBrowseButton = folderButton(QStringLiteral("sourceBrowseButton"), m_sourceEdit);
+    m_sourceBrowseButton = folderButton(QStringLiteral("sourceBrowseButton"),
+                                        QStringLiteral("Choose the source folder"), m_sourceEdit);
     labelledEdit(m_targetEdit, m_targetLabel, QStringLiteral("targetEdit"),
                  QStringLiteral("Target folder"), {8, 65, 522, 23}, A::Left | A::Top | A::Right);
-    m_targetBrowseButton = folderButton(QStringLiteral("targetBrowseButton"), m_targetEdit);
+    m_targetBrowseButton = folderButton(QStringLiteral("targetBrowseButton"),
+                                        QStringLiteral("Choose the target folder"), m_targetEdit);
 
     m_fullWithHeadsCheck = checkBox(QStringLiteral("fullWithHeadsCheck"),
                                     QStringLiteral("-F  full disc structure and a chunk from each m2ts file"),
@@ -277,6 +282,10 @@ void MainWindow::createControls()
                                   QStringLiteral(":/pictures/start.png"), {288, 184, 162, 42});
     m_stopButton = pictureButton(QStringLiteral("stopButton"), QStringLiteral("Stop"),
                                  QStringLiteral(":/pictures/stop.png"), {456, 184, 106, 42});
+    // Return and Enter press the focused button, as Space does.
+    m_startButton->setAutoDefault(true);
+    m_stopButton->setAutoDefault(true);
+    m_stopButton->setEnabled(false);  // nothing runs yet
 
     labelledEdit(m_commandLineEdit, m_commandLineLabel, QStringLiteral("commandLineEdit"),
                  QStringLiteral("Command-line"), {8, 376, 554, 23}, A::Left | A::Right | A::Bottom);
@@ -414,26 +423,39 @@ void MainWindow::onSourceEditingFinished()
     if (!std::exchange(m_sourceUnchecked, false))
         return;
     if (!m_sourcePath.isEmpty() && !checkSourceFolder())
-        m_desktop->showError(this, NoStructureText);
+        m_desktop->showError(this, sourceProblemText(m_sourcePath));
 }
 
+// The window follows the text: a text that is no Blu-ray folder shows no
+// lists and no restore, and the command line shows what Start would run on.
 void MainWindow::takeSource(bool quiet)
 {
     m_sourcePath = m_sourceEdit->text();
     m_sourceUnchecked = false;
-    if (m_sourcePath.isEmpty())
-        return;
-    if (!checkSourceFolder()) {
-        if (quiet)
-            m_sourceUnchecked = true;
-        else
-            m_desktop->showError(this, NoStructureText);
-        return;
+    const bool isDisc = !m_sourcePath.isEmpty() && checkSourceFolder();
+    if (isDisc) {
+        scanLists();
+    } else {
+        m_restoreMode = false;
+        // The lists go before their names: clearing a selection asks for them.
+        m_playlistList->clear();
+        m_clipList->clear();
+        m_playlistNames.clear();
+        m_clipNames.clear();
+        m_listing = DiscListing();
+        m_details = DiscDetails();
+        m_detailsTimer->stop();
+        m_detailsReader->cancel();
     }
-    scanLists();
     m_startCaption = m_restoreMode ? StartRestoreText : StartText;
     updateStartButton();
     updateCommandLine();
+    if (isDisc || m_sourcePath.isEmpty())
+        return;
+    if (quiet)
+        m_sourceUnchecked = true;
+    else
+        m_desktop->showError(this, sourceProblemText(m_sourcePath));
 }
 
 void MainWindow::setDriveSpaceSource(std::function<DriveSpace(const QString&)> source)
@@ -500,7 +522,7 @@ EngineChoice MainWindow::choice() const
 
 void MainWindow::updateCommandLine()
 {
-    m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice()));
+    m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice(), commandLineQuoting()));
     m_commandLineEdit->setCursorPosition(0);  // show the line from its start
     updateStatusLine();
 }
@@ -551,7 +573,7 @@ bool MainWindow::confirmSpace()
     const DriveSpace space = runDriveSpace();
     if (space.available < 0 || space.available >= estimate.bytes || (m_restoreMode && space.sharesExtents))
         return true;
-    return m_desktop->askYesNo(this, QStringLiteral("The run will write %1, but the %2 drive has only %3 free.\n"
+    return m_desktop->ask(this, QStringLiteral("The run will write %1, but the %2 drive has only %3 free.\n"
                                                     "Start anyway?")
                                          .arg(formatSize(estimate.bytes),
                                               m_restoreMode ? QStringLiteral("source's") : QStringLiteral("target's"),
@@ -560,14 +582,12 @@ bool MainWindow::confirmSpace()
 
 // ---- Source scan -----------------------------------------------------------
 
-// Whether it was prepared for a restore is noted whenever BDMV is there, also
-// when the rest of the structure is missing; the lists change only with a
-// source that passes the check.
+// A Blu-ray folder holds BDMV with CLIPINF, PLAYLIST, STREAM, index.bdmv and
+// MovieObject.bdmv. It was prepared for a restore when STREAM holds restore.disc.
 bool MainWindow::checkSourceFolder()
 {
     const DiscListing listing = DiscScan::list(m_sourcePath);
-    if (listing.bdmvFound)
-        m_restoreMode = listing.restoreMode;
+    m_restoreMode = listing.structureFound && listing.restoreMode;
     if (listing.structureFound)
         m_listing = listing;
     return listing.structureFound;
@@ -575,6 +595,9 @@ bool MainWindow::checkSourceFolder()
 
 void MainWindow::scanLists()
 {
+    // The old items go before their names: clearing a selection asks for them.
+    m_playlistList->clear();
+    m_clipList->clear();
     m_playlistNames = m_listing.playlistNames;
     fillList(m_playlistList, m_playlistNames);
     m_clipNames = m_listing.clipNames;
@@ -700,6 +723,7 @@ void MainWindow::onStartClicked()
 
     auto* runner = new EngineRunner(this);
     m_runner = runner;
+    m_runChoice = choice();
     connect(runner, &EngineRunner::outputRead, this, &MainWindow::onEngineOutput);
     connect(runner, &EngineRunner::failedToStart, this, &MainWindow::onEngineFailedToStart);
     connect(runner, &EngineRunner::finished, this, &MainWindow::onEngineFinished);
@@ -722,10 +746,11 @@ void MainWindow::onStopClicked()
 
 void MainWindow::onEngineOutput(const QByteArray& readBuffer, const QByteArray&)
 {
+    // Shown as the run began, whatever the source field says now.
     const QByteArray shown = m_progress.take(readBuffer);
     if (!shown.isEmpty()) {
         m_shownOutput += shown;
-        m_outputView->showOutput(m_restoreMode, shown, m_shownOutput);
+        m_outputView->showOutput(m_runChoice.restoreMode, shown, m_shownOutput);
     }
     showProgress();
 }
@@ -751,8 +776,10 @@ void MainWindow::onEngineFailedToStart(const QString& program, const QString& re
 
 void MainWindow::onEngineFinished()
 {
-    if (m_runner)
+    if (m_runner) {
+        showEnding(runEnding(*m_runner, m_runChoice));
         m_runner->deleteLater();
+    }
     m_runner = nullptr;
     updateStartButton();
     m_progressBar->hide();
@@ -761,15 +788,41 @@ void MainWindow::onEngineFinished()
     updateStatusLine();
 }
 
+// The window's words after the engine's own lines.
+void MainWindow::showEnding(const RunEnding& ending)
+{
+    m_outputView->appendPlainText(ending.text());
+}
+
+// Stop is enabled only while an engine runs. The focus moves with the run:
+// from Start to Stop when it begins, back to Start when it ends.
 void MainWindow::updateStartButton()
 {
     const bool running = m_runner != nullptr;
+    if (running)
+        m_stopButton->setEnabled(true);
     m_startButton->setEnabled(!running);
     m_startButton->setText(running ? RunningText : m_startCaption);
+    if (!running) {
+        if (m_stopButton->hasFocus())
+            m_startButton->setFocus();
+        m_stopButton->setEnabled(false);
+    }
 }
 
+// Closing ends a running engine as Stop does, once the user agrees.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_runner) {
+        const QString question = m_runChoice.restoreMode
+                                     ? tr("A restore is running. Stop it and close?")
+                                     : tr("A copy is running. Stop it and close?");
+        // The engine may end while the question is open: then nothing is left to stop.
+        if (!m_desktop->ask(this, question) && m_runner) {
+            event->ignore();
+            return;
+        }
+    }
     stopEngineAndWait();
     QWidget::closeEvent(event);
 }

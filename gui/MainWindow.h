@@ -22,6 +22,7 @@ class TaskbarProgress;
 class QProgressBar;
 class QStatusBar;
 class QTimer;
+struct RunEnding;
 class QCheckBox;
 class QFileDialog;
 class QLabel;
@@ -122,6 +123,7 @@ private:
     bool openListedFile(const QString& path);
     static void setFieldText(QLineEdit* field, const QString& text);
     void stopEngineAndWait();
+    void showEnding(const RunEnding& ending);
 
     // Controls
     QLineEdit* m_sourceEdit = nullptr;
@@ -165,6 +167,7 @@ private:
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed
     QString m_engineProgram;
     QPointer<EngineRunner> m_runner;
+    EngineChoice m_runChoice;       // what the running engine was started with
     EngineProgress m_progress;
     QByteArray m_shownOutput;       // the run's output without the machine progress lines
     QElapsedTimer m_runClock;

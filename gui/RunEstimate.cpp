@@ -80,12 +80,10 @@ RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing, 
                 estimate.clips.append(listing.clipEntries.at(chosen));
         }
     }
-    // -F copies heads only: the engine drops -r with it.
-    const bool prepare = choice.prepareRestore && !choice.fullWithHeads;
     for (const QString& clip : estimate.clips) {
         for (qsizetype i = 0; i < listing.clipEntries.size(); ++i) {
             if (listing.clipEntries.at(i).compare(clip, Qt::CaseInsensitive) == 0 && details.clips.at(i).isFile) {
-                estimate.bytes += clipBytesWritten(details.clips.at(i).size, prepare);
+                estimate.bytes += clipBytesWritten(details.clips.at(i).size, choice.prepareRestore);
                 break;
             }
         }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <memory>
@@ -27,17 +28,17 @@ class FakeDialogs : public Dialogs {
 public:
     void showError(QWidget*, const QString& text) override { Errors.append(text); }
 
+    bool ask(QWidget*, const QString& question) override
+    {
+        Questions.append(question);
+        return Answer;
+    }
+
     std::optional<QString> chooseFolder(QFileDialog& dialog) override
     {
         FolderTitles.append(dialog.windowTitle());
         FolderDialogs.append(&dialog);
         return NextFolder;
-    }
-
-    bool askYesNo(QWidget*, const QString& text) override
-    {
-        Questions.append(text);
-        return Answer;
     }
 
     bool openFile(const QString& path) override
@@ -47,13 +48,13 @@ public:
     }
 
     QStringList Errors;
+    QStringList Questions;
+    bool Answer = true;  // Yes
     QStringList FolderTitles;
     QList<const QFileDialog*> FolderDialogs;
     std::optional<QString> NextFolder;
     QStringList Opened;
     bool OpenResult = true;
-    QStringList Questions;
-    bool Answer = false;
 };
 
 // The window's controls, found by their object names as a user's tools see them.
@@ -218,6 +219,20 @@ inline QString ExpectedEnginePath()
     const QString name = QStringLiteral("Sarvo");
 #endif
     return Native(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+}
+
+// A folder or program path as the command line shows it: in double quotes on
+// Windows; on Linux bare, or in single quotes when a shell would take a
+// character of it. Enough for the plain paths of these tests: no quotes, no
+// backslash at the end.
+inline QString Shown(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('"') + path + QLatin1Char('"');
+#else
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9@%+=:,./_-]+$"));
+    return plain.match(path).hasMatch() ? path : QLatin1Char('\'') + path + QLatin1Char('\'');
+#endif
 }
 
 inline QStringList MemoLines(const MainWindow& window)

@@ -226,8 +226,10 @@ void tst_DiscScan::estimate_data()
     QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << chunk;
     QTest::newRow("-F: all clips")
         << "F" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << 3 * chunk + 6144;
-    QTest::newRow("-F drops -r") << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"}
-                                 << 3 * chunk + 6144;
+    QTest::newRow("-F with -r: every clip prepared")
+        << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"}
+        << ::clipBytesWritten(3'000'000'000, true) + ::clipBytesWritten(600'000'000, true)
+               + ::clipBytesWritten(3'600'000'000, true) + 6144;
     QTest::newRow("playlist") << "p:00001" << QStringList{"00001.m2ts", "00002.m2ts"} << 2 * chunk;
     QTest::newRow("playlists, then clips, each once")
         << "p:00001,00003 m:00002,00009" << QStringList{"00001.m2ts", "00002.m2ts", "00009.m2ts"} << 2 * chunk + 6144;

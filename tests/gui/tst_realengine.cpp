@@ -38,6 +38,7 @@ private slots:
     void init();
     void cleanup();
     void shareCopy();
+    void prepareThenRestore_data();
     void prepareThenRestore();
     void writtenBytesMatchTheEngine_data();
     void writtenBytesMatchTheEngine();
@@ -85,22 +86,36 @@ void tst_RealEngine::shareCopy()
     ui.targetEdit->setText(Native(target));
     ui.fullStructureCheck->setChecked(true);
     ui.playlistList->topLevelItem(1)->setSelected(true);
-    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -f -p 00002 -t \"" + Native(target)
-                                              + "\" \"" + Native(source) + "\"");
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -f -p 00002 -t " + Shown(Native(target)) + " " + Shown(Native(source)));
     RunAndWait();
 
     const QStringList lines = MemoLines(window);
     QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
     QVERIFY2(!lines.contains(QString()), qPrintable(lines.join(" | ")));
     QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
-    QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(lines.mid(lines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    // The window's words: where the copy went and its size (the clip's head and the navigation files).
+    QVERIFY2(lines.last().startsWith("Finished (exit code 0): a copy of ")
+                 && lines.last().endsWith(" kB in \"" + Native(target) + "\""),
+             qPrintable(lines.last()));
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
 }
 
+void tst_RealEngine::prepareThenRestore_data()
+{
+    QTest::addColumn<bool>("fullWithHeads");  // -F ticked beside -r
+
+    QTest::newRow("-r") << false;
+    QTest::newRow("-F -r") << true;
+}
+
 void tst_RealEngine::prepareThenRestore()
 {
+    QFETCH(bool, fullWithHeads);
+
     bdgen::Disc disc;
     disc.clips = {{"00001", BigClipSize}};
     disc.playlists = {{"00001", {{"00001", {}}}, {}}};
@@ -113,13 +128,18 @@ void tst_RealEngine::prepareThenRestore()
     ui.sourceEdit->setText(Native(source));
     ui.targetEdit->setText(Native(prepared));
     ui.prepareRestoreCheck->setChecked(true);
+    ui.fullWithHeadsCheck->setChecked(fullWithHeads);
     RunAndWait();
     // The start line, the tick row and the report, as in a share copy.
     const QStringList prepareLines = MemoLines(window);
     QVERIFY2(prepareLines.size() >= 3 && !prepareLines.contains(QString()), qPrintable(prepareLines.join(" | ")));
-    QCOMPARE(prepareLines.mid(prepareLines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(prepareLines.mid(prepareLines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QVERIFY2(prepareLines.last().startsWith("Finished (exit code 0): a copy of ")
+                 && prepareLines.last().endsWith(" MB in \"" + Native(prepared) + "\""),
+             qPrintable(prepareLines.last()));
     const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
     QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
+    QVERIFY(QFileInfo::exists(prepared + "/BDMV/STREAM/restore.disc"));
 
     // The prepared copy as source: restore mode.
     ui.sourceEdit->setText(Native(prepared));
@@ -129,10 +149,14 @@ void tst_RealEngine::prepareThenRestore()
 
     // The start line, the newest progress line and the report.
     const QStringList lines = MemoLines(window);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.at(0), QStringLiteral("Sarvo Start - Restore disc"));
     QCOMPARE(lines.at(1), QStringLiteral("Total-Progress: 100% <> File-Progress: 100%"));
-    QCOMPARE(lines.mid(2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(lines.mid(2, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    // The restored folder and the size of what it holds.
+    QVERIFY2(lines.at(4).startsWith("Finished (exit code 0): restored: ")
+                 && lines.at(4).endsWith(" MB in \"" + Native(prepared) + "\""),
+             qPrintable(lines.at(4)));
     QCOMPARE(QFileInfo(clip).size(), qint64(BigClipSize));
     // Its real head (head chunk and the first middle copy) and its real end.
     const std::uint64_t head = 2 * 20'951'040ull;
@@ -151,6 +175,7 @@ void tst_RealEngine::writtenBytesMatchTheEngine_data()
     QTest::newRow("-F") << QStringList{"F"};
     QTest::newRow("-r: the largest clip, cut") << QStringList{"r"};
     QTest::newRow("-r: small clips whole") << QStringList{"r", "p:00002"};
+    QTest::newRow("-F -r: every clip prepared") << QStringList{"F", "r"};
 }
 
 void tst_RealEngine::writtenBytesMatchTheEngine()
