@@ -28,12 +28,20 @@ OutputView::OutputView(QWidget* parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setAcceptDrops(false);
     setUndoRedoEnabled(false);  // output is never undone; keeps long runs lean
+    QScrollBar* scroll = verticalScrollBar();
+    connect(scroll, &QScrollBar::valueChanged, this,
+            [this, scroll](int value) { m_followNewest = value == scroll->maximum(); });
+    connect(scroll, &QScrollBar::rangeChanged, this, [this, scroll](int, int maximum) {
+        if (m_followNewest)
+            scroll->setValue(maximum);
+    });
 }
 
 void OutputView::clearOutput()
 {
     clear();
     m_lines = OutputLines();
+    m_followNewest = true;
 }
 
 void OutputView::showOutput(bool restoreMode, const QByteArray& readBuffer, const QByteArray& outputText)
@@ -56,7 +64,7 @@ void OutputView::showLines(const QList<QByteArray>& before)
         return;
 
     QScrollBar* scroll = verticalScrollBar();
-    const bool followNewest = scroll->value() == scroll->maximum();
+    const bool followNewest = m_followNewest;
     const int keptValue = scroll->value();
 
     QTextCursor cursor(document());

@@ -1,6 +1,7 @@
 // The view of the engine's output: shows the lines that OutputLines keeps,
 // editing only what changed, and keeps the newest line in view unless the
-// user has scrolled away from it.
+// user has scrolled away from it, also when a long line brings the
+// horizontal scroll bar and so changes the vertical range later.
 #pragma once
 
 #include "OutputLines.h"
@@ -21,4 +22,5 @@ private:
     void showLines(const QList<QByteArray>& before);
 
     OutputLines m_lines;
+    bool m_followNewest = true;  // the view stays at the newest line, until the user scrolls away
 };
