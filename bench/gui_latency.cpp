@@ -9,8 +9,15 @@
 // Usage: sarvogui_latency PREPARED_FOLDER [--idle-seconds N] [--interval-ms N]
 // Prints p50, p95 and max lateness in milliseconds for both, and the run's
 // length and output.
+//
+// With --scan PLAYLISTS CLIPS [--work DIR] it measures the disc scan instead:
+// it writes a disc of that many playlists (1 to 20 PlayItems each) and clips
+// (sparse files of 300 kB to 30 GB), sets it as the source from inside the
+// sampled event loop, and prints the time until the names are listed and
+// until the lengths and sizes are shown, with the lateness meanwhile.
 #include "EngineRunner.h"
 #include "MainWindow.h"
+#include "bdgen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +26,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,12 +102,90 @@ void Print(const char* what, const Figures& f)
                 f.p95, f.max, f.maxAt, f.samples);
 }
 
+// A disc of `playlists` playlists and `clips` clips under `root`.
+bool WriteScanDisc(const QString& root, int playlists, int clips)
+{
+    const QDir dir(root);
+    if (!dir.mkpath("BDMV/CLIPINF") || !dir.mkpath("BDMV/PLAYLIST") || !dir.mkpath("BDMV/STREAM"))
+        return false;
+    for (const char* name : {"BDMV/index.bdmv", "BDMV/MovieObject.bdmv"}) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+            return false;
+    }
+    const auto number = [](int n) { return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')); };
+    std::vector<bdgen::Clip> sizes;
+    for (int c = 0; c < clips; ++c) {
+        const qint64 size = 300'000 + qint64(c % 100) * 300'000'000;
+        sizes.push_back({number(c).toStdString(), std::uint64_t(size)});
+        QFile file(dir.filePath("BDMV/STREAM/" + number(c) + ".m2ts"));
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            return false;
+    }
+    for (int p = 0; p < playlists; ++p) {
+        bdgen::Playlist playlist{number(p).toStdString(), {}, {}};
+        for (int i = 0; i < 1 + p % 20; ++i)
+            playlist.items.push_back({number((p * 7 + i) % clips).toStdString(), {}});
+        const std::string bytes = bdgen::MplsBytes(playlist, sizes);
+        QFile file(dir.filePath("BDMV/PLAYLIST/" + number(p) + ".mpls"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            return false;
+    }
+    return true;
+}
+
+int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
+{
+    QTemporaryDir temporary;
+    const QString root = (work.isEmpty() ? temporary.path() : work) + QStringLiteral("/ScanDisc");
+    QElapsedTimer writing;
+    writing.start();
+    if (!WriteScanDisc(root, playlists, clips)) {
+        std::fprintf(stderr, "could not write the disc at %s\n", qPrintable(root));
+        return 1;
+    }
+    std::printf("wrote %d playlists and %d clips in %.2f s\n", playlists, clips, double(writing.elapsed()) / 1000);
+
+    MainWindow window;
+    window.show();
+    auto* sourceEdit = window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"));
+    auto* playlistList = window.findChild<QTreeWidget*>(QStringLiteral("playlistList"));
+    QElapsedTimer settle;
+    settle.start();
+    SampleLateness(intervalMs, [&] { return settle.elapsed() >= 500; });
+
+    bool shown = false;
+    qint64 listedNs = -1, shownNs = -1;
+    QElapsedTimer scanClock;
+    QObject::connect(&window, &MainWindow::detailsShown, [&] {
+        shownNs = scanClock.nsecsElapsed();
+        shown = true;
+    });
+    // The source is set from inside the sampled loop, so that the listing's
+    // own time counts in the lateness.
+    QTimer::singleShot(intervalMs / 2, [&] {
+        scanClock.start();
+        sourceEdit->setText(QDir::toNativeSeparators(root));
+        listedNs = scanClock.nsecsElapsed();
+    });
+    const Figures scanning = Summarise(SampleLateness(intervalMs, [&] { return shown; }));
+    std::printf("timer every %d ms on the GUI thread; lateness is how much later it ran than asked\n", intervalMs);
+    std::printf("names listed after %.1f ms (%d playlists); lengths and sizes shown after %.1f ms\n",
+                double(listedNs) / 1e6, playlistList->topLevelItemCount(), double(shownNs) / 1e6);
+    Print("during the scan:", scanning);
+    return playlistList->topLevelItemCount() == playlists && !playlistList->topLevelItem(0)->text(1).isEmpty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QLatin1String("--scan")) {
+        const QString work = args.size() >= 5 && args[3] == QLatin1String("--work") ? args[4] : QString();
+        return MeasureScan(args[1].toInt(), args[2].toInt(), work, 4);
+    }
     int idleSeconds = 3;
     int intervalMs = 4;
     QString prepared;

@@ -4,7 +4,11 @@
 # and lets the window restore it while a timer on the GUI thread measures its
 # lateness (see gui_latency.cpp). Figures for an idle window come first.
 #
-# Usage: bench/run-gui-latency.sh [--size BYTES] [--work DIR] [--runs N]
+# With --scan it measures the disc scan instead: a disc of 2,000 playlists and
+# 3,000 clips (sparse) is set as the source, and the time until the lists show
+# the names and then the lengths and sizes is printed with the lateness.
+#
+# Usage: bench/run-gui-latency.sh [--scan] [--size BYTES] [--work DIR] [--runs N]
 #   --size   the clip's size (default 3,000,000,000)
 #   --work   where the disc is written (default: a temporary folder in /var/tmp)
 #   --runs   restores in a row (default 3)
@@ -15,12 +19,14 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 size=3000000000
 work=""
 runs=3
+scan=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --scan) scan=1; shift ;;
     --size) size="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "run-gui-latency.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -32,10 +38,6 @@ if [ -z "$work" ]; then
   trap 'rm -rf "$work"' EXIT
 fi
 
-echo "== Writing a disc with a clip of $size bytes"
-rm -rf "$work/Disc"
-"$bin/bdgen" "$work/Disc" --clip "00001:$size" --playlist 00000:00001 >/dev/null
-
 run_window() {
   if command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
@@ -43,6 +45,21 @@ run_window() {
     QT_QPA_PLATFORM=offscreen "$@"
   fi
 }
+
+if [ "$scan" = 1 ]; then
+  for run in $(seq 1 "$runs"); do
+    rm -rf "$work/ScanDisc"
+    echo
+    echo "== Run $run: scan of 2,000 playlists and 3,000 clips"
+    run_window "$bin/sarvogui_latency" --scan 2000 3000 --work "$work"
+  done
+  exit 0
+fi
+
+echo "== Writing a disc with a clip of $size bytes"
+rm -rf "$work/Disc"
+"$bin/bdgen" "$work/Disc" --clip "00001:$size" --playlist 00000:00001 >/dev/null
+
 
 for run in $(seq 1 "$runs"); do
   rm -rf "$work/Prepared"

@@ -1,13 +1,14 @@
-// The playlist reader on arbitrary bytes. It either lists one five-character
-// name per PlayItem or raises "Stream read error"; anything else (another
-// exception, a crash, a read past the buffer) is a finding.
+// The playlist readers on arbitrary bytes. Each either reads the playlist or
+// raises ReadOverrun; anything else (another exception, a crash, a read past
+// the buffer) is a finding. Where both read, they agree on the clips, and the
+// whole reader's figures stay inside what the bytes can hold.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Playlist.h"
-#include "Worker.h"
 
 namespace {
 
@@ -21,21 +22,46 @@ bool DeclaredItemCount(std::string_view bytes, std::uint64_t& count) {
   return true;
 }
 
+void CheckWholeReader(std::string_view bytes, const std::vector<std::string>* names) {
+  try {
+    const sv::PlaylistInfo info = sv::ReadPlaylist(bytes);
+    if (names && names->size() != info.items.size()) std::abort();
+    std::uint64_t duration = 0;
+    for (std::size_t i = 0; i < info.items.size(); ++i) {
+      const auto& item = info.items[i];
+      if (item.clip.size() != 5 || (names && item.clip != (*names)[i])) std::abort();
+      if (item.Duration() > UINT32_MAX) std::abort();
+      // Each further angle takes 10 bytes of the file.
+      if (item.angleClips.size() * 10 > bytes.size()) std::abort();
+      for (const auto& clip : item.angleClips)
+        if (clip.size() != 5) std::abort();
+      duration += item.Duration();
+    }
+    if (info.Duration() != duration) std::abort();
+    if (info.marks.size() * 14 > bytes.size() || info.ChapterCount() > info.marks.size()) std::abort();
+    if (info.AngleCount() < 1 || info.AngleCount() > 256) std::abort();
+  } catch (const sv::ReadOverrun&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::uint64_t declared = 0;
   const bool hasHeader = DeclaredItemCount(bytes, declared);
+  std::vector<std::string> names;
+  bool namesRead = false;
   try {
-    const auto names = sv::PlaylistClipNames(bytes);
+    names = sv::PlaylistClipNames(bytes);
+    namesRead = true;
     if (!hasHeader || names.size() != declared) std::abort();
     for (const auto& name : names) {
       if (name.size() != 5) std::abort();
       (void)sv::IsSafeClipName(name);
     }
-  } catch (const sv::WorkerError& error) {
-    if (std::string_view(error.what()) != sv::StreamReadError) std::abort();
+  } catch (const sv::ReadOverrun&) {
   }
+  CheckWholeReader(bytes, namesRead ? &names : nullptr);
   return 0;
 }

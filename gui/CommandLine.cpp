@@ -1,57 +1,99 @@
 #include "CommandLine.h"
 
+#include <QList>
+
+#include <algorithm>
+
 namespace {
 
-QString quoted(const QString& text)
+struct Argument {
+    QString text;
+    bool isPath = false;
+};
+
+// The engine's arguments, from which both the preview and the list that
+// Start hands over are made: what runs is what is shown.
+QList<Argument> engineArguments(const EngineChoice& c)
 {
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    if (c.restoreMode)
+        return {{QStringLiteral("-R")}, {c.sourcePath, true}};
+
+    QList<Argument> args;
+    if (c.fullWithHeads) {
+        args.append({QStringLiteral("-F")});
+    } else {
+        if (c.fullStructure)
+            args.append({QStringLiteral("-f")});
+        if (!c.playlistNumbers.isEmpty())
+            args << Argument{QStringLiteral("-p")} << Argument{c.playlistNumbers};
+        if (!c.clipNumbers.isEmpty())
+            args << Argument{QStringLiteral("-m")} << Argument{c.clipNumbers};
+    }
+    if (c.prepareRestore)
+        args.append({QStringLiteral("-r")});
+    args << Argument{QStringLiteral("-t")} << Argument{c.targetPath, true} << Argument{c.sourcePath, true};
+    return args;
+}
+
+// CommandLineToArgvW's rule: 2n backslashes before a quote give n and end or
+// start quoting, 2n+1 give n and a literal quote; other backslashes are plain.
+QString windowsQuoted(const QString& text)
+{
+    QString quoted(QLatin1Char('"'));
+    qsizetype backslashes = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quoted += QString(2 * backslashes + 1, QLatin1Char('\\'));
+        else
+            quoted += QString(backslashes, QLatin1Char('\\'));
+        quoted += c;
+        backslashes = 0;
+    }
+    return quoted + QString(2 * backslashes, QLatin1Char('\\')) + QLatin1Char('"');
+}
+
+bool isShellSafe(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral("@%+=:,./_-").contains(c);
 }
 
 }  // namespace
 
-QString commandLinePreview(const QString& enginePath, const EngineChoice& c)
+QString quotedArgument(const QString& argument, Quoting quoting, bool isPath)
+{
+    if (quoting == Quoting::Windows) {
+        const bool bare = !isPath && !argument.isEmpty()
+                          && !argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('\t'))
+                          && !argument.contains(QLatin1Char('"'));
+        return bare ? argument : windowsQuoted(argument);
+    }
+    if (!argument.isEmpty() && std::all_of(argument.begin(), argument.end(), isShellSafe))
+        return argument;
+    QString quoted = argument;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString commandLinePreview(const QString& enginePath, const EngineChoice& c, Quoting quoting)
 {
     if (c.sourcePath.isEmpty() || (!c.restoreMode && c.targetPath.isEmpty()))
         return {};
 
-    QString line = quoted(enginePath);
-    if (c.restoreMode)
-        return line + QStringLiteral(" -R ") + quoted(c.sourcePath);
-
-    if (c.fullWithHeads) {
-        line += QStringLiteral(" -F");
-    } else {
-        if (c.fullStructure)
-            line += QStringLiteral(" -f");
-        if (!c.playlistNumbers.isEmpty())
-            line += QStringLiteral(" -p ") + c.playlistNumbers;
-        if (!c.clipNumbers.isEmpty())
-            line += QStringLiteral(" -m ") + c.clipNumbers;
-    }
-    if (c.prepareRestore)
-        line += QStringLiteral(" -r");
-    return line + QStringLiteral(" -t ") + quoted(c.targetPath) + QLatin1Char(' ')
-           + quoted(c.sourcePath);
+    QString line = quotedArgument(enginePath, quoting, true);
+    for (const Argument& arg : engineArguments(c))
+        line += QLatin1Char(' ') + quotedArgument(arg.text, quoting, arg.isPath);
+    return line;
 }
 
 QStringList engineArgumentList(const EngineChoice& c)
 {
-    if (c.restoreMode)
-        return {QStringLiteral("-R"), c.sourcePath};
-
     QStringList args;
-    if (c.fullWithHeads) {
-        args << QStringLiteral("-F");
-    } else {
-        if (c.fullStructure)
-            args << QStringLiteral("-f");
-        if (c.prepareRestore)
-            args << QStringLiteral("-r");
-        if (!c.playlistNumbers.isEmpty())
-            args << QStringLiteral("-p") << c.playlistNumbers;
-        if (!c.clipNumbers.isEmpty())
-            args << QStringLiteral("-m") << c.clipNumbers;
-    }
-    args << QStringLiteral("-t") << c.targetPath << c.sourcePath;
+    for (const Argument& arg : engineArguments(c))
+        args.append(arg.text);
     return args;
 }

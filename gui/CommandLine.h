@@ -16,11 +16,25 @@ struct EngineChoice {
     QString clipNumbers;          // selected clips, "" when none
 };
 
-// The preview line: the quoted engine path, the options and the quoted
-// folders; empty while there is nothing to run (no source, or no target
-// outside restore mode).
-QString commandLinePreview(const QString& enginePath, const EngineChoice& choice);
+// The rules a pasted command line is split by.
+enum class Quoting {
+    Windows,  // CommandLineToArgvW: double quotes; backslashes count only before a quote
+    Posix,    // a POSIX shell: single quotes
+};
 
-// One item per engine argument, unquoted; empty target and source stay as
-// empty items. Unlike the preview, -r goes before -p/-m and is dropped with -F.
+// `argument` as it must stand on a command line for the splitter to give it
+// back whole. Windows: in double quotes when `isPath` or when it holds a blank,
+// a tab or a quote, or is empty; backslashes before a quote, and before the
+// closing quote, doubled. POSIX: bare when it holds only characters that no
+// shell treats specially, else in single quotes ("'" as '\'').
+QString quotedArgument(const QString& argument, Quoting quoting, bool isPath);
+
+// The preview line: the engine path, the options and the folders, each
+// quoted by `quoting`; empty while there is nothing to run (no source, or no
+// target outside restore mode). Pasted into the platform's console it runs
+// what engineArgumentList() hands over.
+QString commandLinePreview(const QString& enginePath, const EngineChoice& choice, Quoting quoting);
+
+// One item per engine argument, unquoted, in the preview's order; empty
+// target and source stay as empty items.
 QStringList engineArgumentList(const EngineChoice& choice);

@@ -12,6 +12,14 @@ void DesktopDialogs::showError(QWidget* parent, const QString& text)
     box.exec();
 }
 
+bool DesktopDialogs::ask(QWidget* parent, const QString& question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("SarvoGUI"), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> DesktopDialogs::chooseFolder(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -16,6 +16,10 @@ public:
     // A modal error message box titled "SarvoGUI" with one OK button.
     virtual void showError(QWidget* parent, const QString& text) = 0;
 
+    // A modal question box titled "SarvoGUI" with Yes and No, No as the
+    // default; true for Yes.
+    virtual bool ask(QWidget* parent, const QString& question) = 0;
+
     // Shows the folder dialog modally, as it is set up; the chosen folder
     // with native separators, or nothing when the user cancelled.
     virtual std::optional<QString> chooseFolder(QFileDialog& dialog) = 0;
@@ -28,6 +32,7 @@ public:
 class DesktopDialogs : public Dialogs {
 public:
     void showError(QWidget* parent, const QString& text) override;
+    bool ask(QWidget* parent, const QString& question) override;
     std::optional<QString> chooseFolder(QFileDialog& dialog) override;
     bool openFile(const QString& path) override;
 };

@@ -1,6 +1,8 @@
 // How the engine process is named and started on each platform.
 #pragma once
 
+#include "CommandLine.h"
+
 #include <QString>
 
 class QProcess;
@@ -18,6 +20,10 @@ QString engineBesideGui();
 // is taken as it is. Returns `name` unchanged when nothing is found, so the
 // start fails as it would for any missing program.
 QString resolveEngineProgram(const QString& name);
+
+// How a command line pasted into the platform's console is split: the
+// preview is quoted by these rules.
+Quoting commandLineQuoting();
 
 // Keeps the engine's console window hidden (Windows); no effect elsewhere.
 void hideConsoleWindow(QProcess& process);

@@ -5,6 +5,11 @@ QString engineFileName()
     return QStringLiteral("Sarvo");
 }
 
+Quoting commandLineQuoting()
+{
+    return Quoting::Posix;
+}
+
 void hideConsoleWindow(QProcess&)
 {
     // A child of a desktop program gets no console window here.

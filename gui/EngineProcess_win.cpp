@@ -9,6 +9,11 @@ QString engineFileName()
     return QStringLiteral("Sarvo.exe");
 }
 
+Quoting commandLineQuoting()
+{
+    return Quoting::Windows;
+}
+
 void hideConsoleWindow(QProcess& process)
 {
     process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {

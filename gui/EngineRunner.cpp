@@ -57,6 +57,7 @@ void EngineRunner::onErrorOccurred(QProcess::ProcessError error)
     if (error != QProcess::FailedToStart || m_done)
         return;
     m_done = true;
+    m_startFailed = true;
     emit failedToStart(m_process.program(), m_process.errorString());
     emit finished();
 }

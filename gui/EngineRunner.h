@@ -27,6 +27,16 @@ public:
     // stop(), then waits until the engine process has ended.
     void stopAndWait();
 
+    // How the run ended, once finished was emitted: the engine could not be
+    // started; Stop was asked for; the engine ended abnormally (killed or
+    // crashed), else its exit code.
+    bool startFailed() const { return m_startFailed; }
+    bool stopRequested() const { return m_stopped; }
+    bool endedAbnormally() const { return m_process.exitStatus() == QProcess::CrashExit; }
+    int exitCode() const { return m_process.exitCode(); }
+    // All the engine wrote, up to Stop.
+    const QByteArray& outputText() const { return m_outputText; }
+
 signals:
     // `readBuffer` holds the newest bytes, `outputText` all bytes so far.
     void outputRead(const QByteArray& readBuffer, const QByteArray& outputText);
@@ -44,5 +54,6 @@ private:
     QProcess m_process;
     QByteArray m_outputText;
     bool m_stopped = false;
+    bool m_startFailed = false;
     bool m_done = false;
 };

@@ -1,8 +1,15 @@
 #include "MainWindow.h"
 
 #include "AnchorLayout.h"
+#include "DiscScan.h"
+#include "EngineOutput.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
+#include "OutputView.h"
+#include "RunEnding.h"
+#include "RunEstimate.h"
+#include "SourceProblem.h"
+#include "TaskbarProgress.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,12 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -35,13 +41,15 @@ static void initResources()
 
 namespace {
 
-const QSize ClientSize(570, 416);
+// The design size; the status bar below the command line adds its height.
+const QSize ClientSize(570, 438);
+const int StatusBarTop = 416;
 const QSize PictureSize(32, 32);
 
-const QString NoStructureText = QStringLiteral("No Blu-ray struture found!");
 const QString StartText = QStringLiteral("Start");
 const QString StartRestoreText = QStringLiteral("Start restore");
 const QString RunningText = QStringLiteral("Running…");
+const QString WindowTitle = QStringLiteral("SarvoGUI");
 
 // Paths are put together by plain concatenation, as the user typed them.
 QString separator()
@@ -54,19 +62,34 @@ bool isFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-bool isFile(const QString& path)
+// Room for a five-character name in the list's font, in bold (the longest
+// playlist), with the margins of the view's items.
+int nameColumnWidth(const QTreeWidget* list)
 {
-    return QFileInfo(path).isFile();
+    QFont bold = list->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return std::max(metrics.horizontalAdvance(QStringLiteral("00000")), metrics.horizontalAdvance(QStringLiteral("mpls")))
+           + 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
 }
 
-QTreeWidget* makeList(const QString& name, const QString& column, QWidget* parent)
+// A list of names with a second column of figures (lengths or sizes). The
+// name column is as wide as the widest name needs; the figures take the rest.
+QTreeWidget* makeList(const QString& name, const QStringList& columns, QWidget* parent)
 {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
-    list->setHeaderLabels({column});
+    list->setHeaderLabels(columns);
+    list->header()->setSectionsMovable(false);
     list->header()->setStretchLastSection(false);
-    list->setColumnWidth(0, 55);
+    list->header()->setMinimumSectionSize(0);
+    list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    list->setColumnWidth(0, nameColumnWidth(list));
     list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);  // thousands of rows lay out at once
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,41 +101,73 @@ QTreeWidget* makeList(const QString& name, const QString& column, QWidget* paren
     return list;
 }
 
-// Names of the entries (files or folders) matching `pattern` in `folder`,
-// each cut to its first five characters, sorted without regard to case.
-QStringList listNames(const QString& folder, const QString& pattern)
-{
-    QStringList names;
-    const QStringList entries = QDir(folder).entryList(
-        {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Unsorted);
-    for (const QString& entry : entries)
-        names.append(entry.left(5));
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
-}
-
-// True when `bytes` ends in the middle of a UTF-8 character: the rest of it
-// comes with a later read.
-bool endsInsideCharacter(const QByteArray& bytes)
-{
-    for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes.at(bytes.size() - back));
-        if ((byte & 0xC0) == 0x80)
-            continue;  // a continuation byte: look further back
-        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back;
-    }
-    return false;
-}
-
 void fillList(QTreeWidget* list, const QStringList& names)
 {
     list->clear();
-    for (const QString& name : names)
-        list->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+    QList<QTreeWidgetItem*> items;
+    items.reserve(names.size());
+    for (const QString& name : names) {
+        auto* item = new QTreeWidgetItem(QStringList{name, QString()});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        items.append(item);
+    }
+    list->addTopLevelItems(items);
+}
+
+// Sizes as a file manager shows them: "25.3 GB", "300.0 kB".
+QString formatSize(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString playlistToolTip(const QString& name, const PlaylistDetails& playlist)
+{
+    if (!playlist.readable)
+        return QStringLiteral("%1: the playlist cannot be read").arg(name);
+    QStringList lines{QStringLiteral("%1: %2%3")
+                          .arg(name, DiscScan::formatDuration(playlist.duration),
+                               playlist.longest ? QStringLiteral(", longest playlist") : QString())};
+    lines << QStringLiteral("Chapters: %1").arg(playlist.chapters);
+    if (playlist.angles > 1)
+        lines << QStringLiteral("Angles: %1").arg(playlist.angles);
+    lines << QStringLiteral("PlayItems: %1").arg(playlist.items.size());
+    // Long playlists repeat clips: each clip once, with its number of items.
+    QStringList clips;
+    QList<int> counts;
+    for (const PlayItemDetails& item : playlist.items) {
+        const qsizetype at = clips.indexOf(item.clip);
+        if (at < 0) {
+            clips << item.clip;
+            counts << 1;
+        } else {
+            ++counts[at];
+        }
+    }
+    constexpr qsizetype shownClips = 12;
+    for (qsizetype i = 0; i < clips.size() && i < shownClips; ++i)
+        lines << (counts.at(i) == 1 ? QStringLiteral("  %1.m2ts").arg(clips.at(i))
+                                    : QStringLiteral("  %1.m2ts (%2 items)").arg(clips.at(i)).arg(counts.at(i)));
+    if (clips.size() > shownClips)
+        lines << QStringLiteral("  … and %1 more clips").arg(clips.size() - shownClips);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString clipToolTip(const QString& name, const ClipDetails& clip)
+{
+    QStringList lines{QStringLiteral("%1: %2 bytes").arg(name, QLocale().toString(clip.size))};
+    lines << (clip.playlists.isEmpty() ? QStringLiteral("In no playlist")
+                                       : QStringLiteral("In playlists: %1").arg(clip.playlists.join(QStringLiteral(", "))));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// "00006.m2ts", "00006.m2ts, 00007.m2ts", or "5 clips".
+QString describeClips(const QStringList& clips)
+{
+    if (clips.isEmpty())
+        return QStringLiteral("No clip");
+    if (clips.size() <= 3)
+        return clips.join(QStringLiteral(", "));
+    return QStringLiteral("%1 clips").arg(QLocale().toString(clips.size()));
 }
 
 }  // namespace
@@ -121,11 +176,12 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QWidget(parent),
       m_startCaption(StartText),
       m_engineProgram(engineFileName()),
+      m_driveSpace(driveSpaceOf),
       m_desktop(dialogs ? std::move(dialogs) : std::make_unique<DesktopDialogs>())
 {
     initResources();
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QStringLiteral("SarvoGUI"));
+    setWindowTitle(WindowTitle);
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/sarvogui-%1.png").arg(size), QSize(size, size));
@@ -136,6 +192,8 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     setAcceptDrops(true);
 
     createControls();
+    setUpTabOrder();
+    connectControls();
 
     setMinimumSize(ClientSize);
     resize(ClientSize);
@@ -164,9 +222,11 @@ void MainWindow::createControls()
         layout->addAnchored(edit, place, anchors);
         layout->addAbove(label, edit);
     };
-    const auto folderButton = [&](const QString& name, QLineEdit* beside) {
+    const auto folderButton = [&](const QString& name, const QString& purpose, QLineEdit* beside) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
+        button->setToolTip(purpose);
+        button->setAccessibleName(purpose);  // a picture alone says nothing to a screen reader
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIcon(QIcon(QStringLiteral(":/pictures/folder.png")));
@@ -192,10 +252,12 @@ void MainWindow::createControls()
     labelledEdit(m_sourceEdit, m_sourceLabel, QStringLiteral("sourceEdit"),
                  QStringLiteral("Source - Blu-ray folder"), {8, 20, 522, 23},
                  A::Left | A::Top | A::Right);
-    m_sourceBrowseButton = folderButton(QStringLiteral("sourceBrowseButton"), m_sourceEdit);
+    m_sourceBrowseButton = folderButton(QStringLiteral("sourceBrowseButton"),
+                                        QStringLiteral("Choose the source folder"), m_sourceEdit);
     labelledEdit(m_targetEdit, m_targetLabel, QStringLiteral("targetEdit"),
                  QStringLiteral("Target folder"), {8, 65, 522, 23}, A::Left | A::Top | A::Right);
-    m_targetBrowseButton = folderButton(QStringLiteral("targetBrowseButton"), m_targetEdit);
+    m_targetBrowseButton = folderButton(QStringLiteral("targetBrowseButton"),
+                                        QStringLiteral("Choose the target folder"), m_targetEdit);
 
     m_fullWithHeadsCheck = checkBox(QStringLiteral("fullWithHeadsCheck"),
                                     QStringLiteral("-F  full disc structure and a chunk from each m2ts file"),
@@ -207,27 +269,48 @@ void MainWindow::createControls()
                                      QStringLiteral("-r  prepare m2ts files for later restoring"),
                                      {332, 136, 230, 19});
 
-    m_playlistList = makeList(QStringLiteral("playlistList"), QStringLiteral("mpls"), this);
-    layout->addAnchored(m_playlistList, {8, 184, 110, 165}, A::Left | A::Top | A::Bottom);
-    m_clipList = makeList(QStringLiteral("clipList"), QStringLiteral("m2ts"), this);
-    layout->addAnchored(m_clipList, {120, 184, 110, 165}, A::Left | A::Top | A::Bottom);
+    m_playlistList = makeList(QStringLiteral("playlistList"), {QStringLiteral("mpls"), QStringLiteral("length")}, this);
+    layout->addAnchored(m_playlistList, {8, 184, 134, 165}, A::Left | A::Top | A::Bottom);
+    m_clipList = makeList(QStringLiteral("clipList"), {QStringLiteral("m2ts"), QStringLiteral("size")}, this);
+    layout->addAnchored(m_clipList, {146, 184, 134, 165}, A::Left | A::Top | A::Bottom);
 
-    m_outputView = new QPlainTextEdit(this);
+    m_outputView = new OutputView(this);
     m_outputView->setObjectName(QStringLiteral("outputView"));
-    m_outputView->setReadOnly(true);
-    m_outputView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_outputView->setAcceptDrops(false);
-    m_outputView->setUndoRedoEnabled(false);  // output is never undone; keeps long runs lean
-    layout->addAnchored(m_outputView, {246, 229, 316, 120}, A::Left | A::Top | A::Right | A::Bottom);
+    layout->addAnchored(m_outputView, {288, 229, 274, 120}, A::Left | A::Top | A::Right | A::Bottom);
 
     m_startButton = pictureButton(QStringLiteral("startButton"), StartText,
-                                  QStringLiteral(":/pictures/start.png"), {246, 184, 162, 42});
+                                  QStringLiteral(":/pictures/start.png"), {288, 184, 162, 42});
     m_stopButton = pictureButton(QStringLiteral("stopButton"), QStringLiteral("Stop"),
                                  QStringLiteral(":/pictures/stop.png"), {456, 184, 106, 42});
+    // Return and Enter press the focused button, as Space does.
+    m_startButton->setAutoDefault(true);
+    m_stopButton->setAutoDefault(true);
+    m_stopButton->setEnabled(false);  // nothing runs yet
 
     labelledEdit(m_commandLineEdit, m_commandLineLabel, QStringLiteral("commandLineEdit"),
                  QStringLiteral("Command-line"), {8, 376, 554, 23}, A::Left | A::Right | A::Bottom);
     m_commandLineEdit->setReadOnly(true);
+
+    // What Start will write, and how far a run is.
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusLabel = new QLabel(m_statusBar);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusBar->addWidget(m_statusLabel, 1);
+    m_progressBar = new QProgressBar(m_statusBar);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setFixedWidth(190);
+    m_progressBar->hide();
+    m_statusBar->addPermanentWidget(m_progressBar);
+    layout->addAnchored(m_statusBar, {0, StatusBarTop, ClientSize.width(), ClientSize.height() - StatusBarTop},
+                        A::Left | A::Right | A::Bottom);
+
+    m_detailsReader = new DiscDetailsReader(this);
+    m_detailsTimer = new QTimer(this);
+    m_detailsTimer->setInterval(0);  // a slice whenever the window has nothing else to do
+    m_taskbar = std::make_unique<TaskbarProgress>(this);
 
     m_folderDialog = new QFileDialog(this);
     m_folderDialog->setObjectName(QStringLiteral("folderDialog"));
@@ -235,14 +318,20 @@ void MainWindow::createControls()
     m_folderDialog->setOption(QFileDialog::ShowDirsOnly);
     m_folderDialog->setViewMode(QFileDialog::Detail);
     m_folderDialog->setSizeGripEnabled(true);
+}
 
+void MainWindow::setUpTabOrder()
+{
     const QList<QWidget*> tabOrder{m_sourceEdit,         m_targetEdit,   m_fullWithHeadsCheck,
                                    m_fullStructureCheck, m_prepareRestoreCheck, m_playlistList,
                                    m_clipList,           m_outputView,   m_startButton,
                                    m_stopButton,         m_commandLineEdit};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+}
 
+void MainWindow::connectControls()
+{
     // A keystroke signals textEdited before textChanged: the flag tells the
     // change handler that the user is still typing.
     connect(m_sourceEdit, &QLineEdit::textEdited, this, &MainWindow::onSourceEdited);
@@ -257,6 +346,8 @@ void MainWindow::createControls()
     connect(m_clipList, &QTreeWidget::itemSelectionChanged, this, &MainWindow::onListSelectionChanged);
     m_playlistList->viewport()->installEventFilter(this);
     m_clipList->viewport()->installEventFilter(this);
+    connect(m_detailsReader, &DiscDetailsReader::detailsRead, this, &MainWindow::onDetailsRead);
+    connect(m_detailsTimer, &QTimer::timeout, this, &MainWindow::showDetailsSlice);
     connect(m_startButton, &QPushButton::clicked, this, &MainWindow::onStartClicked);
     connect(m_stopButton, &QPushButton::clicked, this, &MainWindow::onStopClicked);
 }
@@ -332,26 +423,45 @@ void MainWindow::onSourceEditingFinished()
     if (!std::exchange(m_sourceUnchecked, false))
         return;
     if (!m_sourcePath.isEmpty() && !checkSourceFolder())
-        m_desktop->showError(this, NoStructureText);
+        m_desktop->showError(this, sourceProblemText(m_sourcePath));
 }
 
+// The window follows the text: a text that is no Blu-ray folder shows no
+// lists and no restore, and the command line shows what Start would run on.
 void MainWindow::takeSource(bool quiet)
 {
     m_sourcePath = m_sourceEdit->text();
     m_sourceUnchecked = false;
-    if (m_sourcePath.isEmpty())
-        return;
-    if (!checkSourceFolder()) {
-        if (quiet)
-            m_sourceUnchecked = true;
-        else
-            m_desktop->showError(this, NoStructureText);
-        return;
+    const bool isDisc = !m_sourcePath.isEmpty() && checkSourceFolder();
+    if (isDisc) {
+        scanLists();
+    } else {
+        m_restoreMode = false;
+        // The lists go before their names: clearing a selection asks for them.
+        m_playlistList->clear();
+        m_clipList->clear();
+        m_playlistNames.clear();
+        m_clipNames.clear();
+        m_listing = DiscListing();
+        m_details = DiscDetails();
+        m_detailsTimer->stop();
+        m_detailsReader->cancel();
     }
-    scanLists();
     m_startCaption = m_restoreMode ? StartRestoreText : StartText;
     updateStartButton();
     updateCommandLine();
+    if (isDisc || m_sourcePath.isEmpty())
+        return;
+    if (quiet)
+        m_sourceUnchecked = true;
+    else
+        m_desktop->showError(this, sourceProblemText(m_sourcePath));
+}
+
+void MainWindow::setDriveSpaceSource(std::function<DriveSpace(const QString&)> source)
+{
+    m_driveSpace = std::move(source);
+    updateStatusLine();
 }
 
 void MainWindow::onTargetTextChanged()
@@ -412,37 +522,136 @@ EngineChoice MainWindow::choice() const
 
 void MainWindow::updateCommandLine()
 {
-    m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice()));
+    m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice(), commandLineQuoting()));
     m_commandLineEdit->setCursorPosition(0);  // show the line from its start
+    updateStatusLine();
+}
+
+// ---- What Start will write -------------------------------------------------
+
+// The drive a run writes to: the target's, or for a restore the source's.
+DriveSpace MainWindow::runDriveSpace() const
+{
+    return m_driveSpace(m_restoreMode ? m_sourcePath : m_targetPath);
+}
+
+QString MainWindow::statusText() const
+{
+    if (m_commandLineEdit->text().isEmpty())
+        return {};
+    const EngineChoice current = choice();
+    const RunEstimate estimate = estimateRun(current, m_listing, m_details);
+    if (!m_restoreMode && (m_detailsReader->isReading() || m_detailsTimer->isActive()))
+        return QStringLiteral("Reading the disc…");
+    if (!estimate.known)
+        return m_restoreMode ? QStringLiteral("Start restore: restore.disc gives no size")
+                             : QStringLiteral("%1: the size is not known").arg(describeClips(estimate.clips));
+    const DriveSpace space = runDriveSpace();
+    const bool shared = m_restoreMode && space.sharesExtents;
+    QString text = m_restoreMode ? QStringLiteral("Restore: %1%2 to write")
+                                       .arg(shared ? QStringLiteral("up to ") : QString(), formatSize(estimate.bytes))
+                                 : QStringLiteral("%1: %2 to write").arg(describeClips(estimate.clips), formatSize(estimate.bytes));
+    if (space.available >= 0)
+        text += QStringLiteral(", %1 free on the %2 drive")
+                    .arg(formatSize(space.available), m_restoreMode ? QStringLiteral("source's") : QStringLiteral("target's"));
+    return text;
+}
+
+void MainWindow::updateStatusLine()
+{
+    if (!m_runner)
+        m_statusLabel->setText(statusText());
+}
+
+// A run that will not fit asks first. A restore on a file system that shares
+// extents needs almost no space, so it never asks.
+bool MainWindow::confirmSpace()
+{
+    const RunEstimate estimate = estimateRun(choice(), m_listing, m_details);
+    if (!estimate.known)
+        return true;
+    const DriveSpace space = runDriveSpace();
+    if (space.available < 0 || space.available >= estimate.bytes || (m_restoreMode && space.sharesExtents))
+        return true;
+    return m_desktop->ask(this, QStringLiteral("The run will write %1, but the %2 drive has only %3 free.\n"
+                                                    "Start anyway?")
+                                         .arg(formatSize(estimate.bytes),
+                                              m_restoreMode ? QStringLiteral("source's") : QStringLiteral("target's"),
+                                              formatSize(space.available)));
 }
 
 // ---- Source scan -----------------------------------------------------------
 
 // A Blu-ray folder holds BDMV with CLIPINF, PLAYLIST, STREAM, index.bdmv and
-// MovieObject.bdmv. Whether it was prepared for a restore is noted whenever
-// BDMV is there, also when the rest is missing.
+// MovieObject.bdmv. It was prepared for a restore when STREAM holds restore.disc.
 bool MainWindow::checkSourceFolder()
 {
-    QString bdmv = m_sourcePath + separator() + QStringLiteral("BDMV");
-    if (!isFolder(bdmv))
-        return false;
-    bdmv += separator();
-    const bool found = isFolder(bdmv + QStringLiteral("CLIPINF"))
-                       && isFolder(bdmv + QStringLiteral("PLAYLIST"))
-                       && isFolder(bdmv + QStringLiteral("STREAM"))
-                       && isFile(bdmv + QStringLiteral("index.bdmv"))
-                       && isFile(bdmv + QStringLiteral("MovieObject.bdmv"));
-    m_restoreMode = isFile(bdmv + QStringLiteral("STREAM") + separator() + QStringLiteral("restore.disc"));
-    return found;
+    const DiscListing listing = DiscScan::list(m_sourcePath);
+    m_restoreMode = listing.structureFound && listing.restoreMode;
+    if (listing.structureFound)
+        m_listing = listing;
+    return listing.structureFound;
 }
 
 void MainWindow::scanLists()
 {
-    const QString bdmv = m_sourcePath + separator() + QStringLiteral("BDMV") + separator();
-    m_playlistNames = listNames(bdmv + QStringLiteral("PLAYLIST"), QStringLiteral("*.mpls"));
+    // The old items go before their names: clearing a selection asks for them.
+    m_playlistList->clear();
+    m_clipList->clear();
+    m_playlistNames = m_listing.playlistNames;
     fillList(m_playlistList, m_playlistNames);
-    m_clipNames = listNames(bdmv + QStringLiteral("STREAM"), QStringLiteral("*.m2ts"));
+    m_clipNames = m_listing.clipNames;
     fillList(m_clipList, m_clipNames);
+    m_details = DiscDetails();
+    m_detailsTimer->stop();
+    m_detailsReader->read(m_sourcePath, m_listing);
+}
+
+// Lengths, sizes, tooltips and the longest playlist in bold, once they are
+// read: a slice of rows at a time, so that thousands of rows never hold up
+// the window's input.
+void MainWindow::onDetailsRead(const DiscDetails& details)
+{
+    if (details.playlists.size() != m_playlistList->topLevelItemCount()
+        || details.clips.size() != m_clipList->topLevelItemCount())
+        return;  // the lists changed since
+    m_details = details;
+    m_detailsRow = 0;
+    m_detailsTimer->start();
+}
+
+void MainWindow::showDetailsSlice()
+{
+    constexpr int sliceRows = 250;
+    QFont bold = m_playlistList->font();
+    bold.setBold(true);
+    const int end = m_detailsRow + sliceRows;
+    for (int i = m_detailsRow; i < end && i < m_playlistList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_playlistList->topLevelItem(i);
+        const PlaylistDetails& playlist = m_details.playlists.at(i);
+        item->setText(1, playlist.readable ? DiscScan::formatDuration(playlist.duration) : QString());
+        const QString tip = playlistToolTip(m_playlistNames.at(i), playlist);
+        item->setToolTip(0, tip);
+        item->setToolTip(1, tip);
+        if (playlist.longest) {
+            item->setFont(0, bold);
+            item->setFont(1, bold);
+        }
+    }
+    for (int i = m_detailsRow; i < end && i < m_clipList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_clipList->topLevelItem(i);
+        const ClipDetails& clip = m_details.clips.at(i);
+        item->setText(1, clip.isFile ? formatSize(clip.size) : QString());
+        const QString tip = clip.isFile ? clipToolTip(m_clipNames.at(i), clip) : QString();
+        item->setToolTip(0, tip);
+        item->setToolTip(1, tip);
+    }
+    m_detailsRow = end;
+    if (m_detailsRow < std::max(m_playlistList->topLevelItemCount(), m_clipList->topLevelItemCount()))
+        return;
+    m_detailsTimer->stop();
+    updateStatusLine();
+    emit detailsShown();
 }
 
 QString MainWindow::selectedNumbers(ListKind kind) const
@@ -506,16 +715,27 @@ void MainWindow::onStartClicked()
 {
     if (m_runner)
         return;
-    m_outputView->clear();
-    m_outputLines = OutputLines();
+    if (!confirmSpace())
+        return;
+    m_outputView->clearOutput();
+    m_progress = EngineProgress();
+    m_shownOutput.clear();
 
     auto* runner = new EngineRunner(this);
     m_runner = runner;
+    m_runChoice = choice();
     connect(runner, &EngineRunner::outputRead, this, &MainWindow::onEngineOutput);
     connect(runner, &EngineRunner::failedToStart, this, &MainWindow::onEngineFailedToStart);
     connect(runner, &EngineRunner::finished, this, &MainWindow::onEngineFinished);
     updateStartButton();
-    runner->start(m_engineProgram, engineArguments());
+    m_runClock.start();
+    m_progressBar->setValue(0);
+    m_progressBar->setFormat(QStringLiteral("%p%"));
+    m_progressBar->show();
+    // The engine prints machine progress lines for the bar; the command line
+    // shown to the user stays what a user would type.
+    runner->start(m_engineProgram,
+                  QStringList{QString::fromLatin1(sv::output::MachineProgressOption)} + engineArguments());
 }
 
 void MainWindow::onStopClicked()
@@ -524,58 +744,29 @@ void MainWindow::onStopClicked()
         m_runner->stop();
 }
 
-void MainWindow::onEngineOutput(const QByteArray& readBuffer, const QByteArray& outputText)
+void MainWindow::onEngineOutput(const QByteArray& readBuffer, const QByteArray&)
 {
-    const QList<QByteArray> before = m_outputLines.lines();
-    m_outputLines.show(m_restoreMode, readBuffer, outputText);
-    showOutputLines(before);
+    // Shown as the run began, whatever the source field says now.
+    const QByteArray shown = m_progress.take(readBuffer);
+    if (!shown.isEmpty()) {
+        m_shownOutput += shown;
+        m_outputView->showOutput(m_runChoice.restoreMode, shown, m_shownOutput);
+    }
+    showProgress();
 }
 
-// Brings the view from the lines it shows (`before`) to the current ones by
-// editing only from the first line that changed: a growing row of ticks is
-// appended to, a new progress line replaces only the old one. The newest line
-// stays in view unless the user has scrolled away from it.
-void MainWindow::showOutputLines(const QList<QByteArray>& before)
+// The bar with the time left, the title and the taskbar button.
+void MainWindow::showProgress()
 {
-    const QList<QByteArray>& now = m_outputLines.lines();
-    qsizetype first = 0;
-    while (first < before.size() && first < now.size() && before.at(first) == now.at(first))
-        ++first;
-    if (first == before.size() && first == now.size())
+    const std::optional<double> fraction = m_progress.fraction();
+    if (!fraction)
         return;
-
-    QScrollBar* scroll = m_outputView->verticalScrollBar();
-    const bool followNewest = scroll->value() == scroll->maximum();
-    const int keptValue = scroll->value();
-
-    QTextCursor cursor(m_outputView->document());
-    cursor.beginEditBlock();
-    qsizetype from = first;
-    if (first < now.size() && first == before.size() - 1 && now.at(first).startsWith(before.at(first))
-        && !endsInsideCharacter(before.at(first))) {
-        // The last line grew: add only its new end.
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QString::fromUtf8(now.at(first).mid(before.at(first).size())));
-        from = first + 1;
-    } else if (first < before.size()) {
-        // Drop the changed lines with the line break before them.
-        const QTextBlock block = m_outputView->document()->findBlockByNumber(int(first));
-        cursor.setPosition(first == 0 ? 0 : block.position() - 1);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    } else {
-        cursor.movePosition(QTextCursor::End);
-    }
-    QByteArray added;
-    for (qsizetype i = from; i < now.size(); ++i) {
-        if (i > 0)
-            added += '\n';
-        added += now.at(i);
-    }
-    cursor.insertText(QString::fromUtf8(added));
-    cursor.endEditBlock();
-
-    scroll->setValue(followNewest ? scroll->maximum() : keptValue);
+    const int permille = int(*fraction * 1000);
+    m_progressBar->setValue(permille);
+    const QString left = EngineProgress::timeLeft(*fraction, m_runClock.elapsed());
+    m_progressBar->setFormat(left.isEmpty() ? QStringLiteral("%p%") : QStringLiteral("%p% - %1 left").arg(left));
+    setWindowTitle(QStringLiteral("%1% - %2").arg(permille / 10).arg(WindowTitle));
+    m_taskbar->setValue(permille);
 }
 
 void MainWindow::onEngineFailedToStart(const QString& program, const QString& reason)
@@ -585,21 +776,53 @@ void MainWindow::onEngineFailedToStart(const QString& program, const QString& re
 
 void MainWindow::onEngineFinished()
 {
-    if (m_runner)
+    if (m_runner) {
+        showEnding(runEnding(*m_runner, m_runChoice));
         m_runner->deleteLater();
+    }
     m_runner = nullptr;
     updateStartButton();
+    m_progressBar->hide();
+    setWindowTitle(WindowTitle);
+    m_taskbar->clear();
+    updateStatusLine();
 }
 
+// The window's words after the engine's own lines.
+void MainWindow::showEnding(const RunEnding& ending)
+{
+    m_outputView->appendPlainText(ending.text());
+}
+
+// Stop is enabled only while an engine runs. The focus moves with the run:
+// from Start to Stop when it begins, back to Start when it ends.
 void MainWindow::updateStartButton()
 {
     const bool running = m_runner != nullptr;
+    if (running)
+        m_stopButton->setEnabled(true);
     m_startButton->setEnabled(!running);
     m_startButton->setText(running ? RunningText : m_startCaption);
+    if (!running) {
+        if (m_stopButton->hasFocus())
+            m_startButton->setFocus();
+        m_stopButton->setEnabled(false);
+    }
 }
 
+// Closing ends a running engine as Stop does, once the user agrees.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_runner) {
+        const QString question = m_runChoice.restoreMode
+                                     ? tr("A restore is running. Stop it and close?")
+                                     : tr("A copy is running. Stop it and close?");
+        // The engine may end while the question is open: then nothing is left to stop.
+        if (!m_desktop->ask(this, question) && m_runner) {
+            event->ignore();
+            return;
+        }
+    }
     stopEngineAndWait();
     QWidget::closeEvent(event);
 }

@@ -4,20 +4,29 @@
 
 #include "CommandLine.h"
 #include "Dialogs.h"
-#include "OutputLines.h"
+#include "DiscScan.h"
+#include "DriveSpace.h"
+#include "EngineProgress.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class EngineRunner;
+class OutputView;
+class TaskbarProgress;
+class QProgressBar;
+class QStatusBar;
+class QTimer;
+struct RunEnding;
 class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
@@ -54,9 +63,19 @@ public:
     QString engineProgram() const { return m_engineProgram; }
     void setEngineProgram(const QString& program) { m_engineProgram = program; }
 
+    // What the status line says Start will write; empty while there is
+    // nothing to run.
+    QString statusText() const;
+    // Where the free space of a drive comes from (tests put in their own).
+    void setDriveSpaceSource(std::function<DriveSpace(const QString&)> source);
+
     // Puts the first dropped name into the field under `position`, or decides
     // by the name itself (a folder holding BDMV is a source).
     void dropFiles(const QStringList& fileNames, QPoint position);
+
+signals:
+    // The lists show the lengths, sizes and tooltips of the last source.
+    void detailsShown();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -78,9 +97,14 @@ private slots:
     void onEngineOutput(const QByteArray& readBuffer, const QByteArray& outputText);
     void onEngineFailedToStart(const QString& program, const QString& reason);
     void onEngineFinished();
+    void onDetailsRead(const DiscDetails& details);
+    void showDetailsSlice();
 
 private:
+    // The set-up: the controls and their places, the tab order, the signals.
     void createControls();
+    void setUpTabOrder();
+    void connectControls();
     // Takes the source field's text; a failed check shows the error box
     // only when `quiet` is false.
     void takeSource(bool quiet);
@@ -88,14 +112,18 @@ private:
     void scanLists();
     void updateCommandLine();
     void updateStartButton();
+    void updateStatusLine();
+    DriveSpace runDriveSpace() const;
+    bool confirmSpace();
+    void showProgress();
     EngineChoice choice() const;
     void browse(QLineEdit* field, const QString& title);
     void openFocusedItem(QTreeWidget* list, const QString& folder, const QString& extension,
                          const QString& failure);
     bool openListedFile(const QString& path);
     static void setFieldText(QLineEdit* field, const QString& text);
-    void showOutputLines(const QList<QByteArray>& before);
     void stopEngineAndWait();
+    void showEnding(const RunEnding& ending);
 
     // Controls
     QLineEdit* m_sourceEdit = nullptr;
@@ -109,12 +137,18 @@ private:
     QCheckBox* m_prepareRestoreCheck = nullptr;
     QTreeWidget* m_playlistList = nullptr;
     QTreeWidget* m_clipList = nullptr;
-    QPlainTextEdit* m_outputView = nullptr;
+    OutputView* m_outputView = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLineEdit* m_commandLineEdit = nullptr;
     QLabel* m_commandLineLabel = nullptr;
     QFileDialog* m_folderDialog = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    DiscDetailsReader* m_detailsReader = nullptr;
+    QTimer* m_detailsTimer = nullptr;
+    std::unique_ptr<TaskbarProgress> m_taskbar;
 
     // State
     QString m_sourcePath;
@@ -125,12 +159,19 @@ private:
     bool m_restoreMode = false;
     QStringList m_playlistNames;
     QStringList m_clipNames;
+    DiscListing m_listing;          // the last source that passed the check
+    DiscDetails m_details;          // its details, once read
+    int m_detailsRow = 0;           // the first row whose details are not shown yet
     QString m_startCaption;        // "Start" or "Start restore", as the last accepted source says
     bool m_sourceTyped = false;    // the pending text change comes from the keyboard
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed
     QString m_engineProgram;
     QPointer<EngineRunner> m_runner;
-    OutputLines m_outputLines;
+    EngineChoice m_runChoice;       // what the running engine was started with
+    EngineProgress m_progress;
+    QByteArray m_shownOutput;       // the run's output without the machine progress lines
+    QElapsedTimer m_runClock;
+    std::function<DriveSpace(const QString&)> m_driveSpace;
 
     std::unique_ptr<Dialogs> m_desktop;
 };

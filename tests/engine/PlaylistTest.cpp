@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "Playlist.h"
-#include "Worker.h"
 #include "TempDir.h"
 #include "TextSplit.h"
 
@@ -39,7 +40,7 @@ std::string Playlist(std::uint32_t start, const Names& clips, const std::vector<
 struct PlaylistCase {
   const char* name;
   std::string bytes;
-  Names expected;  // empty with `fails`: raises "Stream read error"
+  Names expected;  // empty with `fails`: raises ReadOverrun
   bool fails = false;
 };
 
@@ -48,12 +49,7 @@ class PlaylistReaderTest : public testing::TestWithParam<PlaylistCase> {};
 TEST_P(PlaylistReaderTest, ReadsEveryPlayItemsClip) {
   const auto& c = GetParam();
   if (c.fails) {
-    try {
-      PlaylistClipNames(c.bytes);
-      FAIL() << "no failure raised";
-    } catch (const WorkerError& failure) {
-      EXPECT_STREQ(failure.what(), "Stream read error");
-    }
+    EXPECT_THROW(PlaylistClipNames(c.bytes), ReadOverrun);
   } else {
     EXPECT_EQ(PlaylistClipNames(c.bytes), c.expected);
   }
@@ -87,7 +83,7 @@ TEST(PlaylistReaderTest, CutAtEveryLengthFailsCleanlyOrReadsAllNames) {
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     const std::string cut = whole.substr(0, length);
     if (length < needed) {
-      EXPECT_THROW(PlaylistClipNames(cut), WorkerError) << "length " << length;
+      EXPECT_THROW(PlaylistClipNames(cut), ReadOverrun) << "length " << length;
     } else {
       EXPECT_EQ(PlaylistClipNames(cut), all) << "length " << length;
     }
@@ -137,8 +133,198 @@ TEST(RealPlaylistTest, MatchesTheExpectedClipLists) {
   while (std::getline(invalid, line)) {
     if (line.empty()) continue;
     const auto file = SplitText(line, "\t", false)[0];
-    EXPECT_THROW(PlaylistClipNames(test::ReadFile(root / file)), WorkerError) << file;
+    EXPECT_THROW(PlaylistClipNames(test::ReadFile(root / file)), ReadOverrun) << file;
+    EXPECT_THROW(ReadPlaylist(test::ReadFile(root / file)), ReadOverrun) << file;
   }
+}
+
+
+TEST(ByteReaderTest, ReadsInsideAndFailsOnOverrun) {
+  const ByteReader bytes(std::string_view("\x01\x02\x03\x04\x05", 5));
+  EXPECT_EQ(bytes.BigEndian(0, 4), 0x01020304u);
+  EXPECT_EQ(bytes.BigEndian(4, 1), 0x05u);
+  EXPECT_EQ(bytes.Slice(3, 2), std::string_view("\x04\x05", 2));
+  EXPECT_EQ(bytes.Slice(5, 0), std::string_view());
+  EXPECT_THROW(bytes.BigEndian(2, 4), ReadOverrun);
+  EXPECT_THROW(bytes.BigEndian(5, 1), ReadOverrun);
+  EXPECT_THROW(bytes.Slice(6, 0), ReadOverrun);
+  EXPECT_THROW(bytes.Slice(1, UINT64_MAX), ReadOverrun);
+  EXPECT_THROW(bytes.BigEndian(UINT64_MAX, 2), ReadOverrun);
+}
+
+// A playlist with whole PlayItems (IN and OUT times, angles) and marks.
+struct ItemSpec {
+  std::string clip;
+  std::uint32_t in, out;
+  Names angles;  // angles 2..n
+};
+struct MarkSpec {
+  std::uint8_t type;
+  std::uint16_t item;
+  std::uint32_t time;
+};
+
+std::string FullPlaylist(const std::vector<ItemSpec>& items, const std::vector<MarkSpec>& marks) {
+  std::string bytes = "MPLS0200";
+  const std::uint32_t start = 58;
+  Put(bytes, start + 6, static_cast<std::uint32_t>(items.size()), 2);
+  std::size_t at = start + 10;
+  for (const auto& item : items) {
+    const std::size_t length = 34 + (item.angles.empty() ? 0 : 2 + 10 * item.angles.size());
+    Put(bytes, at, static_cast<std::uint32_t>(length), 2);
+    bytes.resize(at + 2 + length, '\0');
+    bytes.replace(at + 2, 9, item.clip + "M2TS");
+    if (!item.angles.empty()) {
+      Put(bytes, at + 12, 0x10, 1);
+      Put(bytes, at + 34, static_cast<std::uint32_t>(item.angles.size() + 1), 1);
+      for (std::size_t a = 0; a < item.angles.size(); ++a) bytes.replace(at + 36 + 10 * a, 5, item.angles[a]);
+    }
+    Put(bytes, at + 14, item.in, 4);
+    Put(bytes, at + 18, item.out, 4);
+    at += 2 + length;
+  }
+  Put(bytes, 8, start, 4);
+  Put(bytes, 12, static_cast<std::uint32_t>(at), 4);
+  Put(bytes, at + 4, static_cast<std::uint32_t>(marks.size()), 2);
+  for (std::size_t m = 0; m < marks.size(); ++m) {
+    const std::size_t mark = at + 6 + 14 * m;
+    Put(bytes, mark + 1, marks[m].type, 1);
+    Put(bytes, mark + 2, marks[m].item, 2);
+    Put(bytes, mark + 4, marks[m].time, 4);
+    Put(bytes, mark + 13, 0, 1);
+  }
+  return bytes;
+}
+
+Names Clips(const PlaylistInfo& info) {
+  Names names;
+  for (const auto& item : info.items) names.push_back(item.clip);
+  return names;
+}
+
+Names AngleClips(const PlaylistInfo& info) {
+  Names names;
+  for (const auto& item : info.items) names.insert(names.end(), item.angleClips.begin(), item.angleClips.end());
+  return names;
+}
+
+TEST(PlaylistInfoTest, TimesMarksAndAngles) {
+  const std::string bytes = FullPlaylist(
+      {{"00001", 45'000, 90'000 * 60, {}}, {"00002", 100, 50, {}}, {"00003", 0, 45'000, {"00004", "00005"}}},
+      {{1, 0, 45'000}, {2, 1, 100}, {1, 2, 0}});
+  const PlaylistInfo info = ReadPlaylist(bytes);
+  EXPECT_EQ(Clips(info), (Names{"00001", "00002", "00003"}));
+  EXPECT_EQ(info.items[0].inTime, 45'000u);
+  EXPECT_EQ(info.items[0].outTime, 5'400'000u);
+  EXPECT_EQ(info.items[1].Duration(), 0u);  // ends before it starts
+  EXPECT_EQ(info.Duration(), 5'355'000u + 45'000u);
+  ASSERT_EQ(info.marks.size(), 3u);
+  EXPECT_EQ(info.marks[1].type, 2);
+  EXPECT_EQ(info.marks[1].playItem, 1);
+  EXPECT_EQ(info.marks[1].time, 100u);
+  EXPECT_EQ(info.ChapterCount(), 2u);
+  EXPECT_EQ(AngleClips(info), (Names{"00004", "00005"}));
+  EXPECT_EQ(info.AngleCount(), 3u);
+  EXPECT_EQ(PlaylistClipNames(bytes), Clips(info));
+}
+
+std::string WithField(std::string bytes, std::size_t offset, std::uint32_t value, unsigned count) {
+  Put(bytes, offset, value, count);
+  return bytes;
+}
+
+TEST(PlaylistInfoTest, HostileFieldsFailCleanly) {
+  const std::string good = FullPlaylist({{"00001", 0, 45'000, {"00002"}}}, {{1, 0, 0}});
+  const std::size_t item = 58 + 10;
+  const std::size_t marks = good.size() - 6 - 14;
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"item count beyond the file", WithField(good, 58 + 6, 0xffff, 2)},
+      {"item length beyond the file", WithField(good, item, 0xffff, 2)},
+      {"item too short for its times", WithField(good, item, 12, 2)},
+      {"angles beyond the item", WithField(good, item + 34, 200, 1)},
+      {"mark start beyond the file", WithField(good, 12, 0xfffffff0, 4)},
+      {"mark count beyond the file", WithField(good, marks + 4, 0xffff, 2)},
+  };
+  ASSERT_NO_THROW(ReadPlaylist(good));
+  for (const auto& [name, bytes] : cases) EXPECT_THROW(ReadPlaylist(bytes), ReadOverrun) << name;
+}
+
+// Every cut of a real playlist either fails cleanly or, once the file holds
+// everything the reader needs, reads what the whole file reads.
+TEST(RealPlaylistTest, EveryCutFailsCleanlyOrReadsTheWhole) {
+  const auto root = RealFixtures();
+  for (const char* file : {"chaptertool/conan-zero/BDMV/PLAYLIST/00001.mpls", "chaptertool/loose/00002_MultiAngle.mpls",
+                           "chaptertool/loose/00003_Padding_Zero.mpls"}) {
+    if (!std::filesystem::exists(root / file)) GTEST_SKIP() << "no real fixtures at " << root;
+    const std::string whole = test::ReadFile(root / file);
+    const PlaylistInfo expected = ReadPlaylist(whole);
+    bool readSome = false;
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      try {
+        const PlaylistInfo cut = ReadPlaylist(std::string_view(whole).substr(0, length));
+        EXPECT_EQ(Clips(cut), Clips(expected)) << file << " cut at " << length;
+        EXPECT_EQ(cut.Duration(), expected.Duration()) << file << " cut at " << length;
+        EXPECT_EQ(cut.marks.size(), expected.marks.size()) << file << " cut at " << length;
+        readSome = true;
+      } catch (const ReadOverrun&) {
+        EXPECT_FALSE(readSome) << file << ": fails at " << length << " after a shorter cut read";
+      }
+    }
+    EXPECT_TRUE(readSome) << file;
+  }
+}
+
+// h:mm:ss, rounded to the nearest second.
+std::string Clock(std::uint64_t ticks) {
+  const std::uint64_t seconds = (ticks + PlaylistClock / 2) / PlaylistClock;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(seconds / 3600),
+                static_cast<unsigned long long>(seconds / 60 % 60), static_cast<unsigned long long>(seconds % 60));
+  return text;
+}
+
+TEST(RealPlaylistTest, MainTitleOfConanZero) {
+  // bdmv-manifest.json: another program's reading of the main title.
+  const auto file = RealFixtures() / "chaptertool/conan-zero/BDMV/PLAYLIST/00001.mpls";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no real fixtures";
+  const PlaylistInfo info = ReadPlaylist(test::ReadFile(file));
+  EXPECT_EQ(Clock(info.Duration()), "1:50:16");
+  EXPECT_EQ(info.ChapterCount(), 18u);
+  EXPECT_EQ(Clips(info), Names{"00006"});
+  EXPECT_EQ(info.AngleCount(), 1u);
+}
+
+// The whole reader agrees with the clip lists (108 and 300 PlayItems among
+// them) and with the angle clips that the fixtures list for angles 2..n.
+TEST(RealPlaylistTest, WholeReaderMatchesClipsAndAngles) {
+  const auto root = RealFixtures();
+  if (!std::filesystem::exists(root / "extra-clips.tsv")) GTEST_SKIP() << "no real fixtures at " << root;
+  std::istringstream table(test::ReadFile(root / "extra-clips.tsv"));
+  std::string line;
+  std::getline(table, line);  // header
+  std::size_t withAngles = 0, longest = 0;
+  while (std::getline(table, line)) {
+    if (line.empty()) continue;
+    const auto fields = SplitText(line, "\t", false);
+    ASSERT_GE(fields.size(), 5u) << line;
+    const std::string bytes = test::ReadFile(root / fields[0]);
+    const PlaylistInfo info = ReadPlaylist(bytes);
+    EXPECT_EQ(Clips(info), PlaylistClipNames(bytes)) << fields[0];
+    EXPECT_EQ(AngleClips(info), SplitText(fields[4], ",", true)) << fields[0];
+    EXPECT_GT(info.Duration(), 0u) << fields[0];
+    if (!fields[4].empty()) ++withAngles;
+    longest = std::max(longest, info.items.size());
+  }
+  EXPECT_EQ(withAngles, 2u);
+  EXPECT_EQ(longest, 300u);
+
+  const auto angles = [&](const char* file) { return ReadPlaylist(test::ReadFile(root / file)).AngleCount(); };
+  EXPECT_EQ(angles("chaptertool/loose/00800_4Angle.mpls"), 4u);
+  EXPECT_EQ(angles("chaptertool/loose/00002_MultiAngle.mpls"), 2u);
+  const PlaylistInfo many = ReadPlaylist(test::ReadFile(root / "bdpl/disc25/BDMV/PLAYLIST/00003.mpls"));
+  EXPECT_EQ(many.items.size(), 108u);
+  const Names clips = Clips(many);
+  EXPECT_EQ(std::set<std::string>(clips.begin(), clips.end()).size(), 108u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <memory>
@@ -26,6 +27,12 @@
 class FakeDialogs : public Dialogs {
 public:
     void showError(QWidget*, const QString& text) override { Errors.append(text); }
+
+    bool ask(QWidget*, const QString& question) override
+    {
+        Questions.append(question);
+        return Answer;
+    }
 
     std::optional<QString> chooseFolder(QFileDialog& dialog) override
     {
@@ -41,6 +48,8 @@ public:
     }
 
     QStringList Errors;
+    QStringList Questions;
+    bool Answer = true;  // Yes
     QStringList FolderTitles;
     QList<const QFileDialog*> FolderDialogs;
     std::optional<QString> NextFolder;
@@ -151,6 +160,45 @@ inline bool MakeDisc(const QString& root, const QStringList& playlists = {"00001
     return ok;
 }
 
+// The bytes of a playlist whose PlayItems play the named clips for the given
+// seconds each, with one chapter (an entry mark) per PlayItem.
+inline QByteArray PlaylistBytes(const QList<QPair<QString, quint32>>& items)
+{
+    const auto put = [](QByteArray& bytes, qsizetype at, quint32 value, int count) {
+        if (bytes.size() < at + count)
+            bytes.resize(at + count, '\0');
+        for (int i = 0; i < count; ++i)
+            bytes[at + i] = char(value >> (8 * (count - 1 - i)));
+    };
+    QByteArray bytes("MPLS0200");
+    const qsizetype start = 40;
+    put(bytes, 8, quint32(start), 4);
+    put(bytes, start + 6, quint32(items.size()), 2);
+    qsizetype item = start + 10;
+    for (const auto& [clip, seconds] : items) {
+        put(bytes, item, 34, 2);  // the PlayItem's length without its own two bytes
+        bytes.resize(item + 36, '\0');
+        bytes.replace(item + 2, 9, (clip + QStringLiteral("M2TS")).toLatin1());
+        put(bytes, item + 18, seconds * 45000, 4);  // OUT_time; IN_time stays 0
+        item += 36;
+    }
+    put(bytes, 12, quint32(item), 4);
+    put(bytes, item + 4, quint32(items.size()), 2);
+    for (qsizetype mark = 0; mark < items.size(); ++mark) {
+        put(bytes, item + 6 + 14 * mark + 1, 1, 1);  // an entry mark
+        put(bytes, item + 6 + 14 * mark + 2, quint32(mark), 2);
+        put(bytes, item + 6 + 14 * mark + 13, 0, 1);
+    }
+    return bytes;
+}
+
+// A clip file of `size` bytes that takes no room on the disk.
+inline bool WriteSparseFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
 // A folder that the engine prepared for a later restore.
 inline bool MakePreparedDisc(const QString& root)
 {
@@ -171,6 +219,20 @@ inline QString ExpectedEnginePath()
     const QString name = QStringLiteral("Sarvo");
 #endif
     return Native(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+}
+
+// A folder or program path as the command line shows it: in double quotes on
+// Windows; on Linux bare, or in single quotes when a shell would take a
+// character of it. Enough for the plain paths of these tests: no quotes, no
+// backslash at the end.
+inline QString Shown(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('"') + path + QLatin1Char('"');
+#else
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9@%+=:,./_-]+$"));
+    return plain.match(path).hasMatch() ? path : QLatin1Char('\'') + path + QLatin1Char('\'');
+#endif
 }
 
 inline QStringList MemoLines(const MainWindow& window)

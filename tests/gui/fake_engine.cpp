@@ -8,11 +8,15 @@
 //               its own (Windows), else "no console window", and CR LF
 //   pid         append the process id and a line end to the file named by
 //               SARVO_FAKE_PIDS
+//   progress DONE TOTAL
+//               write the front-end's progress line (EngineOutput.h) and CR LF
 //   sleep MS    wait MS milliseconds
 //   flood       write numbered lines without pause until killed
 //   hang        wait until killed
 //   exit CODE   end with CODE
 // Without a script it writes a start line and ends with 0.
+#include "EngineOutput.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +107,11 @@ int main(int argc, char* argv[])
         } else if (verb == "pid") {
             if (const char* file = std::getenv("SARVO_FAKE_PIDS"))
                 std::ofstream(file, std::ios::app) << getpid() << '\n';
+        } else if (verb == "progress") {
+            std::istringstream figures(rest);
+            sv::output::ByteProgress progress;
+            figures >> progress.done >> progress.total;
+            Write(stdout, sv::output::FormatMachineProgress(progress) + std::string(sv::output::LineEnd));
         } else if (verb == "sleep") {
             Pause(std::atoi(rest.c_str()));
         } else if (verb == "flood") {

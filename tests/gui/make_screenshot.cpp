@@ -1,6 +1,8 @@
 // Saves a picture of the window for the documentation: a sample disc as the
-// source and a finished engine run in the output memo.
-//   sarvogui_screenshot OUTPUT.png   (run with QT_QPA_PLATFORM=offscreen)
+// source, its lists with lengths, sizes and the longest playlist in bold, the
+// status line, and a share copy under way with its progress bar.
+//   sarvogui_screenshot OUTPUT.png [--before-start]   (run with QT_QPA_PLATFORM=offscreen)
+// With --before-start the picture is taken before Start, without the progress.
 #include "MainWindow.h"
 #include "EngineRunner.h"
 
@@ -11,20 +13,39 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+// Runs the event loop until `done` or the deadline; false on the deadline.
+bool WaitFor(const std::function<bool()>& done, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sarvogui_screenshot OUTPUT.png\n");
+    if (argc < 2 || argc > 3 || (argc == 3 && QByteArray(argv[2]) != "--before-start")) {
+        std::fprintf(stderr, "usage: sarvogui_screenshot OUTPUT.png [--before-start]\n");
         return 2;
     }
+    const bool beforeStart = argc == 3;
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/discs-XXXXXX"));
     const QString source = temp.filePath(QStringLiteral("Sample Disc"));
     std::string error;
@@ -35,23 +56,26 @@ int main(int argc, char* argv[])
 
     MainWindow window;
     window.show();
+    bool detailsShown = false;
+    QObject::connect(&window, &MainWindow::detailsShown, [&] { detailsShown = true; });
     window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"))->setText(QDir::toNativeSeparators(source));
     window.findChild<QLineEdit*>(QStringLiteral("targetEdit"))
         ->setText(QDir::toNativeSeparators(temp.filePath(QStringLiteral("Sample Disc - share"))));
-    window.findChild<QCheckBox*>(QStringLiteral("fullStructureCheck"))->setChecked(true);
-    window.findChild<QTreeWidget*>(QStringLiteral("playlistList"))->topLevelItem(1)->setSelected(true);
-    window.findChild<QTreeWidget*>(QStringLiteral("clipList"))->setFocus();
-    window.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
-
-    const QDeadlineTimer deadline(60000);
-    while (window.runner() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(10);
-    }
-    if (window.runner()) {
-        std::fprintf(stderr, "the engine did not finish\n");
+    if (!WaitFor([&] { return detailsShown; }, 10000)) {
+        std::fprintf(stderr, "the lists showed no details\n");
         return 1;
+    }
+    window.findChild<QCheckBox*>(QStringLiteral("fullWithHeadsCheck"))->setChecked(true);
+    auto* playlists = window.findChild<QTreeWidget*>(QStringLiteral("playlistList"));
+    playlists->setFocus();
+    if (!beforeStart) {
+        // The picture is taken once the bar has moved a good way.
+        const QProgressBar* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        window.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+        if (!WaitFor([&] { return bar->value() >= 300 || !window.runner(); }, 60000) || !window.runner()) {
+            std::fprintf(stderr, "the engine ended, or printed no progress lines, before the bar moved\n");
+            return 1;
+        }
     }
     return window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The main window: controls, source check and lists, the command line, drops,
 // browsing and opening listed files.
 #include "GuiTestSupport.h"
+#include "RunEstimate.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -11,6 +12,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -25,21 +30,24 @@ private slots:
     void controls();
     void labelsSitOnTheirFields();
     void captionsFit();
+    void columnsFit();
     void tabOrder();
 
     void validSource();
-    void emptyingTheSourceChangesNothing();
+    void windowFollowsTheSource_data();
+    void windowFollowsTheSource();
     void reenteringTheSourceClearsSelections();
     void sourceWithoutStructure_data();
     void sourceWithoutStructure();
     void preparedFolder();
-    void preparedFolderThatFailsTheCheck();
     void typingAsksOnlyWhenCommitted_data();
     void typingAsksOnlyWhenCommitted();
 
     void commandLine_data();
     void commandLine();
     void selectedNumbersInListOrder();
+    void lengthsSizesAndTooltips();
+    void statusLine();
 
     void drops_data();
     void drops();
@@ -53,6 +61,11 @@ private slots:
     void stopWithoutRunnerDoesNothing();
 
 private:
+    // Playlists 00001 (1:00:00 of clips 00001 and 00002), 00002 (10:00:00,
+    // the longest), 00003 (cut short); clips of 1 GB, 300 KB and 25 GB as
+    // sparse files.
+    QString MakeFilmDisc();
+    void ShowDetails(const QString& source);
     QString Disc(const QString& name) const { return Native(Temp->filePath(name)); }
     QStringList ItemTexts(const QTreeWidget* list) const;
     void Select(QTreeWidget* list, const QStringList& names);
@@ -105,8 +118,8 @@ void tst_MainWindow::windowSettings()
     // The window carries the program's icon, at the sizes desktops ask for.
     QCOMPARE(window.windowIcon().availableSizes(),
              QList<QSize>({{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
-    QCOMPARE(window.size(), QSize(570, 416));
-    QCOMPARE(window.minimumSize(), QSize(570, 416));
+    QCOMPARE(window.size(), QSize(570, 438));
+    QCOMPARE(window.minimumSize(), QSize(570, 438));
     QVERIFY(window.acceptDrops());
     QCOMPARE(window.font().family(), QStringLiteral("Arial"));
     QCOMPARE(window.font().pixelSize(), 12);
@@ -135,14 +148,16 @@ void tst_MainWindow::windowSettings()
     for (QCheckBox* box : {ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck})
         QVERIFY(!box->isChecked());
     for (QTreeWidget* list : {ui.playlistList, ui.clipList}) {
-        QCOMPARE(list->columnCount(), 1);
-        QCOMPARE(list->columnWidth(0), 55);
+        QCOMPARE(list->columnCount(), 2);
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
     QCOMPARE(ui.playlistList->headerItem()->text(0), QStringLiteral("mpls"));
     QCOMPARE(ui.clipList->headerItem()->text(0), QStringLiteral("m2ts"));
+    QCOMPARE(ui.playlistList->headerItem()->text(1), QStringLiteral("length"));
+    QCOMPARE(ui.clipList->headerItem()->text(1), QStringLiteral("size"));
+    QVERIFY(window.statusText().isEmpty());
     QVERIFY(ui.outputView->isReadOnly());
     QCOMPARE(ui.outputView->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(ui.commandLineEdit->isReadOnly());
@@ -150,6 +165,14 @@ void tst_MainWindow::windowSettings()
         QVERIFY(button->autoRaise());
         QVERIFY(!button->icon().isNull());
     }
+    // A screen reader names the picture buttons; the pointer shows the same words.
+    QCOMPARE(ui.sourceBrowseButton->accessibleName(), QStringLiteral("Choose the source folder"));
+    QCOMPARE(ui.sourceBrowseButton->toolTip(), QStringLiteral("Choose the source folder"));
+    QCOMPARE(ui.targetBrowseButton->accessibleName(), QStringLiteral("Choose the target folder"));
+    QCOMPARE(ui.targetBrowseButton->toolTip(), QStringLiteral("Choose the target folder"));
+    // Nothing runs: Start is ready, Stop is not.
+    QVERIFY(ui.startButton->isEnabled());
+    QVERIFY(!ui.stopButton->isEnabled());
     QVERIFY(!ui.startButton->icon().isNull());
     QVERIFY(!ui.stopButton->icon().isNull());
     QCOMPARE(ui.folderDialog->fileMode(), QFileDialog::Directory);
@@ -179,16 +202,17 @@ void tst_MainWindow::controls_data()
     QTest::newRow("fullStructureCheck") << "fullStructureCheck" << "QCheckBox" << QRect(8, 136, 242, 19) << QRect(8, 136, 242, 19);
     QTest::newRow("prepareRestoreCheck") << "prepareRestoreCheck" << "QCheckBox" << QRect(332, 136, 230, 19)
                                           << QRect(332, 136, 230, 19);
-    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 110, 165) << QRect(8, 184, 110, 249);
-    QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(120, 184, 110, 165)
-                              << QRect(120, 184, 110, 249);
-    QTest::newRow("outputView") << "outputView" << "QPlainTextEdit" << QRect(246, 229, 316, 120)
-                                << QRect(246, 229, 426, 204);
-    QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(246, 184, 162, 42)
-                               << QRect(246, 184, 162, 42);
+    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 134, 165) << QRect(8, 184, 134, 249);
+    QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(146, 184, 134, 165)
+                              << QRect(146, 184, 134, 249);
+    QTest::newRow("outputView") << "outputView" << "OutputView" << QRect(288, 229, 274, 120)
+                                << QRect(288, 229, 384, 204);
+    QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(288, 184, 162, 42)
+                               << QRect(288, 184, 162, 42);
     QTest::newRow("stopButton") << "stopButton" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(456, 184, 106, 42);
     QTest::newRow("commandLineEdit") << "commandLineEdit" << "QLineEdit" << QRect(8, 376, 554, 23)
                                      << QRect(8, 460, 664, 23);
+    QTest::newRow("statusBar") << "statusBar" << "QStatusBar" << QRect(0, 416, 570, 22) << QRect(0, 500, 680, 22);
 }
 
 void tst_MainWindow::controls()
@@ -206,13 +230,13 @@ void tst_MainWindow::controls()
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
     QCOMPARE(control->geometry(), designed);
 
-    window.resize(680, 500);
+    window.resize(680, 522);
     QTRY_COMPARE(control->geometry(), grown);
 
     // Never smaller than designed.
     window.resize(300, 200);
     QTRY_COMPARE(control->geometry(), designed);
-    QCOMPARE(window.size(), QSize(570, 416));
+    QCOMPARE(window.size(), QSize(570, 438));
 }
 
 void tst_MainWindow::labelsSitOnTheirFields()
@@ -261,6 +285,66 @@ void tst_MainWindow::captionsFit()
     }
 }
 
+QString tst_MainWindow::MakeFilmDisc()
+{
+    const QString root = Temp->filePath("film");
+    const QString bdmv = root + "/BDMV/";
+    const bool ok = MakeDisc(root, {}, {})
+                    && WriteTestFile(bdmv + "PLAYLIST/00001.mpls", PlaylistBytes({{"00001", 3000}, {"00002", 600}}))
+                    && WriteTestFile(bdmv + "PLAYLIST/00002.mpls", PlaylistBytes({{"00003", 36000}}))
+                    && WriteTestFile(bdmv + "PLAYLIST/00003.mpls", PlaylistBytes({{"00003", 1}}).left(50))
+                    && WriteSparseFile(bdmv + "STREAM/00001.m2ts", 1'073'741'823)
+                    && WriteSparseFile(bdmv + "STREAM/00002.m2ts", 307'200)
+                    && WriteSparseFile(bdmv + "STREAM/00003.m2ts", 25'000'000'000);
+    return ok ? Native(root) : QString();
+}
+
+// Sets the source and waits until the lists show its details.
+void tst_MainWindow::ShowDetails(const QString& source)
+{
+    QSignalSpy shown(W->Window.get(), &MainWindow::detailsShown);
+    W->Ui.sourceEdit->setText(source);
+    QVERIFY(shown.wait(10000));
+}
+
+// The figures fit their columns, and both columns fit the list without a
+// horizontal scroll bar, with the vertical one shown, at the window's minimum
+// size. Run at 125 % and 150 % too.
+void tst_MainWindow::columnsFit()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    for (int i = 10; i < 40; ++i)  // enough to need the vertical scroll bar
+        QVERIFY(WriteTestFile(root + QStringLiteral("/BDMV/PLAYLIST/000%1.mpls").arg(i), PlaylistBytes({{"00002", 1}})));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShowDetails(root);
+    QTRY_VERIFY(ui.playlistList->verticalScrollBar()->isVisible());
+    for (QTreeWidget* list : {ui.playlistList, ui.clipList}) {
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const int room = list->viewport()->width()
+                         - (list->verticalScrollBar()->isVisible() ? 0 : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        QTRY_VERIFY2(list->columnWidth(0) + list->columnWidth(1) <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: columns %2 + %3, room %4").arg(list->objectName()).arg(list->columnWidth(0))
+                                .arg(list->columnWidth(1)).arg(list->viewport()->width())));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            for (int column : {0, 1}) {
+                const int width = column == 0 ? list->columnWidth(0) : room - list->columnWidth(0);
+                const QFont font = item->data(column, Qt::FontRole).isValid() ? item->font(column) : list->font();
+                const int needed = QFontMetrics(font).horizontalAdvance(item->text(column)) + margin;
+                QVERIFY2(needed <= width, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3 (scale %4)")
+                                                         .arg(item->text(column)).arg(needed).arg(width)
+                                                         .arg(window.devicePixelRatio())));
+            }
+        }
+        const int headerNeeded = QFontMetrics(list->header()->font()).horizontalAdvance(list->headerItem()->text(1)) + margin;
+        QVERIFY(headerNeeded <= room - list->columnWidth(0));
+    }
+}
+
 void tst_MainWindow::tabOrder()
 {
     const WindowControls& ui = W->Ui;
@@ -306,25 +390,62 @@ void tst_MainWindow::validSource()
     QVERIFY(ui.clipList->selectedItems().isEmpty());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
     QCOMPARE(ui.commandLineEdit->text(),
-             "\"" + ExpectedEnginePath() + "\" -t \"/tmp/share\" \"" + Native(root) + "\"");
+             Shown(ExpectedEnginePath()) + " -t " + Shown("/tmp/share") + " " + Shown(Native(root)));
 }
 
-void tst_MainWindow::emptyingTheSourceChangesNothing()
+void tst_MainWindow::windowFollowsTheSource_data()
 {
+    QTest::addColumn<bool>("fromPrepared");  // the window showed a prepared folder before
+    QTest::addColumn<QString>("text");       // the new text; <tmp> stands for the test's folder
+    QTest::addColumn<int>("errors");         // message boxes shown
+
+    for (const bool prepared : {false, true}) {
+        const char* from = prepared ? "prepared folder, then " : "disc, then ";
+        QTest::addRow("%semptied", from) << prepared << "" << 0;
+        QTest::addRow("%sa missing folder", from) << prepared << "<tmp>/nothing-here" << 1;
+        QTest::addRow("%sa folder without BDMV", from) << prepared << "<tmp>" << 1;
+        QTest::addRow("%sa prepared folder without MovieObject.bdmv", from) << prepared << "<tmp>/broken" << 1;
+    }
+}
+
+// When the text stops being a disc, the window shows nothing of the old one,
+// and Start runs on what the command line shows.
+void tst_MainWindow::windowFollowsTheSource()
+{
+    QFETCH(bool, fromPrepared);
+    QFETCH(QString, text);
+    QFETCH(int, errors);
+
+    const QString prepared = Temp->filePath("prepared");
+    const QString broken = Temp->filePath("broken");
+    QVERIFY(MakePreparedDisc(prepared));
+    QVERIFY(MakePreparedDisc(broken));
+    QVERIFY(QFile::remove(QDir(broken).filePath("BDMV/MovieObject.bdmv")));
+    text = Native(text.replace("<tmp>", Temp->path()));
+
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     ui.targetEdit->setText("T");
-    ui.sourceEdit->setText(Src);
-    Select(ui.playlistList, {"00003"});
-    const QString preview = ui.commandLineEdit->text();
-    QVERIFY(!preview.isEmpty());
+    ui.sourceEdit->setText(fromPrepared ? Native(prepared) : Src);
+    Select(ui.playlistList, {"00001"});
+    QCOMPARE(window.restoreMode(), fromPrepared);
 
-    ui.sourceEdit->clear();
-    QVERIFY(window.sourcePath().isEmpty());
-    QCOMPARE(ui.commandLineEdit->text(), preview);
-    QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
-    QCOMPARE(ui.playlistList->selectedItems().size(), 1);
-    QVERIFY(W->Fake->Errors.isEmpty());
+    ui.sourceEdit->setText(text);
+    QCOMPARE(W->Fake->Errors.size(), errors);
+    QCOMPARE(window.sourcePath(), text);
+    QVERIFY(!window.restoreMode());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QVERIFY(window.playlistNames().isEmpty() && window.clipNames().isEmpty());
+    QCOMPARE(ui.playlistList->topLevelItemCount(), 0);
+    QCOMPARE(ui.clipList->topLevelItemCount(), 0);
+    QCOMPARE(window.engineArguments(), QStringList({"-t", "T", text}));
+    QCOMPARE(ui.commandLineEdit->text(),
+             text.isEmpty() ? QString() : Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(text));
+
+    // A disc fills everything again.
+    ui.sourceEdit->setText(Src);
+    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00003", "00010"}));
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(Src));
 }
 
 void tst_MainWindow::reenteringTheSourceClearsSelections()
@@ -373,7 +494,7 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
     QCOMPARE(window.sourcePath(), typed);
     QVERIFY2(W->Fake->Errors.isEmpty(), qPrintable(W->Fake->Errors.join(" | ")));
     // The lists follow the text as it is typed.
-    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00003", "00010"}));
+    QCOMPARE(ItemTexts(ui.playlistList), aDisc ? QStringList({"00001", "00003", "00010"}) : QStringList());
 
     if (commitByReturn) {
         QTest::keyClick(ui.sourceEdit, Qt::Key_Return);
@@ -381,7 +502,9 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
         ui.targetEdit->setFocus();
         QTRY_VERIFY(!ui.sourceEdit->hasFocus());
     }
-    QCOMPARE(W->Fake->Errors, aDisc ? QStringList() : QStringList{"No Blu-ray struture found!"});
+    QCOMPARE(W->Fake->Errors, aDisc ? QStringList()
+                                    : QStringList{"No Blu-ray struture found!\nThe folder \"" + typed
+                                                  + "\" does not exist."});
 
     // Committing the same text again asks no more.
     ui.sourceEdit->setFocus();
@@ -392,52 +515,63 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
 
 void tst_MainWindow::sourceWithoutStructure_data()
 {
-    QTest::addColumn<QString>("remove");  // what the broken copy lacks
-    QTest::addColumn<bool>("asFolder");   // put a folder in its place
+    QTest::addColumn<QString>("remove");   // what the broken copy lacks; "." the copy itself
+    QTest::addColumn<QString>("putBack");  // "folder" or "file" in its place, or nothing
+    QTest::addColumn<QString>("problem");  // the message's second line; <S> stands for the path
 
-    QTest::newRow("no BDMV") << "BDMV" << false;
-    QTest::newRow("no CLIPINF") << "BDMV/CLIPINF" << false;
-    QTest::newRow("no PLAYLIST") << "BDMV/PLAYLIST" << false;
-    QTest::newRow("no STREAM") << "BDMV/STREAM" << false;
-    QTest::newRow("no index.bdmv") << "BDMV/index.bdmv" << false;
-    QTest::newRow("no MovieObject.bdmv") << "BDMV/MovieObject.bdmv" << false;
-    QTest::newRow("index.bdmv is a folder") << "BDMV/index.bdmv" << true;
-    QTest::newRow("STREAM is a file") << "BDMV/STREAM" << true;
+    const QString none;
+    const QString lacks = R"(The folder "<S>" holds no Blu-ray structure: %1 is missing.)";
+    QTest::newRow("no such folder") << "." << none << R"(The folder "<S>" does not exist.)";
+    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file, not a folder.)";
+    QTest::newRow("no BDMV") << "BDMV" << none << lacks.arg("BDMV");
+    QTest::newRow("no CLIPINF") << "BDMV/CLIPINF" << none << lacks.arg(Native("BDMV/CLIPINF"));
+    QTest::newRow("no PLAYLIST") << "BDMV/PLAYLIST" << none << lacks.arg(Native("BDMV/PLAYLIST"));
+    QTest::newRow("no STREAM") << "BDMV/STREAM" << none << lacks.arg(Native("BDMV/STREAM"));
+    QTest::newRow("no index.bdmv") << "BDMV/index.bdmv" << none << lacks.arg(Native("BDMV/index.bdmv"));
+    QTest::newRow("no MovieObject.bdmv") << "BDMV/MovieObject.bdmv" << none
+                                         << lacks.arg(Native("BDMV/MovieObject.bdmv"));
+    QTest::newRow("index.bdmv is a folder")
+        << "BDMV/index.bdmv" << "folder"
+        << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a file.)").arg(Native("BDMV/index.bdmv"));
+    QTest::newRow("STREAM is a file")
+        << "BDMV/STREAM" << "file"
+        << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a folder.)").arg(Native("BDMV/STREAM"));
 }
 
+// The box names the path and what is wrong with it; the window follows the text.
 void tst_MainWindow::sourceWithoutStructure()
 {
     QFETCH(QString, remove);
-    QFETCH(bool, asFolder);
+    QFETCH(QString, putBack);
+    QFETCH(QString, problem);
 
     const QString broken = Temp->filePath("broken");
     QVERIFY(MakeDisc(broken));
-    const QFileInfo entry(QDir(broken).filePath(remove));
+    const QFileInfo entry(remove == "." ? broken : QDir(broken).filePath(remove));
     if (entry.isDir())
         QVERIFY(QDir(entry.filePath()).removeRecursively());
     else
         QVERIFY(QFile::remove(entry.filePath()));
-    if (asFolder) {
-        if (entry.fileName() == "STREAM")
-            QVERIFY(WriteTestFile(entry.filePath()));
-        else
-            QVERIFY(QDir().mkpath(entry.filePath()));
-    }
+    if (putBack == "file")
+        QVERIFY(WriteTestFile(entry.filePath()));
+    else if (putBack == "folder")
+        QVERIFY(QDir().mkpath(entry.filePath()));
 
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     ui.targetEdit->setText("T");
     ui.sourceEdit->setText(Src);
     Select(ui.playlistList, {"00003"});
-    const QString preview = ui.commandLineEdit->text();
 
     ui.sourceEdit->setText(Native(broken));
-    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!"});
+    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!\n" + problem.replace("<S>", Native(broken))});
     QCOMPARE(window.sourcePath(), Native(broken));
-    QCOMPARE(ui.commandLineEdit->text(), preview);
-    QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
-    QCOMPARE(ItemTexts(ui.playlistList), window.playlistNames());
-    QCOMPARE(ui.playlistList->selectedItems().size(), 1);
+    // The window follows the text: no lists, and the line shows what Start runs.
+    QVERIFY(window.playlistNames().isEmpty());
+    QCOMPARE(ui.playlistList->topLevelItemCount(), 0);
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(Native(broken)));
+    QCOMPARE(window.engineArguments(), QStringList({"-t", "T", Native(broken)}));
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
 }
 
@@ -454,10 +588,10 @@ void tst_MainWindow::preparedFolder()
     QVERIFY(window.restoreMode());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
     // No target is needed, and options, target and selections are left out.
-    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -R " + Shown(Native(prepared)));
     ui.targetEdit->setText("T");
     Select(ui.clipList, {"00001"});
-    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -R \"" + Native(prepared) + "\"");
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -R " + Shown(Native(prepared)));
     QCOMPARE(window.engineArguments(), QStringList({"-R", Native(prepared)}));
     // The boxes are left alone.
     QVERIFY(ui.fullWithHeadsCheck->isEnabled() && ui.fullWithHeadsCheck->isChecked());
@@ -467,28 +601,7 @@ void tst_MainWindow::preparedFolder()
     QVERIFY(!window.restoreMode());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
     QCOMPARE(ui.commandLineEdit->text(),
-             "\"" + ExpectedEnginePath() + "\" -F -r -t \"T\" \"" + Src + "\"");
-}
-
-void tst_MainWindow::preparedFolderThatFailsTheCheck()
-{
-    // restore.disc is noted whenever BDMV exists, even when the check fails;
-    // the source is still refused and the window keeps what it showed.
-    const QString prepared = Temp->filePath("prepared");
-    QVERIFY(MakePreparedDisc(prepared));
-    QVERIFY(QFile::remove(QDir(prepared).filePath("BDMV/MovieObject.bdmv")));
-
-    MainWindow& window = *W->Window;
-    const WindowControls& ui = W->Ui;
-    ui.targetEdit->setText("T");
-    ui.sourceEdit->setText(Src);
-    const QString preview = ui.commandLineEdit->text();
-    ui.sourceEdit->setText(Native(prepared));
-    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!"});
-    QVERIFY(window.restoreMode());
-    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
-    QCOMPARE(ui.commandLineEdit->text(), preview);
-    QCOMPARE(window.playlistNames().size(), 3);
+             Shown(ExpectedEnginePath()) + " -F -r -t " + Shown("T") + " " + Shown(Src));
 }
 
 // ---- Command line -----------------------------------------------------------
@@ -499,38 +612,41 @@ void tst_MainWindow::commandLine_data()
     QTest::addColumn<QStringList>("playlists");
     QTest::addColumn<QStringList>("clips");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("preview");  // after the quoted engine path; <T>, <S> stand for the folders
+    QTest::addColumn<QString>("preview");  // after the engine path; <T>, <S> stand for the folders
     QTest::addColumn<QStringList>("args");
 
     const QStringList none;
-    QTest::newRow("nothing ticked") << "" << none << none << "D:\\Share" << R"( -t "<T>" "<S>")"
+    QTest::newRow("nothing ticked") << "" << none << none << "D:\\Share" << R"( -t <T> <S>)"
                                     << QStringList{"-t", "<T>", "<S>"};
-    QTest::newRow("-f") << "f" << none << none << "D:\\Share" << R"( -f -t "<T>" "<S>")"
+    QTest::newRow("-f") << "f" << none << none << "D:\\Share" << R"( -f -t <T> <S>)"
                         << QStringList{"-f", "-t", "<T>", "<S>"};
-    QTest::newRow("-F") << "F" << none << none << "D:\\Share" << R"( -F -t "<T>" "<S>")"
+    QTest::newRow("-F") << "F" << none << none << "D:\\Share" << R"( -F -t <T> <S>)"
                         << QStringList{"-F", "-t", "<T>", "<S>"};
-    QTest::newRow("-F outranks -f") << "Ff" << none << none << "D:\\Share" << R"( -F -t "<T>" "<S>")"
+    QTest::newRow("-F outranks -f") << "Ff" << none << none << "D:\\Share" << R"( -F -t <T> <S>)"
                                     << QStringList{"-F", "-t", "<T>", "<S>"};
-    QTest::newRow("-F with -r: -r only in the preview")
-        << "Fr" << none << none << "D:\\Share" << R"( -F -r -t "<T>" "<S>")"
-        << QStringList{"-F", "-t", "<T>", "<S>"};
+    QTest::newRow("-F with -r: the engine gets -r too")
+        << "Fr" << none << none << "D:\\Share" << R"( -F -r -t <T> <S>)"
+        << QStringList{"-F", "-r", "-t", "<T>", "<S>"};
+    QTest::newRow("-F -f -r and selections: -F and -r")
+        << "Ffr" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -r -t <T> <S>)"
+        << QStringList{"-F", "-r", "-t", "<T>", "<S>"};
     QTest::newRow("-F ignores selections")
-        << "F" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -t "<T>" "<S>")"
+        << "F" << QStringList{"00001"} << QStringList{"00009"} << "D:\\Share" << R"( -F -t <T> <S>)"
         << QStringList{"-F", "-t", "<T>", "<S>"};
-    QTest::newRow("-r") << "r" << none << none << "D:\\Share" << R"( -r -t "<T>" "<S>")"
+    QTest::newRow("-r") << "r" << none << none << "D:\\Share" << R"( -r -t <T> <S>)"
                         << QStringList{"-r", "-t", "<T>", "<S>"};
     QTest::newRow("-f with playlists")
         << "f" << QStringList{"00001", "00003"} << none << "D:\\Share"
-        << R"( -f -p 00001,00003 -t "<T>" "<S>")"
+        << R"( -f -p 00001,00003 -t <T> <S>)"
         << QStringList{"-f", "-p", "00001,00003", "-t", "<T>", "<S>"};
     QTest::newRow("clips") << "" << none << QStringList{"00009", "00012"} << "D:\\Share"
-                           << R"( -m 00009,00012 -t "<T>" "<S>")"
+                           << R"( -m 00009,00012 -t <T> <S>)"
                            << QStringList{"-m", "00009,00012", "-t", "<T>", "<S>"};
-    QTest::newRow("-f -r playlists and clips: -r placed differently")
+    QTest::newRow("-f -r playlists and clips: in the preview's order")
         << "fr" << QStringList{"00010"} << QStringList{"00012"} << "D:\\Share"
-        << R"( -f -p 00010 -m 00012 -r -t "<T>" "<S>")"
-        << QStringList{"-f", "-r", "-p", "00010", "-m", "00012", "-t", "<T>", "<S>"};
-    QTest::newRow("target with blanks") << "" << none << none << "/srv/my share" << R"( -t "<T>" "<S>")"
+        << R"( -f -p 00010 -m 00012 -r -t <T> <S>)"
+        << QStringList{"-f", "-p", "00010", "-m", "00012", "-r", "-t", "<T>", "<S>"};
+    QTest::newRow("target with blanks") << "" << none << none << "/srv/my share" << R"( -t <T> <S>)"
                                         << QStringList{"-t", "<T>", "<S>"};
     QTest::newRow("empty target: no preview, still an argument")
         << "f" << QStringList{"00001"} << none << "" << "" << QStringList{"-f", "-p", "00001", "-t", "", "<S>"};
@@ -561,7 +677,9 @@ void tst_MainWindow::commandLine()
     const auto fill = [&](QString text) {
         return text.replace("<T>", target).replace("<S>", Src);
     };
-    const QString expected = preview.isEmpty() ? QString() : "\"" + ExpectedEnginePath() + "\"" + fill(preview);
+    const QString expected = preview.isEmpty() ? QString()
+                                               : Shown(ExpectedEnginePath())
+                                                     + preview.replace("<T>", Shown(target)).replace("<S>", Shown(Src));
     QCOMPARE(ui.commandLineEdit->text(), expected);
 
     QStringList expectedArgs;
@@ -576,16 +694,92 @@ void tst_MainWindow::selectedNumbersInListOrder()
     const WindowControls& ui = W->Ui;
     ui.targetEdit->setText("T");
     ui.sourceEdit->setText(Src);
+    // Whole lines and argument lists: the folders' random names may hold any text.
+    const auto shown = [&](const QString& options) {
+        return Shown(ExpectedEnginePath()) + options + " -t " + Shown("T") + " " + Shown(Src);
+    };
     QTreeWidget* list = ui.playlistList;
     list->topLevelItem(1)->setSelected(true);  // 00003 first
-    QVERIFY(ui.commandLineEdit->text().contains(" -p 00003 -t"));
+    QCOMPARE(ui.commandLineEdit->text(), shown(" -p 00003"));
+    QCOMPARE(window.engineArguments(), QStringList({"-p", "00003", "-t", "T", Src}));
     list->topLevelItem(0)->setSelected(true);  // then 00001
     QCOMPARE(window.selectedNumbers(MainWindow::ListKind::Playlists), QStringLiteral("00001,00003"));
-    QVERIFY(ui.commandLineEdit->text().contains(" -p 00001,00003 -t"));
+    QCOMPARE(ui.commandLineEdit->text(), shown(" -p 00001,00003"));
+    QCOMPARE(window.engineArguments(), QStringList({"-p", "00001,00003", "-t", "T", Src}));
     QCOMPARE(window.selectedNumbers(MainWindow::ListKind::Clips), QString());
 
     list->clearSelection();
-    QVERIFY(!ui.commandLineEdit->text().contains("-p"));
+    QCOMPARE(ui.commandLineEdit->text(), shown(QString()));
+    QCOMPARE(window.engineArguments(), QStringList({"-t", "T", Src}));
+}
+
+void tst_MainWindow::lengthsSizesAndTooltips()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    const WindowControls& ui = W->Ui;
+    ShowDetails(root);
+    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00002", "00003"}));
+    QStringList lengths, sizes;
+    for (int i = 0; i < 3; ++i) {
+        lengths << ui.playlistList->topLevelItem(i)->text(1);
+        sizes << ui.clipList->topLevelItem(i)->text(1);
+    }
+    QCOMPARE(lengths, QStringList({"1:00:00", "10:00:00", ""}));
+    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    QCOMPARE(sizes, QStringList({size(1'073'741'823), size(307'200), size(25'000'000'000)}));
+    QCOMPARE(sizes.at(1), QStringLiteral("300.0 kB"));
+
+    // The longest playlist stands out, and says so.
+    const QTreeWidgetItem* film = ui.playlistList->topLevelItem(1);
+    QVERIFY(film->font(0).bold() && film->font(1).bold());
+    QVERIFY(!ui.playlistList->topLevelItem(0)->font(0).bold());
+    QCOMPARE(film->toolTip(0), QStringLiteral("00002: 10:00:00, longest playlist\nChapters: 1\nPlayItems: 1\n  00003.m2ts"));
+    QCOMPARE(ui.playlistList->topLevelItem(0)->toolTip(1),
+             QStringLiteral("00001: 1:00:00\nChapters: 2\nPlayItems: 2\n  00001.m2ts\n  00002.m2ts"));
+    QCOMPARE(ui.playlistList->topLevelItem(2)->toolTip(0), QStringLiteral("00003: the playlist cannot be read"));
+    QCOMPARE(ui.clipList->topLevelItem(2)->toolTip(0),
+             QStringLiteral("00003: %1 bytes\nIn playlists: 00002").arg(QLocale().toString(25'000'000'000)));
+
+    // The numbers that -p gets stay in name order.
+    ui.targetEdit->setText("T");
+    Select(ui.playlistList, {"00002", "00001"});
+    QVERIFY(ui.commandLineEdit->text().contains(" -p 00001,00002 "));
+}
+
+// What Start will write, by the engine's rules, and the free space of the
+// target's drive (a fake source of it here).
+void tst_MainWindow::statusLine()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QString asked;
+    window.setDriveSpaceSource([&asked](const QString& path) {
+        asked = path;
+        return DriveSpace{5'000'000'000, false};
+    });
+    const QLabel* status = window.findChild<QLabel*>("statusLabel");
+    QVERIFY(status);
+    ShowDetails(root);
+    QVERIFY(status->text().isEmpty());  // no target: nothing to run
+    ui.targetEdit->setText(Native(Temp->filePath("out")));
+    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    const QString free = QStringLiteral(", %1 free on the target's drive").arg(size(5'000'000'000));
+    QCOMPARE(status->text(), "00003.m2ts: 20.0 MB to write" + free);
+    QCOMPARE(asked, Native(Temp->filePath("out")));
+    Select(ui.playlistList, {"00001"});
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: 20.3 MB to write" + free);
+    ui.prepareRestoreCheck->setChecked(true);
+    const qint64 prepared = clipBytesWritten(1'073'741'823, true) + 307'200;
+    // The end chunk takes the short rest with the last whole chunk.
+    QCOMPARE(prepared, 2 * 20'951'040 + (1'073'741'823 - 50 * 20'951'040) + 307'200);
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(prepared) + " to write" + free);
+    ui.prepareRestoreCheck->setChecked(false);
+    ui.fullWithHeadsCheck->setChecked(true);
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts, 00003.m2ts: 40.3 MB to write" + free);
+    QCOMPARE(window.statusText(), status->text());
 }
 
 // ---- Dropping and browsing ---------------------------------------------------

@@ -2,7 +2,12 @@
 // SarvoGUI finds it beside itself, on generated sample discs.
 #include "GuiTestSupport.h"
 
+#include "DiscScan.h"
+#include "RunEstimate.h"
 #include "bdgen.h"
+
+#include <QDirIterator>
+#include <QProcess>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,7 +38,10 @@ private slots:
     void init();
     void cleanup();
     void shareCopy();
+    void prepareThenRestore_data();
     void prepareThenRestore();
+    void writtenBytesMatchTheEngine_data();
+    void writtenBytesMatchTheEngine();
 
 private:
     void RunAndWait();
@@ -78,22 +86,36 @@ void tst_RealEngine::shareCopy()
     ui.targetEdit->setText(Native(target));
     ui.fullStructureCheck->setChecked(true);
     ui.playlistList->topLevelItem(1)->setSelected(true);
-    QCOMPARE(ui.commandLineEdit->text(), "\"" + ExpectedEnginePath() + "\" -f -p 00002 -t \"" + Native(target)
-                                              + "\" \"" + Native(source) + "\"");
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -f -p 00002 -t " + Shown(Native(target)) + " " + Shown(Native(source)));
     RunAndWait();
 
     const QStringList lines = MemoLines(window);
     QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
     QVERIFY2(!lines.contains(QString()), qPrintable(lines.join(" | ")));
     QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
-    QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(lines.mid(lines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    // The window's words: where the copy went and its size (the clip's head and the navigation files).
+    QVERIFY2(lines.last().startsWith("Finished (exit code 0): a copy of ")
+                 && lines.last().endsWith(" kB in \"" + Native(target) + "\""),
+             qPrintable(lines.last()));
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
 }
 
+void tst_RealEngine::prepareThenRestore_data()
+{
+    QTest::addColumn<bool>("fullWithHeads");  // -F ticked beside -r
+
+    QTest::newRow("-r") << false;
+    QTest::newRow("-F -r") << true;
+}
+
 void tst_RealEngine::prepareThenRestore()
 {
+    QFETCH(bool, fullWithHeads);
+
     bdgen::Disc disc;
     disc.clips = {{"00001", BigClipSize}};
     disc.playlists = {{"00001", {{"00001", {}}}, {}}};
@@ -106,13 +128,18 @@ void tst_RealEngine::prepareThenRestore()
     ui.sourceEdit->setText(Native(source));
     ui.targetEdit->setText(Native(prepared));
     ui.prepareRestoreCheck->setChecked(true);
+    ui.fullWithHeadsCheck->setChecked(fullWithHeads);
     RunAndWait();
     // The start line, the tick row and the report, as in a share copy.
     const QStringList prepareLines = MemoLines(window);
     QVERIFY2(prepareLines.size() >= 3 && !prepareLines.contains(QString()), qPrintable(prepareLines.join(" | ")));
-    QCOMPARE(prepareLines.mid(prepareLines.size() - 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(prepareLines.mid(prepareLines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QVERIFY2(prepareLines.last().startsWith("Finished (exit code 0): a copy of ")
+                 && prepareLines.last().endsWith(" MB in \"" + Native(prepared) + "\""),
+             qPrintable(prepareLines.last()));
     const QString clip = prepared + "/BDMV/STREAM/00001.m2ts";
     QVERIFY(QFileInfo(clip).size() < qint64(BigClipSize));
+    QVERIFY(QFileInfo::exists(prepared + "/BDMV/STREAM/restore.disc"));
 
     // The prepared copy as source: restore mode.
     ui.sourceEdit->setText(Native(prepared));
@@ -122,16 +149,82 @@ void tst_RealEngine::prepareThenRestore()
 
     // The start line, the newest progress line and the report.
     const QStringList lines = MemoLines(window);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.at(0), QStringLiteral("Sarvo Start - Restore disc"));
     QCOMPARE(lines.at(1), QStringLiteral("Total-Progress: 100% <> File-Progress: 100%"));
-    QCOMPARE(lines.mid(2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    QCOMPARE(lines.mid(2, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    // The restored folder and the size of what it holds.
+    QVERIFY2(lines.at(4).startsWith("Finished (exit code 0): restored: ")
+                 && lines.at(4).endsWith(" MB in \"" + Native(prepared) + "\""),
+             qPrintable(lines.at(4)));
     QCOMPARE(QFileInfo(clip).size(), qint64(BigClipSize));
     // Its real head (head chunk and the first middle copy) and its real end.
     const std::uint64_t head = 2 * 20'951'040ull;
     const std::uint64_t tail = BigClipSize - 6144;
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), 0, "00001", 0, head), std::int64_t(-1));
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), tail, "00001", tail, 6144), std::int64_t(-1));
+}
+
+// What the status line says a run writes, against what the engine then
+// writes into the target's stream folder (restore.disc aside).
+void tst_RealEngine::writtenBytesMatchTheEngine_data()
+{
+    QTest::addColumn<QStringList>("options");  // F, r, and "p:..", "m:.."
+    QTest::newRow("share copy: the largest clip") << QStringList{};
+    QTest::newRow("share copy: playlist and clip") << QStringList{"p:00002", "m:00001"};
+    QTest::newRow("-F") << QStringList{"F"};
+    QTest::newRow("-r: the largest clip, cut") << QStringList{"r"};
+    QTest::newRow("-r: small clips whole") << QStringList{"r", "p:00002"};
+    QTest::newRow("-F -r: every clip prepared") << QStringList{"F", "r"};
+}
+
+void tst_RealEngine::writtenBytesMatchTheEngine()
+{
+    QFETCH(QStringList, options);
+    // One disc for all rows: a clip above the cut threshold, one above a
+    // chunk, one below.
+    static QTemporaryDir discs;
+    const QString source = Native(discs.filePath("disc"));
+    if (!QFileInfo::exists(source)) {
+        bdgen::Disc disc;
+        disc.clips = {{"00001", BigClipSize}, {"00002", 6144 * 3000}, {"00003", 6144 * 4000}};
+        disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}, {"00003", {}}}, {}}};
+        QVERIFY(WriteDisc(source, disc));
+    }
+    EngineChoice choice;
+    choice.sourcePath = source;
+    choice.targetPath = Native(Temp->filePath("out"));
+    for (const QString& option : options) {
+        choice.fullWithHeads |= option == "F";
+        choice.prepareRestore |= option == "r";
+        if (option.startsWith("p:"))
+            choice.playlistNumbers = option.mid(2);
+        if (option.startsWith("m:"))
+            choice.clipNumbers = option.mid(2);
+    }
+    const DiscListing listing = DiscScan::list(source);
+    const RunEstimate estimate = estimateRun(choice, listing, DiscScan::readDetails(source, listing));
+    QVERIFY(estimate.known);
+
+    QProcess engine;
+    engine.setProcessChannelMode(QProcess::MergedChannels);
+    engine.start(ExpectedEnginePath(), engineArgumentList(choice));
+    QVERIFY(engine.waitForFinished(60000));
+    QVERIFY2(engine.exitCode() == 0, engine.readAll().constData());
+
+    const QString stream = choice.targetPath + "/BDMV/STREAM";
+    qint64 written = 0;
+    QDirIterator files(stream, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        if (file.fileName() != "restore.disc")
+            written += file.size();
+    }
+    QStringList clips = QDir(stream).entryList({"*.m2ts"}, QDir::Files, QDir::Name);
+    QStringList expected = estimate.clips;
+    expected.sort();
+    QCOMPARE(clips, expected);
+    QCOMPARE(written, estimate.bytes);
 }
 
 QTEST_MAIN(tst_RealEngine)

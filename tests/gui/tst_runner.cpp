@@ -8,8 +8,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +31,49 @@ namespace {
 QString FakeEngine()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/" SARVO_FAKE_ENGINE_NAME);
+}
+
+// The program that prints its arguments as the platform splits them.
+QString PrintArgs()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
+                                    + QStringLiteral("/" SARVO_PRINT_ARGS_NAME));
+}
+
+// What `line`, pasted into the platform's console, hands to the program it
+// starts, as PrintArgs() prints it: on Windows the line is the process's
+// command line, as CreateProcess takes it; elsewhere a shell runs it.
+QStringList PastedArguments(const QString& line)
+{
+    QProcess process;
+#ifdef Q_OS_WIN
+    std::wstring commandLine = line.toStdWString();
+    process.setProgram(PrintArgs());
+    process.setCreateProcessArgumentsModifier([&commandLine](QProcess::CreateProcessArguments* args) {
+        args->arguments = commandLine.data();
+    });
+#else
+    process.setProgram(QStringLiteral("sh"));
+    process.setArguments({QStringLiteral("-c"), line});
+#endif
+    process.start();
+    if (!process.waitForFinished(30000))
+        return {QStringLiteral("(no end: %1)").arg(process.errorString())};
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (QString& text : lines) {
+        if (text.endsWith('\r'))
+            text.chop(1);
+    }
+    return lines;
+}
+
+// "<index>:[<argument>]" for each argument, counted from `first`.
+QStringList Numbered(const QStringList& arguments, int first)
+{
+    QStringList lines;
+    for (const QString& argument : arguments)
+        lines.append(QStringLiteral("%1:[%2]").arg(first++).arg(argument));
+    return lines;
 }
 
 // The fake's script: one step per line (see fake_engine.cpp).
@@ -63,6 +109,42 @@ bool SameFile(const QString& a, const QString& b)
     return !pathA.isEmpty() && pathA.compare(pathB, names) == 0;
 }
 
+const QString StoppedWords = QStringLiteral(
+    "Stopped: the files are left as far as they got; run the same again to complete them (exit code -1)");
+
+// The engine's lines in the output view: all but the window's words after them.
+QStringList EngineLines(const MainWindow& window)
+{
+    QStringList lines = MemoLines(window);
+    if (!lines.isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The arguments the fake engine printed ("args"), without the front-end's
+// progress option that the window puts first, numbered from 0 again: what
+// the user's command line amounts to.
+QStringList UserArguments(const MainWindow& window)
+{
+    QStringList lines = EngineLines(window);
+    if (lines.isEmpty() || lines.takeFirst() != QStringLiteral("0:[--gui-progress]"))
+        return {QStringLiteral("(no progress option first)")};
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+):"));
+    for (QString& line : lines) {
+        const QRegularExpressionMatch match = numbered.match(line);
+        if (match.hasMatch())
+            line.replace(0, match.capturedLength(1), QString::number(match.captured(1).toInt() - 1));
+    }
+    return lines;
+}
+
+// The window's words on how the run ended: the view's last line.
+QString Ending(const MainWindow& window)
+{
+    const QStringList lines = MemoLines(window);
+    return lines.isEmpty() ? QString() : lines.constLast();
+}
+
 }  // namespace
 
 class tst_Runner : public QObject {
@@ -75,6 +157,13 @@ private slots:
     void output();
     void argumentsArriveIntact_data();
     void argumentsArriveIntact();
+    void optionsArriveAsShown();
+    void pastedCommandLineRunsTheSame_data();
+    void pastedCommandLineRunsTheSame();
+    void afterAFailedCheckStartRunsTheText();
+    void outputKeepsTheRunsMode();
+    void endings_data();
+    void endings();
     void engineThatCannotStart();
     void engineLookup();
     void engineGetsNoConsoleWindow();
@@ -82,10 +171,17 @@ private slots:
     void stopBeforeAnyOutput();
     void stopAfterTheEngineEnded();
     void oneEngineAtATime();
-    void closingStopsTheEngine();
+    void keyboardStartsAndStops_data();
+    void keyboardStartsAndStops();
+    void closingAsksFirst_data();
+    void closingAsksFirst();
     void stopWhileOutputFloods();
     void newestOutputStaysInView();
     void closingWhileOutputFlows();
+    void progressBarTitleAndTimeLeft_data();
+    void progressBarTitleAndTimeLeft();
+    void freeSpaceQuestion_data();
+    void freeSpaceQuestion();
 
 private:
     QList<qint64> Pids() const;
@@ -129,22 +225,24 @@ void tst_Runner::output_data()
     QTest::addColumn<bool>("prepared");  // a prepared folder as source: restore mode
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("ending");  // how the window's words after them begin
 
+    const QString finished = "Finished (exit code 0): the copy is in ";
     const QString report = R"(out \n\rExit Code: 0\n\rSarvo done!\r\n)";
     QTest::newRow("share copy in pieces")
         << false
         << QStringList{R"(out Sarvo Start - Full structure\r\n)", "sleep 40", "out -", "sleep 40", "out -",
                        "sleep 40", report}
-        << QStringList{"Sarvo Start - Full structure", "--", "Exit Code: 0", "Sarvo done!"};
+        << QStringList{"Sarvo Start - Full structure", "--", "Exit Code: 0", "Sarvo done!"} << finished;
     QTest::newRow("engine that ends at once is drained")
         << false << QStringList{R"(out Sarvo Start\r\n-)", report, "exit 0"}
-        << QStringList{"Sarvo Start", "-", "Exit Code: 0", "Sarvo done!"};
+        << QStringList{"Sarvo Start", "-", "Exit Code: 0", "Sarvo done!"} << finished;
     QTest::newRow("standard error in the same stream")
         << false << QStringList{R"(out one\r\n)", "sleep 30", R"(err two\r\n)", "sleep 30", R"(out three\r\n)"}
-        << QStringList{"one", "two", "three"};
+        << QStringList{"one", "two", "three"} << finished;
     QTest::newRow("failing engine: output shown all the same")
         << false << QStringList{R"(out \n\rExit Code: 9\n\rSarvo done!\r\n)", "exit 9"}
-        << QStringList{"Exit Code: 9", "Sarvo done!"};
+        << QStringList{"Exit Code: 9", "Sarvo done!"} << "Failed (exit code 9): wrong parameters";
     QTest::newRow("restore progress condensed")
         << true
         << QStringList{R"(out Sarvo Start - Restore disc\r\n)", "sleep 40",
@@ -152,7 +250,8 @@ void tst_Runner::output_data()
                        R"(out Total-Progress: 50.0% <> File-Progress: 100%\r\n)", "sleep 40",
                        R"(out Total-Progress: 100% <> File-Progress: 100%\r\n)", report}
         << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 100% <> File-Progress: 100%",
-                       "Exit Code: 0", "Sarvo done!"};
+                       "Exit Code: 0", "Sarvo done!"}
+        << "Finished (exit code 0): restored: 6.1 kB in \"";
 }
 
 void tst_Runner::output()
@@ -160,6 +259,7 @@ void tst_Runner::output()
     QFETCH(bool, prepared);
     QFETCH(QStringList, script);
     QFETCH(QStringList, shown);
+    QFETCH(QString, ending);
 
     const QString source = Temp->filePath("disc");
     QVERIFY(prepared ? MakePreparedDisc(source) : MakeDisc(source));
@@ -175,7 +275,8 @@ void tst_Runner::output()
     QVERIFY(!(window.runner() == nullptr));
     QVERIFY(!ui.startButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);  // it freed itself
-    QCOMPARE(MemoLines(window), shown);
+    QCOMPARE(EngineLines(window), shown);
+    QVERIFY2(Ending(window).startsWith(ending), qPrintable(Ending(window)));
     QVERIFY(ui.startButton->isEnabled());
     QCOMPARE(ui.startButton->text(), prepared ? QStringLiteral("Start restore") : QStringLiteral("Start"));
 }
@@ -209,8 +310,187 @@ void tst_Runner::argumentsArriveIntact()
     SetScript({"args"});
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), args);
+    // The front-end's progress option comes first; the user's arguments follow.
+    QCOMPARE(EngineLines(window).value(0), QStringLiteral("0:[--gui-progress]"));
+    QCOMPARE(UserArguments(window), args);
     QCOMPARE(window.engineArguments(), QStringList({"-t", target, source}));
+}
+
+// What the engine gets is what the command line shows: -r goes with -F too.
+void tst_Runner::optionsArriveAsShown()
+{
+    const QString source = Temp->filePath("disc");
+    QVERIFY(MakeDisc(source));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Native(source));
+    ui.fullWithHeadsCheck->setChecked(true);
+    ui.prepareRestoreCheck->setChecked(true);
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -F -r -t " + Shown("T") + " " + Shown(Native(source)));
+
+    SetScript({"args"});
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(UserArguments(window), QStringList({"0:[-F]", "1:[-r]", "2:[-t]", "3:[T]", "4:[" + Native(source) + "]"}));
+}
+
+void tst_Runner::pastedCommandLineRunsTheSame_data()
+{
+    QTest::addColumn<QString>("source");  // <tmp> stands for the test's folder
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("blanks") << "<tmp>/My Disc" << "<tmp>/My Share";
+    QTest::newRow("a backslash at the end") << R"(Z:\tmp\Sample\)" << R"(Z:\tmp\WinOut3\)";
+    QTest::newRow("two at the end") << R"(C:\a b\\)" << R"(E:\)";
+    QTest::newRow("quotes inside") << R"(C:\My "Disc"\)" << "/srv/Bob's Disc";
+    QTest::newRow("shell characters") << "/srv/$HOME `id` a;b&c|d" << "/srv/*?[x] !x ~ %PATH% ^&";
+    QTest::newRow("non-ASCII") << "/srv/Filmé – ĉ" << "<tmp>/Ziel";
+}
+
+// The command line shown, pasted into the platform's console, hands over the
+// arguments that the window's own run hands over.
+void tst_Runner::pastedCommandLineRunsTheSame()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    source.replace("<tmp>", Temp->path());
+    target.replace("<tmp>", Temp->path());
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(target);
+    ui.sourceEdit->setText(source);
+    ui.fullWithHeadsCheck->setChecked(true);
+    ui.prepareRestoreCheck->setChecked(true);
+    const QStringList arguments = window.engineArguments();
+    QCOMPARE(arguments, QStringList({"-F", "-r", "-t", target, source}));
+
+    // The preview with the printing program in place of the engine.
+    const QString preview = ui.commandLineEdit->text();
+    const QString engineShown = quotedArgument(ExpectedEnginePath(), commandLineQuoting(), true);
+    QVERIFY2(preview.startsWith(engineShown + ' '), qPrintable(preview));
+    const QString line = quotedArgument(PrintArgs(), commandLineQuoting(), true) + preview.mid(engineShown.size());
+    const QStringList pasted = PastedArguments(line);
+    QVERIFY2(!pasted.isEmpty(), qPrintable(line));
+    QVERIFY2(SameFile(pasted.first().mid(3).chopped(1), PrintArgs()), qPrintable(pasted.first()));
+    QCOMPARE(pasted.mid(1), Numbered(arguments, 1));
+
+    // The window's own run, with the same program as its engine.
+    window.setEngineProgram(PrintArgs());
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    // The front-end's progress option first, then what the line shows.
+    QCOMPARE(EngineLines(window).value(1), QStringLiteral("1:[--gui-progress]"));
+    QCOMPARE(EngineLines(window).mid(2), Numbered(arguments, 2));
+}
+
+// A prepared folder, then a text that is no disc: Start runs a copy of the
+// text, as the line shows, and no restore of either folder.
+void tst_Runner::afterAFailedCheckStartRunsTheText()
+{
+    const QString prepared = Temp->filePath("prepared");
+    QVERIFY(MakePreparedDisc(prepared));
+    const QString missing = Native(Temp->filePath("missing"));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText("T");
+    ui.sourceEdit->setText(Native(prepared));
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
+    ui.sourceEdit->setText(missing);
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(missing));
+
+    SetScript({"args"});
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(UserArguments(window), QStringList({"0:[-t]", "1:[T]", "2:[" + missing + "]"}));
+}
+
+// A restore's output stays condensed when the source field changes while it runs.
+void tst_Runner::outputKeepsTheRunsMode()
+{
+    const QString prepared = Temp->filePath("prepared");
+    QVERIFY(MakePreparedDisc(prepared));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Native(prepared));
+    SetScript({R"(out Sarvo Start - Restore disc\r\nTotal-Progress: 10.0% <> File-Progress: 10.0%\r\n)", "sleep 300",
+               R"(out Total-Progress: 20.0% <> File-Progress: 20.0%\r\n)", "sleep 300",
+               R"(out Total-Progress: 30.0% <> File-Progress: 30.0%\r\n)"});
+    ui.startButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(MemoLines(window).size(), 2, 10000);
+    ui.sourceEdit->setText(Temp->filePath("elsewhere"));
+    QVERIFY(!window.restoreMode());
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(EngineLines(window),
+             QStringList({"Sarvo Start - Restore disc", "Total-Progress: 30.0% <> File-Progress: 30.0%"}));
+    QVERIFY2(Ending(window).startsWith("Finished (exit code 0): restored: "), qPrintable(Ending(window)));
+}
+
+void tst_Runner::endings_data()
+{
+    QTest::addColumn<QStringList>("script");  // "hang": the test presses Stop
+    QTest::addColumn<QString>("ending");       // <out> stands for the target folder
+
+    const auto report = [](int code, const QString& errorText = {}) {
+        QString text = QStringLiteral(R"(out Sarvo Start\r\n-\n\rExit Code: %1)").arg(code);
+        if (!errorText.isEmpty())
+            text += QStringLiteral(R"(\r\nError Text:\r\n)") + errorText;
+        return QStringList{text + QStringLiteral(R"(\n\rSarvo done!\r\n)"), QStringLiteral("exit %1").arg(code)};
+    };
+    QTest::newRow("0") << report(0) << R"(Finished (exit code 0): a copy of 6.2 kB in "<out>")";
+    QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder";
+    QTest::newRow("2") << report(2)
+                       << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
+    QTest::newRow("3") << report(3) << "Failed (exit code 3): no target folder (not found and could not be created)";
+    QTest::newRow("4") << report(4) << "Failed (exit code 4): no restore.disc in the folder to restore";
+    QTest::newRow("99 with text") << report(99, "Stream write error")
+                                  << "Failed (exit code 99): a copy or restore failed: Stream write error; "
+                                     "the files are left as far as they got";
+    QTest::newRow("stopped") << QStringList{R"(out Sarvo Start\r\nTotal-Progress: 27.9%\r\n)", "hang"}
+                             << StoppedWords;
+    QTest::newRow("killed by another") << QStringList{R"(out Sarvo Start\r\n)", "pid", "hang"}
+                                       << "Failed: the engine ended abnormally; the files are left as far as they got";
+}
+
+// Every ending says what happened, after the engine's own lines.
+void tst_Runner::endings()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QString, ending);
+
+    const QString source = Temp->filePath("disc");
+    const QString target = Temp->filePath("out");
+    QVERIFY(MakeDisc(source));
+    // What an earlier copy left in the target: 6,144 + 100 bytes.
+    QVERIFY(QDir().mkpath(target + "/BDMV/STREAM"));
+    QVERIFY(WriteTestFile(target + "/BDMV/STREAM/00001.m2ts", QByteArray(6144, 'G')));
+    QVERIFY(WriteTestFile(target + "/BDMV/index.bdmv", QByteArray(100, 'i')));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(Native(target));
+    ui.sourceEdit->setText(Native(source));
+
+    SetScript(script);
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.outputView->toPlainText().isEmpty(), 10000);
+    if (script.contains("pid")) {
+        QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+#ifdef Q_OS_WIN
+        const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(Pids().first()));
+        QVERIFY(process && TerminateProcess(process, 1));
+        CloseHandle(process);
+#else
+        QCOMPARE(::kill(static_cast<pid_t>(Pids().first()), SIGKILL), 0);
+#endif
+    } else if (script.contains("hang")) {
+        ui.stopButton->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(EngineLines(window).first(), QStringLiteral("Sarvo Start"));
+    QCOMPARE(Ending(window), QString(ending).replace("<out>", Native(target)));
 }
 
 void tst_Runner::engineThatCannotStart()
@@ -222,7 +502,7 @@ void tst_Runner::engineThatCannotStart()
     ui.outputView->setPlainText("from before");
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QVERIFY(ui.outputView->toPlainText().isEmpty());
+    QCOMPARE(MemoLines(window), QStringList{"Not started: the engine could not be started; nothing was written"});
 
     // One box that names the program and the system's reason; Start is back.
     QCOMPARE(W->Fake->Errors.size(), 1);
@@ -256,14 +536,14 @@ void tst_Runner::engineLookup()
     window.setEngineProgram(fakeName);  // the fake lies beside this test program
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window).size(), 1);
+    QCOMPARE(EngineLines(window).size(), 1);
     QVERIFY2(SameFile(MemoLines(window).first(), FakeEngine()), qPrintable(MemoLines(window).first()));
 
     window.setEngineProgram(QStringLiteral("only-on-path"));
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     qputenv("PATH", path);
-    QVERIFY2(MemoLines(window).size() == 1, qPrintable(W->Fake->Errors.join(" | ")));
+    QVERIFY2(EngineLines(window).size() == 1, qPrintable(W->Fake->Errors.join(" | ")));
     QVERIFY2(SameFile(MemoLines(window).first(), onPath + "/" + onlyOnPath), qPrintable(MemoLines(window).first()));
 }
 
@@ -289,7 +569,7 @@ void tst_Runner::engineGetsNoConsoleWindow()
     SetScript({"console"});
     W->Ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(MemoLines(window), QStringList{"no console window"});
+    QCOMPARE(EngineLines(window), QStringList{"no console window"});
 }
 
 void tst_Runner::stopEndsRunningEngine()
@@ -306,7 +586,8 @@ void tst_Runner::stopEndsRunningEngine()
     ui.stopButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QVERIFY(!ProcessAlive(Pids().first()));
-    QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});  // the memo keeps what was shown
+    // The memo keeps what was shown, and says what became of the files.
+    QCOMPARE(MemoLines(window), QStringList({"Sarvo Start", StoppedWords}));
     QVERIFY(ui.startButton->isEnabled());
 }
 
@@ -318,7 +599,7 @@ void tst_Runner::stopBeforeAnyOutput()
     ui.startButton->click();
     ui.stopButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QVERIFY(ui.outputView->toPlainText().isEmpty());
+    QCOMPARE(MemoLines(window), QStringList{StoppedWords});
     for (qint64 pid : Pids())
         QVERIFY(!ProcessAlive(pid));
 }
@@ -331,7 +612,8 @@ void tst_Runner::stopAfterTheEngineEnded()
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     ui.stopButton->click();
-    QCOMPARE(MemoLines(window), QStringList{"done"});
+    QCOMPARE(EngineLines(window), QStringList{"done"});
+    QVERIFY2(Ending(window).startsWith("Finished (exit code 0)"), qPrintable(Ending(window)));
 }
 
 // Shows the window and starts an engine that writes its start line and then
@@ -365,18 +647,92 @@ void tst_Runner::oneEngineAtATime()
     QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});
 }
 
-void tst_Runner::closingStopsTheEngine()
+void tst_Runner::keyboardStartsAndStops_data()
 {
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// A focused button is pressed by Return, Enter and Space; the focus goes from
+// Start to Stop while the engine runs, and back to Start when it has ended.
+void tst_Runner::keyboardStartsAndStops()
+{
+    QFETCH(int, key);
+
     MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ui.startButton->setFocus();
+    QTRY_VERIFY(ui.startButton->hasFocus());
+    QVERIFY(!ui.stopButton->isEnabled());
+
+    SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
+    QTest::keyClick(ui.startButton, Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+    QVERIFY(!(window.runner() == nullptr));
+    QVERIFY(ui.stopButton->isEnabled());
+    QVERIFY(ui.stopButton->hasFocus());
+
+    QTest::keyClick(ui.stopButton, Qt::Key(key));
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QVERIFY(!ProcessAlive(Pids().first()));
+    QCOMPARE(Ending(window), StoppedWords);
+    QVERIFY(!ui.stopButton->isEnabled());
+    QVERIFY(ui.startButton->hasFocus());
+}
+
+void tst_Runner::closingAsksFirst_data()
+{
+    QTest::addColumn<bool>("restore");  // the source is a prepared folder
+    QTest::addColumn<bool>("yes");
+
+    QTest::newRow("a restore, Yes") << true << true;
+    QTest::newRow("a restore, No") << true << false;
+    QTest::newRow("a copy, Yes") << false << true;
+    QTest::newRow("a copy, No") << false << false;
+}
+
+void tst_Runner::closingAsksFirst()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, yes);
+
+    const QString source = Temp->filePath("disc");
+    QVERIFY(restore ? MakePreparedDisc(source) : MakeDisc(source));
+    MainWindow& window = *W->Window;
+    W->Ui.targetEdit->setText("T");
+    W->Ui.sourceEdit->setText(Native(source));
+    W->Fake->Answer = yes;
     StartHangingEngine();
     if (QTest::currentTestFailed())
         return;
 
+    QCOMPARE(window.close(), yes);
+    QCOMPARE(W->Fake->Questions, QStringList{restore ? "A restore is running. Stop it and close?"
+                                                     : "A copy is running. Stop it and close?"});
+    if (yes) {
+        // close() returns only when the engine has ended, and says so as Stop does.
+        QVERIFY(!ProcessAlive(Pids().first()));
+        QCOMPARE(Ending(window), StoppedWords);
+        W.reset();
+        QTest::qWait(50);  // output still on its way reaches no window
+        return;
+    }
+    QVERIFY(window.isVisible());
+    QVERIFY(ProcessAlive(Pids().first()));
+    QVERIFY(!(window.runner() == nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(MemoLines(window), QStringList{"Sarvo Start"}, 10000);
+
+    // Once the engine has ended, closing asks nothing.
+    W->Ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QVERIFY(window.close());
-    // close() returns only when the engine has ended.
-    QVERIFY(!ProcessAlive(Pids().first()));
-    W.reset();
-    QTest::qWait(50);  // output still on its way reaches no window
+    QCOMPARE(W->Fake->Questions.size(), 1);
 }
 
 void tst_Runner::stopWhileOutputFloods()
@@ -427,9 +783,9 @@ void tst_Runner::newestOutputStaysInView()
     // Back at the bottom, the view follows again.
     scroll->setValue(scroll->maximum());
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(ui.outputView->blockCount(), 121);
+    QCOMPARE(ui.outputView->blockCount(), 122);  // and the window's words on the ending
     QCOMPARE(scroll->value(), scroll->maximum());
-    QCOMPARE(MemoLines(window).constLast(), QStringLiteral("last"));
+    QCOMPARE(EngineLines(window).constLast(), QStringLiteral("last"));
 }
 
 void tst_Runner::closingWhileOutputFlows()
@@ -448,8 +804,115 @@ void tst_Runner::closingWhileOutputFlows()
     clock.start();
     QVERIFY(window.close());
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(W->Fake->Questions.size(), 1);
     QCOMPARE(Pids().size(), 1);
     QVERIFY(!ProcessAlive(Pids().first()));
+}
+
+void tst_Runner::progressBarTitleAndTimeLeft_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("permille");
+    QTest::addColumn<QStringList>("shown");
+
+    // The machine lines give the bar; the user sees the engine's own text.
+    QTest::newRow("copy: machine lines")
+        << false
+        << QStringList{R"(out Sarvo Start\r\n)", "progress 0 1000", "sleep 1100", "progress 420 1000", "hang"}
+        << 420 << QStringList{"Sarvo Start"};
+    QTest::newRow("restore: the total percentage")
+        << true
+        << QStringList{R"(out Sarvo Start - Restore disc\r\n)", "sleep 1100",
+                       R"(out Total-Progress: 12.5% <> File-Progress: 40.0%\r\n)", "hang"}
+        << 125 << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 12.5% <> File-Progress: 40.0%"};
+}
+
+void tst_Runner::progressBarTitleAndTimeLeft()
+{
+    QFETCH(bool, prepared);
+    QFETCH(QStringList, script);
+    QFETCH(int, permille);
+    QFETCH(QStringList, shown);
+
+    const QString source = Temp->filePath("disc");
+    QVERIFY(prepared ? MakePreparedDisc(source) : MakeDisc(source));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.targetEdit->setText(Temp->filePath("out"));
+    ui.sourceEdit->setText(Native(source));
+    const QProgressBar* bar = window.findChild<QProgressBar*>("progressBar");
+    QVERIFY(bar);
+    QVERIFY(bar->isHidden());
+
+    SetScript(script);
+    ui.startButton->click();
+    QVERIFY(!bar->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), permille, 10000);
+    QCOMPARE(window.windowTitle(), QStringLiteral("%1% - SarvoGUI").arg(permille / 10));
+    // More than a second has passed: the bar tells the time left.
+    QVERIFY2(QRegularExpression(R"(^%p% - \d+:\d\d left$)").match(bar->format()).hasMatch(), qPrintable(bar->format()));
+    QCOMPARE(MemoLines(window), shown);
+
+    ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(window.windowTitle(), QStringLiteral("SarvoGUI"));
+    QVERIFY(bar->isHidden());
+}
+
+// A run bigger than the free space asks first; "No" starts nothing. A
+// restore on a file system that shares extents never asks.
+void tst_Runner::freeSpaceQuestion_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<bool>("sharesExtents");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("room enough") << false << qint64(6144) << false << false << false << true;
+    QTest::newRow("too small, no") << false << qint64(6143) << false << false << true << false;
+    QTest::newRow("too small, yes") << false << qint64(6143) << false << true << true << true;
+    QTest::newRow("unknown free space") << false << qint64(-1) << false << false << false << true;
+    QTest::newRow("restore, too small") << true << qint64(999) << false << false << true << false;
+    QTest::newRow("restore on shared extents") << true << qint64(999) << true << false << false << true;
+}
+
+void tst_Runner::freeSpaceQuestion()
+{
+    QFETCH(bool, prepared);
+    QFETCH(qint64, available);
+    QFETCH(bool, sharesExtents);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, started);
+
+    const QString source = Temp->filePath("disc");
+    QVERIFY(MakeDisc(source));  // one clip of 6,144 bytes
+    if (prepared)
+        QVERIFY(WriteTestFile(QDir(source).filePath("BDMV/STREAM/restore.disc"), "1000\r\n00001 1 1000\r\n"));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.setDriveSpaceSource([=](const QString&) { return DriveSpace{available, sharesExtents}; });
+    W->Fake->Answer = answer;
+    QSignalSpy shown(&window, &MainWindow::detailsShown);
+    ui.targetEdit->setText(Temp->filePath("out"));
+    ui.sourceEdit->setText(Native(source));
+    QVERIFY(shown.wait(10000));
+    if (prepared && sharesExtents)
+        QVERIFY2(window.statusText().startsWith("Restore: up to "), qPrintable(window.statusText()));
+
+    SetScript({"out started"});
+    ui.startButton->click();
+    QCOMPARE(!W->Fake->Questions.isEmpty(), asked);
+    if (asked) {
+        QCOMPARE(W->Fake->Questions.size(), 1);
+        QVERIFY2(W->Fake->Questions.at(0).endsWith("Start anyway?"), qPrintable(W->Fake->Questions.at(0)));
+    }
+    QCOMPARE(window.runner() != nullptr, started);
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    QCOMPARE(started ? EngineLines(window) : MemoLines(window), started ? QStringList{"started"} : QStringList{});
 }
 
 QTEST_MAIN(tst_Runner)

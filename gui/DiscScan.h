@@ -1,0 +1,92 @@
+// What the window lists of a source folder: whether it holds a Blu-ray
+// structure, whether it was prepared for a restore, the playlist and clip
+// names, and, read in the background, each playlist's length, chapters, items
+// and angles and each clip's size and users. No widget is involved: tests call
+// it directly.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+struct DiscListing {
+    bool bdmvFound = false;        // the source holds a BDMV folder
+    bool structureFound = false;
+    bool restoreMode = false;      // BDMV/STREAM/restore.disc is there
+    qint64 restoreTotal = -1;      // the total on restore.disc's first line, when it is a number
+    QStringList playlistNames;     // shown names: each entry's first five characters
+    QStringList playlistEntries;   // the entries themselves, item for item
+    QStringList clipNames;
+    QStringList clipEntries;
+};
+
+struct PlayItemDetails {
+    QString clip;
+    quint64 duration = 0;          // 45 kHz ticks
+    QStringList angleClips;        // angles 2..n
+};
+
+struct PlaylistDetails {
+    bool readable = false;         // a playlist file the reader could read whole
+    quint64 duration = 0;          // 45 kHz ticks, the sum of the PlayItems'
+    int chapters = 0;
+    int angles = 1;
+    bool longest = false;          // no other playlist is longer
+    QList<PlayItemDetails> items;
+};
+
+struct ClipDetails {
+    bool isFile = false;
+    qint64 size = 0;
+    QStringList playlists;         // the playlists that use the clip, in list order
+};
+
+struct DiscDetails {
+    QList<PlaylistDetails> playlists;  // item for item with the listing
+    QList<ClipDetails> clips;
+};
+
+class DiscScan {
+public:
+    // Checks the structure and lists the names; cheap enough for the GUI thread.
+    static DiscListing list(const QString& sourcePath);
+    // Reads every playlist and the size of every clip. Stops early, with what
+    // it has, once `cancelled` is set.
+    static DiscDetails readDetails(const QString& sourcePath, const DiscListing& listing,
+                                   const std::atomic<bool>* cancelled = nullptr);
+    // "h:mm:ss", rounded to the nearest second.
+    static QString formatDuration(quint64 ticks);
+};
+
+// Reads a disc's details on a thread of its own and hands them over on the
+// thread that asked. A new request drops the result of one still running.
+class DiscDetailsReader : public QObject {
+    Q_OBJECT
+public:
+    explicit DiscDetailsReader(QObject* parent = nullptr);
+    // Waits for a thread still running (after asking it to stop).
+    ~DiscDetailsReader() override;
+
+    void read(const QString& sourcePath, const DiscListing& listing);
+    void cancel();
+    bool isReading() const { return m_thread != nullptr; }
+
+signals:
+    void detailsRead(const DiscDetails& details);
+
+private:
+    void onThreadFinished(QThread* thread);
+
+    QThread* m_thread = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    std::shared_ptr<DiscDetails> m_result;
+    QString m_pendingSource;
+    DiscListing m_pendingListing;
+    bool m_pending = false;
+};

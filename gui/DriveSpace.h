@@ -1,0 +1,13 @@
+// The free space on the drive that holds a folder.
+#pragma once
+
+#include <QString>
+
+struct DriveSpace {
+    qint64 available = -1;      // bytes free for the user; -1 when unknown
+    bool sharesExtents = false; // XFS or btrfs: a restore there shares the chunks' blocks
+};
+
+// The drive of `path`, or of its nearest existing parent when the folder is
+// not there yet.
+DriveSpace driveSpaceOf(const QString& path);

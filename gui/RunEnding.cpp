@@ -1,0 +1,159 @@
+#include "RunEnding.h"
+
+#include "EngineOutput.h"
+#include "EngineRunner.h"
+#include "OutputLines.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+const QString LeftAsFarAsTheyGot = QStringLiteral("the files are left as far as they got");
+
+}  // namespace
+
+RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
+{
+    RunEnding ending;
+    ending.restore = choice.restoreMode;
+    if (runner.startFailed()) {
+        ending.kind = RunEnding::Kind::NotStarted;
+    } else if (runner.endedAbnormally()) {
+        // A kill after Stop is the user's; any other is a crash.
+        ending.kind = runner.stopRequested() ? RunEnding::Kind::Stopped : RunEnding::Kind::Crashed;
+    } else {
+        ending.exitCode = runner.exitCode();
+        ending.errorText = engineErrorText(runner.outputText());
+        if (ending.exitCode == 0) {
+            ending.folder = copyFolder(choice);
+            ending.size = copySize(ending.folder);
+        }
+    }
+    return ending;
+}
+
+bool isUserStopCode(int exitCode)
+{
+    return exitCode == -1 || exitCode == 255;
+}
+
+QString exitCodeMeaning(int exitCode)
+{
+    if (isUserStopCode(exitCode))
+        return QStringLiteral("stopped by the user");
+    switch (exitCode) {
+    case 0: return QStringLiteral("all OK");
+    case 1: return QStringLiteral("no source folder");
+    case 2: return QStringLiteral("no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)");
+    case 3: return QStringLiteral("no target folder (not found and could not be created)");
+    case 4: return QStringLiteral("no restore.disc in the folder to restore");
+    case 7: return QStringLiteral("parameter file not found");
+    case 8: return QStringLiteral("parameter file is empty (only for a file named with @)");
+    case 9: return QStringLiteral("wrong parameters");
+    case 99: return QStringLiteral("a copy or restore failed");
+    default: return QStringLiteral("an exit code the engine does not document");
+    }
+}
+
+QString engineErrorText(const QByteArray& output)
+{
+    const QList<QByteArray> lines = OutputLines::splitLines(output);
+    const QByteArray label(sv::output::ErrorTextLabel.data(), qsizetype(sv::output::ErrorTextLabel.size()));
+    const QByteArray done(sv::output::DoneLine.data(), qsizetype(sv::output::DoneLine.size()));
+    qsizetype from = -1;
+    for (qsizetype i = lines.size() - 1; i >= 0 && from < 0; --i) {
+        if (lines.at(i) == label)
+            from = i + 1;
+    }
+    if (from < 0)
+        return {};
+    QStringList texts;
+    for (qsizetype i = from; i < lines.size() && lines.at(i) != done; ++i) {
+        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
+        if (!line.isEmpty())
+            texts.append(line);
+    }
+    return texts.join(QStringLiteral("; "));
+}
+
+QString copyFolder(const EngineChoice& choice)
+{
+    QString folder = choice.restoreMode ? choice.sourcePath : choice.targetPath;
+    if (folder.isEmpty() && !choice.restoreMode) {
+        // As the engine names it: the source's last name, cut at its last ".".
+        const QString& source = choice.sourcePath;
+        qsizetype cut = -1;
+        for (const QChar c : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':')})
+            cut = std::max(cut, source.lastIndexOf(c));
+        QString name = source.mid(cut + 1);
+        if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
+            name.truncate(dot);
+        folder = source + QDir::separator() + QStringLiteral("Sarvo - ") + name;
+    }
+    if (folder.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+}
+
+std::optional<qint64> copySize(const QString& folder)
+{
+    std::optional<qint64> size;
+    for (const char* tree : {"BDMV", "CERTIFICATE"}) {
+        const QString root = QDir(folder).filePath(QString::fromLatin1(tree));
+        if (!QFileInfo(root).isDir())
+            continue;
+        size = size.value_or(0);
+        QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            files.next();
+            *size += files.fileInfo().size();
+        }
+    }
+    return size;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString RunEnding::text() const
+{
+    // The engine's own stop key ends it with -1 too.
+    if (kind == Kind::Stopped || (kind == Kind::Exited && isUserStopCode(exitCode)))
+        return QStringLiteral("Stopped: %1; run the same again to complete them (exit code -1)")
+            .arg(LeftAsFarAsTheyGot);
+    switch (kind) {
+    case Kind::Crashed:
+        return QStringLiteral("Failed: the engine ended abnormally; %1").arg(LeftAsFarAsTheyGot);
+    case Kind::NotStarted:
+        return QStringLiteral("Not started: the engine could not be started; nothing was written");
+    case Kind::Stopped:
+    case Kind::Exited:
+        break;
+    }
+    // The size comes before the folder: a long path runs out of the view.
+    if (exitCode == 0) {
+        QString what;
+        if (restore)
+            what = size ? QStringLiteral("restored: %1 in \"%2\"").arg(sizeText(*size), folder)
+                        : QStringLiteral("restored in \"%1\"").arg(folder);
+        else
+            what = size ? QStringLiteral("a copy of %1 in \"%2\"").arg(sizeText(*size), folder)
+                        : QStringLiteral("the copy is in \"%1\"").arg(folder);
+        return QStringLiteral("Finished (exit code 0): ") + what;
+    }
+    QString words = QStringLiteral("Failed (exit code %1): %2").arg(exitCode).arg(exitCodeMeaning(exitCode));
+    if (!errorText.isEmpty())
+        words += QStringLiteral(": ") + errorText;
+    if (exitCode == 99)
+        words += QStringLiteral("; ") + LeftAsFarAsTheyGot;
+    return words;
+}

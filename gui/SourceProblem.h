@@ -1,0 +1,9 @@
+// What the message box says about a source text that is no Blu-ray folder.
+#pragma once
+
+#include <QString>
+
+// The box's text for `path`, as typed: the old first line, then the path and
+// its case (it does not exist, it is no folder, or which part of the
+// structure is missing or of the wrong kind).
+QString sourceProblemText(const QString& path);

@@ -1,0 +1,276 @@
+// The disc scan without a window: names, lengths, sizes, the clips' users and
+// the longest playlists, on generated discs and on a real disc's navigation
+// files; what a run will write, by the engine's rules.
+#include "GuiTestSupport.h"
+
+#include "DiscScan.h"
+#include "RunEstimate.h"
+#include "bdgen.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool WriteBytes(const QString& path, const std::string& bytes)
+{
+    return WriteTestFile(path, QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
+// A clip file of `size` bytes that takes no room: sizes of real discs, cheaply.
+bool WriteSparseClip(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+// The sizes behind the generated playlists' lengths (6,000,000 bytes a second).
+const std::vector<bdgen::Clip> Clips{
+    {"00001", 3'000'000'000}, {"00002", 600'000'000}, {"00003", 3'600'000'000}, {"00009", 6144}};
+
+QStringList Texts(const QList<PlaylistDetails>& playlists)
+{
+    QStringList texts;
+    for (const PlaylistDetails& playlist : playlists)
+        texts << (playlist.readable ? DiscScan::formatDuration(playlist.duration) : QStringLiteral("-"));
+    return texts;
+}
+
+}  // namespace
+
+class tst_DiscScan : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void generatedDisc();
+    void conanZero();
+    void readerDropsAnOlderRead();
+    void formatDuration_data();
+    void formatDuration();
+
+    void clipBytesWritten_data();
+    void clipBytesWritten();
+    void estimate_data();
+    void estimate();
+
+private:
+    // 00001 = 00001 + 00002 (10 min), 00002 = 00003 (10 min, a tie),
+    // 00003 = 00002 (1:40), 00004 cut short; clip 00009 in no playlist.
+    QString MakeGeneratedDisc();
+
+    std::unique_ptr<QTemporaryDir> Temp;
+};
+
+void tst_DiscScan::init()
+{
+    Temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(Temp->isValid());
+}
+
+QString tst_DiscScan::MakeGeneratedDisc()
+{
+    const QString root = Temp->filePath("disc");
+    if (!MakeDisc(root, {}, {}))
+        return {};
+    const QString bdmv = root + "/BDMV/";
+    const std::vector<bdgen::Playlist> playlists{
+        {"00001", {{"00001", {}}, {"00002", {}}}, {}},
+        {"00002", {{"00003", {}}}, {}},
+        {"00003", {{"00002", {}}}, {}},
+        {"00004", {{"00001", {}}}, {}}};
+    for (const bdgen::Playlist& playlist : playlists) {
+        std::string bytes = bdgen::MplsBytes(playlist, Clips);
+        if (playlist.number == "00004")
+            bytes.resize(bytes.size() / 2);
+        if (!WriteBytes(bdmv + "PLAYLIST/" + QString::fromStdString(playlist.number) + ".mpls", bytes))
+            return {};
+    }
+    for (const bdgen::Clip& clip : Clips) {
+        if (!WriteSparseClip(bdmv + "STREAM/" + QString::fromStdString(clip.number) + ".m2ts", qint64(clip.size)))
+            return {};
+    }
+    return Native(root);
+}
+
+void tst_DiscScan::generatedDisc()
+{
+    const QString root = MakeGeneratedDisc();
+    QVERIFY(!root.isEmpty());
+    const DiscListing listing = DiscScan::list(root);
+    QVERIFY(listing.structureFound);
+    QVERIFY(!listing.restoreMode);
+    QCOMPARE(listing.playlistNames, QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(listing.clipNames, QStringList({"00001", "00002", "00003", "00009"}));
+
+    const DiscDetails details = DiscScan::readDetails(root, listing);
+    QCOMPARE(Texts(details.playlists), QStringList({"0:10:00", "0:10:00", "0:01:40", "-"}));
+    // A tie: both are the longest.
+    QList<bool> longest;
+    for (const PlaylistDetails& playlist : details.playlists)
+        longest << playlist.longest;
+    QCOMPARE(longest, QList<bool>({true, true, false, false}));
+    QCOMPARE(details.playlists.at(0).chapters, 1);
+    QCOMPARE(details.playlists.at(0).items.size(), 2);
+    QCOMPARE(details.playlists.at(0).items.at(1).clip, QStringLiteral("00002"));
+
+    QList<qint64> sizes;
+    QList<QStringList> users;
+    for (const ClipDetails& clip : details.clips) {
+        sizes << clip.size;
+        users << clip.playlists;
+    }
+    QCOMPARE(sizes, QList<qint64>({3'000'000'000, 600'000'000, 3'600'000'000, 6144}));
+    // The cut playlist uses nobody: only what can be read counts.
+    QCOMPARE(users, QList<QStringList>({{"00001"}, {"00001", "00003"}, {"00002"}, {}}));
+}
+
+// The film of a pressed disc (its navigation files, with sparse clips).
+void tst_DiscScan::conanZero()
+{
+    const QString fixture = QStringLiteral(SARVO_REAL_FIXTURES_DIR "/chaptertool/conan-zero");
+    if (!QFileInfo::exists(fixture + "/BDMV/PLAYLIST/00001.mpls"))
+        QSKIP("no real fixtures");
+    const QString root = Temp->filePath("conan");
+    QVERIFY(MakeDisc(root, {}, {}));
+    for (const QString& name : QDir(fixture + "/BDMV/PLAYLIST").entryList(QDir::Files))
+        QVERIFY(QFile::copy(fixture + "/BDMV/PLAYLIST/" + name, root + "/BDMV/PLAYLIST/" + name));
+    for (const QString& name : QDir(fixture + "/BDMV/CLIPINF").entryList(QDir::Files))
+        QVERIFY(WriteSparseClip(root + "/BDMV/STREAM/" + name.left(5) + ".m2ts",
+                                name.startsWith("00006") ? 25'000'000'000 : 300'000));
+
+    const DiscListing listing = DiscScan::list(Native(root));
+    QCOMPARE(listing.playlistNames.size(), 9);
+    const DiscDetails details = DiscScan::readDetails(Native(root), listing);
+    const qsizetype film = listing.playlistNames.indexOf("00001");
+    const PlaylistDetails& main = details.playlists.at(film);
+    QVERIFY(main.readable);
+    QCOMPARE(DiscScan::formatDuration(main.duration), QStringLiteral("1:50:16"));
+    QCOMPARE(main.chapters, 18);
+    QCOMPARE(main.items.size(), 1);
+    QCOMPARE(main.items.at(0).clip, QStringLiteral("00006"));
+    for (qsizetype i = 0; i < details.playlists.size(); ++i)
+        QCOMPARE(details.playlists.at(i).longest, i == film);
+    const ClipDetails& clip = details.clips.at(listing.clipNames.indexOf("00006"));
+    QCOMPARE(clip.size, qint64(25'000'000'000));
+    QVERIFY(clip.playlists.contains("00001"));
+}
+
+// A second read while the first runs: only the second's details arrive.
+void tst_DiscScan::readerDropsAnOlderRead()
+{
+    const QString root = MakeGeneratedDisc();
+    QVERIFY(!root.isEmpty());
+    const QString other = Native(Temp->filePath("other"));
+    QVERIFY(MakeDisc(other, {"00007.mpls"}, {"00005.m2ts", "00006.m2ts"}));
+
+    DiscDetailsReader reader;
+    QSignalSpy spy(&reader, &DiscDetailsReader::detailsRead);
+    reader.read(root, DiscScan::list(root));
+    reader.read(other, DiscScan::list(other));
+    QVERIFY(reader.isReading());
+    QTRY_VERIFY(!reader.isReading());
+    QCOMPARE(spy.size(), 1);
+    const auto details = spy.at(0).at(0).value<DiscDetails>();
+    QCOMPARE(details.clips.size(), 2);
+    QCOMPARE(details.playlists.size(), 1);
+    QVERIFY(!details.playlists.at(0).readable);  // "x" is no playlist
+}
+
+void tst_DiscScan::formatDuration_data()
+{
+    QTest::addColumn<quint64>("ticks");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << quint64(0) << "0:00:00";
+    QTest::newRow("half a second rounds up") << quint64(22'500) << "0:00:01";
+    QTest::newRow("just under half") << quint64(22'499) << "0:00:00";
+    QTest::newRow("hours") << quint64(45'000ull * (10 * 3600 + 61)) << "10:01:01";
+}
+
+void tst_DiscScan::formatDuration()
+{
+    QFETCH(quint64, ticks);
+    QFETCH(QString, text);
+    QCOMPARE(DiscScan::formatDuration(ticks), text);
+}
+
+void tst_DiscScan::clipBytesWritten_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("prepare");
+    QTest::addColumn<qint64>("written");
+    const qint64 chunk = ClipChunkSize;
+    QTest::newRow("small head") << qint64(6144) << false << qint64(6144);
+    QTest::newRow("head of a big clip") << chunk * 9 << false << chunk;
+    QTest::newRow("-r: whole up to the threshold") << ClipCutThreshold << true << ClipCutThreshold;
+    // A short rest joins the last whole chunk in the end chunk.
+    QTest::newRow("-r: short rest") << ClipCutThreshold + 1 << true << 2 * chunk + chunk + 1;
+    QTest::newRow("-r: long rest") << 6 * chunk - 100 << true << 3 * chunk - 100;
+    QTest::newRow("-r: whole chunks") << 7 * chunk << true << 3 * chunk;
+}
+
+void tst_DiscScan::clipBytesWritten()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, prepare);
+    QFETCH(qint64, written);
+    QCOMPARE(::clipBytesWritten(size, prepare), written);
+}
+
+void tst_DiscScan::estimate_data()
+{
+    QTest::addColumn<QString>("options");  // F, r, and the -p and -m numbers as "p:..", "m:.."
+    QTest::addColumn<QStringList>("clips");
+    QTest::addColumn<qint64>("bytes");     // -1: not known
+    const qint64 chunk = ClipChunkSize;
+    QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << chunk;
+    QTest::newRow("-F: all clips")
+        << "F" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << 3 * chunk + 6144;
+    QTest::newRow("-F with -r: every clip prepared")
+        << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"}
+        << ::clipBytesWritten(3'000'000'000, true) + ::clipBytesWritten(600'000'000, true)
+               + ::clipBytesWritten(3'600'000'000, true) + 6144;
+    QTest::newRow("playlist") << "p:00001" << QStringList{"00001.m2ts", "00002.m2ts"} << 2 * chunk;
+    QTest::newRow("playlists, then clips, each once")
+        << "p:00001,00003 m:00002,00009" << QStringList{"00001.m2ts", "00002.m2ts", "00009.m2ts"} << 2 * chunk + 6144;
+    QTest::newRow("-r: the largest clip in three chunks")
+        << "r" << QStringList{"00003.m2ts"} << ::clipBytesWritten(3'600'000'000, true);
+    QTest::newRow("-r: a small clip whole") << "r m:00009" << QStringList{"00009.m2ts"} << qint64(6144);
+    QTest::newRow("a playlist that cannot be read") << "p:00004" << QStringList{} << qint64(-1);
+}
+
+void tst_DiscScan::estimate()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, clips);
+    QFETCH(qint64, bytes);
+    const QString root = MakeGeneratedDisc();
+    QVERIFY(!root.isEmpty());
+    const DiscListing listing = DiscScan::list(root);
+    const DiscDetails details = DiscScan::readDetails(root, listing);
+
+    EngineChoice choice;
+    choice.sourcePath = root;
+    choice.targetPath = Temp->filePath("out");
+    for (const QString& option : options.split(' ', Qt::SkipEmptyParts)) {
+        if (option == "F")
+            choice.fullWithHeads = true;
+        else if (option == "r")
+            choice.prepareRestore = true;
+        else if (option.startsWith("p:"))
+            choice.playlistNumbers = option.mid(2);
+        else if (option.startsWith("m:"))
+            choice.clipNumbers = option.mid(2);
+    }
+    const RunEstimate estimate = estimateRun(choice, listing, details);
+    QCOMPARE(estimate.known, bytes >= 0);
+    if (bytes >= 0) {
+        QCOMPARE(estimate.clips, clips);
+        QCOMPARE(estimate.bytes, bytes);
+    }
+    // Before the details are read nothing is known.
+    QVERIFY(!estimateRun(choice, listing, DiscDetails()).known);
+}
+
+QTEST_MAIN(tst_DiscScan)
+#include "tst_discscan.moc"

@@ -1,0 +1,167 @@
+// The window's words for each ending of an engine run, and what they are
+// made of: the meaning of each exit code, the engine's error text, where a
+// copy went and its size. No window needed.
+#include "GuiTestSupport.h"
+#include "RunEnding.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(RunEnding::Kind)
+
+class tst_RunEnding : public QObject {
+    Q_OBJECT
+private slots:
+    void text_data();
+    void text();
+    void errorText_data();
+    void errorText();
+    void folder_data();
+    void folder();
+    void size();
+};
+
+void tst_RunEnding::text_data()
+{
+    QTest::addColumn<RunEnding::Kind>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<qint64>("size");  // -1: unknown
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QString>("words");
+
+    using K = RunEnding::Kind;
+    const QString stopped = "Stopped: the files are left as far as they got; run the same again to complete them "
+                            "(exit code -1)";
+    QTest::newRow("0, a copy") << K::Exited << 0 << false << qint64(245'312'000) << ""
+                               << R"(Finished (exit code 0): a copy of 245.3 MB in "/srv/share/Movie")";
+    QTest::newRow("0, a restore") << K::Exited << 0 << true << qint64(3'000'000'000) << ""
+                                  << R"(Finished (exit code 0): restored: 3.0 GB in "/srv/share/Movie")";
+    QTest::newRow("0, size unknown") << K::Exited << 0 << false << qint64(-1) << ""
+                                     << R"(Finished (exit code 0): the copy is in "/srv/share/Movie")";
+    QTest::newRow("0, a restore, size unknown") << K::Exited << 0 << true << qint64(-1) << ""
+                                                << R"(Finished (exit code 0): restored in "/srv/share/Movie")";
+    QTest::newRow("1") << K::Exited << 1 << false << qint64(-1) << "" << "Failed (exit code 1): no source folder";
+    QTest::newRow("2") << K::Exited << 2 << false << qint64(-1) << ""
+                       << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
+    QTest::newRow("3") << K::Exited << 3 << false << qint64(-1) << ""
+                       << "Failed (exit code 3): no target folder (not found and could not be created)";
+    QTest::newRow("4") << K::Exited << 4 << true << qint64(-1) << ""
+                       << "Failed (exit code 4): no restore.disc in the folder to restore";
+    QTest::newRow("9") << K::Exited << 9 << false << qint64(-1) << "" << "Failed (exit code 9): wrong parameters";
+    QTest::newRow("99 with the engine's text")
+        << K::Exited << 99 << false << qint64(-1) << R"(Unable to flush file "/t/BDMV/index.bdmv")"
+        << R"(Failed (exit code 99): a copy or restore failed: Unable to flush file "/t/BDMV/index.bdmv"; )"
+           "the files are left as far as they got";
+    QTest::newRow("99 without text") << K::Exited << 99 << false << qint64(-1) << ""
+                                     << "Failed (exit code 99): a copy or restore failed; the files are left as far as they got";
+    QTest::newRow("3 with the engine's text") << K::Exited << 3 << false << qint64(-1) << "Access denied"
+                                              << "Failed (exit code 3): no target folder (not found and could not be "
+                                                 "created): Access denied";
+    QTest::newRow("undocumented code") << K::Exited << 5 << false << qint64(-1) << ""
+                                       << "Failed (exit code 5): an exit code the engine does not document";
+    QTest::newRow("stopped by the user") << K::Stopped << 0 << true << qint64(-1) << "" << stopped;
+    QTest::newRow("the engine's own stop, -1") << K::Exited << -1 << false << qint64(-1) << "" << stopped;
+    QTest::newRow("the engine's own stop on Linux, 255") << K::Exited << 255 << false << qint64(-1) << "" << stopped;
+    QTest::newRow("crashed") << K::Crashed << 0 << false << qint64(-1) << ""
+                             << "Failed: the engine ended abnormally; the files are left as far as they got";
+    QTest::newRow("not started") << K::NotStarted << 0 << false << qint64(-1) << ""
+                                 << "Not started: the engine could not be started; nothing was written";
+}
+
+void tst_RunEnding::text()
+{
+    QFETCH(RunEnding::Kind, kind);
+    QFETCH(int, exitCode);
+    QFETCH(bool, restore);
+    QFETCH(qint64, size);
+    QFETCH(QString, errorText);
+    QFETCH(QString, words);
+
+    RunEnding ending;
+    ending.kind = kind;
+    ending.exitCode = exitCode;
+    ending.restore = restore;
+    ending.folder = "/srv/share/Movie";
+    if (size >= 0)
+        ending.size = size;
+    ending.errorText = errorText;
+    QCOMPARE(ending.text(), words);
+}
+
+void tst_RunEnding::errorText_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no error text") << QByteArray("Sarvo Start\r\n---\n\rExit Code: 0\n\rSarvo done!\r\n") << "";
+    QTest::newRow("one line") << QByteArray("Sarvo Start\r\n-\n\rExit Code: 99\r\nError Text:\r\nStream write error"
+                                            "\n\rSarvo done!\r\n")
+                              << "Stream write error";
+    QTest::newRow("two lines") << QByteArray("Sarvo Start\r\n\n\rExit Code: 99\r\nError Text:\r\nStream read error\r\n"
+                                             "Unable to open \"/d/BDMV/STREAM/00001.m2ts\"\n\rSarvo done!\r\n")
+                               << "Stream read error; Unable to open \"/d/BDMV/STREAM/00001.m2ts\"";
+    QTest::newRow("cut before the done line") << QByteArray("\n\rExit Code: 99\r\nError Text:\r\nStream read") << "Stream read";
+    QTest::newRow("a label inside a line is no label") << QByteArray("copying Error Text: x\r\n\n\rExit Code: 0\r\n") << "";
+}
+
+void tst_RunEnding::errorText()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, text);
+    QCOMPARE(engineErrorText(output), text);
+}
+
+void tst_RunEnding::folder_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("the target") << "/srv/discs/Movie" << "/srv/share/Movie" << false << "/srv/share/Movie";
+    QTest::newRow("a restore: the source") << "/srv/prep/Movie" << "/srv/share/Movie" << true << "/srv/prep/Movie";
+    QTest::newRow("no target: the engine's default")
+        << "/srv/discs/Movie" << "" << false << "/srv/discs/Movie/Sarvo - Movie";
+    QTest::newRow("no target, a dotted name") << "/srv/discs/My.Movie.2024" << "" << false
+                                               << "/srv/discs/My.Movie.2024/Sarvo - My.Movie";
+}
+
+void tst_RunEnding::folder()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, restore);
+    QFETCH(QString, folder);
+
+    EngineChoice choice;
+    choice.sourcePath = Native(source);
+    choice.targetPath = Native(target);
+    choice.restoreMode = restore;
+    QCOMPARE(QDir::fromNativeSeparators(copyFolder(choice)), QFileInfo(folder).absoluteFilePath());
+
+    // A relative target is taken from the working folder, as the engine takes it.
+    choice.restoreMode = false;
+    choice.targetPath = "share";
+    QCOMPARE(copyFolder(choice), Native(QDir::current().absoluteFilePath("share")));
+}
+
+void tst_RunEnding::size()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QDir dir(temp.path());
+    QVERIFY(!copySize(temp.path()).has_value());  // neither BDMV nor CERTIFICATE
+    QVERIFY(dir.mkpath("BDMV/STREAM") && dir.mkpath("CERTIFICATE/BACKUP") && dir.mkpath("other"));
+    QCOMPARE(copySize(temp.path()), std::optional<qint64>(0));
+    QVERIFY(WriteTestFile(dir.filePath("BDMV/index.bdmv"), QByteArray(100, 'i')));
+    QVERIFY(WriteTestFile(dir.filePath("BDMV/STREAM/00001.m2ts"), QByteArray(6144, 'G')));
+    QVERIFY(WriteTestFile(dir.filePath("CERTIFICATE/BACKUP/id.bdmv"), QByteArray(10, 'c')));
+    QVERIFY(WriteTestFile(dir.filePath("other/notes.txt"), QByteArray(1000, 'n')));  // not the engine's
+    QCOMPARE(copySize(temp.path()), std::optional<qint64>(6254));
+    QCOMPARE(sizeText(6254), QStringLiteral("6.3 kB"));
+}
+
+QTEST_MAIN(tst_RunEnding)
+#include "tst_runending.moc"
