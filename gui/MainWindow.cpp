@@ -650,13 +650,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         const QString question = m_runChoice.restoreMode
                                      ? tr("A restore is running. Stop it and close?")
                                      : tr("A copy is running. Stop it and close?");
-        // The engine may end while the question is open: then nothing is left to stop.
-        if (!m_desktop->ask(this, question) && m_runner) {
+        if (!m_desktop->ask(this, question)) {
             event->ignore();
             return;
         }
     }
-    stopEngineAndWait();
+    stopEngineAndWait();  // nothing left to stop when the engine ended while the question was open
     QWidget::closeEvent(event);
 }
 
