@@ -791,7 +791,16 @@ void MainWindow::onEngineFinished()
 // The window's words after the engine's own lines.
 void MainWindow::showEnding(const RunEnding& ending)
 {
+    QScrollBar* scroll = m_outputView->verticalScrollBar();
+    const bool followNewest = scroll->value() == scroll->maximum();
     m_outputView->appendPlainText(ending.text());
+    if (!followNewest)
+        return;
+    scroll->setValue(scroll->maximum());
+    // A line wider than the view brings the horizontal scroll bar once it is
+    // laid out, which takes a line of the height: the words stay in view.
+    connect(scroll, &QScrollBar::rangeChanged, this,
+            [scroll](int, int maximum) { scroll->setValue(maximum); }, Qt::SingleShotConnection);
 }
 
 // Stop is enabled only while an engine runs. The focus moves with the run:
@@ -817,13 +826,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         const QString question = m_runChoice.restoreMode
                                      ? tr("A restore is running. Stop it and close?")
                                      : tr("A copy is running. Stop it and close?");
-        // The engine may end while the question is open: then nothing is left to stop.
-        if (!m_desktop->ask(this, question) && m_runner) {
+        if (!m_desktop->ask(this, question)) {
             event->ignore();
             return;
         }
     }
-    stopEngineAndWait();
+    stopEngineAndWait();  // nothing left to stop when the engine ended while the question was open
     QWidget::closeEvent(event);
 }
 

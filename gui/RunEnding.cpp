@@ -24,8 +24,11 @@ RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
     ending.restore = choice.restoreMode;
     if (runner.startFailed()) {
         ending.kind = RunEnding::Kind::NotStarted;
-    } else if (runner.endedAbnormally()) {
-        // A kill after Stop is the user's; any other is a crash.
+    } else if (runner.endedAbnormally() || !hasFinalReport(runner.outputText())) {
+        // A kill after Stop is the user's; any other is a crash. An engine
+        // that ends by itself prints its report: one ended from outside
+        // does not, whatever its exit code (Windows' Task Manager ends a
+        // program with exit code 1).
         ending.kind = runner.stopRequested() ? RunEnding::Kind::Stopped : RunEnding::Kind::Crashed;
     } else {
         ending.exitCode = runner.exitCode();
@@ -59,6 +62,13 @@ QString exitCodeMeaning(int exitCode)
     case 99: return QStringLiteral("a copy or restore failed");
     default: return QStringLiteral("an exit code the engine does not document");
     }
+}
+
+bool hasFinalReport(const QByteArray& output)
+{
+    const QByteArray label(sv::output::ExitCodeLabel.data(), qsizetype(sv::output::ExitCodeLabel.size()));
+    const QList<QByteArray> lines = OutputLines::splitLines(output);
+    return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(label); });
 }
 
 QString engineErrorText(const QByteArray& output)
@@ -132,7 +142,7 @@ QString RunEnding::text() const
             .arg(LeftAsFarAsTheyGot);
     switch (kind) {
     case Kind::Crashed:
-        return QStringLiteral("Failed: the engine ended abnormally; %1").arg(LeftAsFarAsTheyGot);
+        return QStringLiteral("Failed: the engine ended abnormally, without its report; %1").arg(LeftAsFarAsTheyGot);
     case Kind::NotStarted:
         return QStringLiteral("Not started: the engine could not be started; nothing was written");
     case Kind::Stopped:

@@ -15,7 +15,7 @@ struct RunEnding {
     enum class Kind {
         Exited,      // the engine ended by itself with `exitCode`
         Stopped,     // the user stopped it (Stop, or closing the window)
-        Crashed,     // it ended abnormally, not by the user
+        Crashed,     // it ended abnormally, or without its report, not by the user
         NotStarted,  // it could not be started
     };
     Kind kind = Kind::Exited;
@@ -39,6 +39,10 @@ bool isUserStopCode(int exitCode);
 
 // What an exit code means, in the words of the engine's documentation.
 QString exitCodeMeaning(int exitCode);
+
+// True when the output holds the engine's final report ("Exit Code: <n>"),
+// which an engine that ends by itself always prints.
+bool hasFinalReport(const QByteArray& output);
 
 // The lines after "Error Text:" in the engine's final report, without empty
 // lines, joined by "; "; empty when the report has none.

@@ -15,6 +15,8 @@ class tst_RunEnding : public QObject {
 private slots:
     void text_data();
     void text();
+    void finalReport_data();
+    void finalReport();
     void errorText_data();
     void errorText();
     void folder_data();
@@ -65,7 +67,8 @@ void tst_RunEnding::text_data()
     QTest::newRow("the engine's own stop, -1") << K::Exited << -1 << false << qint64(-1) << "" << stopped;
     QTest::newRow("the engine's own stop on Linux, 255") << K::Exited << 255 << false << qint64(-1) << "" << stopped;
     QTest::newRow("crashed") << K::Crashed << 0 << false << qint64(-1) << ""
-                             << "Failed: the engine ended abnormally; the files are left as far as they got";
+                             << "Failed: the engine ended abnormally, without its report; the files are left as far as "
+                                "they got";
     QTest::newRow("not started") << K::NotStarted << 0 << false << qint64(-1) << ""
                                  << "Not started: the engine could not be started; nothing was written";
 }
@@ -88,6 +91,26 @@ void tst_RunEnding::text()
         ending.size = size;
     ending.errorText = errorText;
     QCOMPARE(ending.text(), words);
+}
+
+void tst_RunEnding::finalReport_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("report");
+
+    QTest::newRow("a copy") << QByteArray("Sarvo Start\r\n---\n\rExit Code: 0\n\rSarvo done!\r\n") << true;
+    QTest::newRow("a failure") << QByteArray("\n\rExit Code: 3\n\rSarvo done!\r\n") << true;
+    QTest::newRow("ended while copying") << QByteArray("Sarvo Start\r\n---") << false;
+    QTest::newRow("ended while restoring")
+        << QByteArray("Sarvo Start - Restore disc\r\nTotal-Progress: 27.9% <> File-Progress: 27.9%\r\n") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void tst_RunEnding::finalReport()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, report);
+    QCOMPARE(hasFinalReport(output), report);
 }
 
 void tst_RunEnding::errorText_data()

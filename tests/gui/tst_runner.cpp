@@ -239,7 +239,7 @@ void tst_Runner::output_data()
         << QStringList{"Sarvo Start", "-", "Exit Code: 0", "Sarvo done!"} << finished;
     QTest::newRow("standard error in the same stream")
         << false << QStringList{R"(out one\r\n)", "sleep 30", R"(err two\r\n)", "sleep 30", R"(out three\r\n)"}
-        << QStringList{"one", "two", "three"} << finished;
+        << QStringList{"one", "two", "three"} << "Failed: the engine ended abnormally, without its report";
     QTest::newRow("failing engine: output shown all the same")
         << false << QStringList{R"(out \n\rExit Code: 9\n\rSarvo done!\r\n)", "exit 9"}
         << QStringList{"Exit Code: 9", "Sarvo done!"} << "Failed (exit code 9): wrong parameters";
@@ -418,14 +418,14 @@ void tst_Runner::outputKeepsTheRunsMode()
     ui.sourceEdit->setText(Native(prepared));
     SetScript({R"(out Sarvo Start - Restore disc\r\nTotal-Progress: 10.0% <> File-Progress: 10.0%\r\n)", "sleep 300",
                R"(out Total-Progress: 20.0% <> File-Progress: 20.0%\r\n)", "sleep 300",
-               R"(out Total-Progress: 30.0% <> File-Progress: 30.0%\r\n)"});
+               R"(out Total-Progress: 30.0% <> File-Progress: 30.0%\r\n\n\rExit Code: 0\n\rSarvo done!\r\n)"});
     ui.startButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(MemoLines(window).size(), 2, 10000);
     ui.sourceEdit->setText(Temp->filePath("elsewhere"));
     QVERIFY(!window.restoreMode());
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
-    QCOMPARE(EngineLines(window),
-             QStringList({"Sarvo Start - Restore disc", "Total-Progress: 30.0% <> File-Progress: 30.0%"}));
+    QCOMPARE(EngineLines(window), QStringList({"Sarvo Start - Restore disc", "Total-Progress: 30.0% <> File-Progress: 30.0%",
+                                               "Exit Code: 0", "Sarvo done!"}));
     QVERIFY2(Ending(window).startsWith("Finished (exit code 0): restored: "), qPrintable(Ending(window)));
 }
 
@@ -451,8 +451,10 @@ void tst_Runner::endings_data()
                                      "the files are left as far as they got";
     QTest::newRow("stopped") << QStringList{R"(out Sarvo Start\r\nTotal-Progress: 27.9%\r\n)", "hang"}
                              << StoppedWords;
-    QTest::newRow("killed by another") << QStringList{R"(out Sarvo Start\r\n)", "pid", "hang"}
-                                       << "Failed: the engine ended abnormally; the files are left as far as they got";
+    const QString abnormal = "Failed: the engine ended abnormally, without its report; the files are left as far as they got";
+    QTest::newRow("killed by another") << QStringList{R"(out Sarvo Start\r\n)", "pid", "hang"} << abnormal;
+    // As Windows' Task Manager ends a program: an exit code, but no report.
+    QTest::newRow("ended without its report") << QStringList{R"(out Sarvo Start\r\n-)", "exit 1"} << abnormal;
 }
 
 // Every ending says what happened, after the engine's own lines.
@@ -608,11 +610,11 @@ void tst_Runner::stopAfterTheEngineEnded()
 {
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
-    SetScript({R"(out done\r\n)"});
+    SetScript({R"(out done\r\n\n\rExit Code: 0\n\rSarvo done!\r\n)"});
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     ui.stopButton->click();
-    QCOMPARE(EngineLines(window), QStringList{"done"});
+    QCOMPARE(EngineLines(window), QStringList({"done", "Exit Code: 0", "Sarvo done!"}));
     QVERIFY2(Ending(window).startsWith("Finished (exit code 0)"), qPrintable(Ending(window)));
 }
 
