@@ -791,16 +791,9 @@ void MainWindow::onEngineFinished()
 // The window's words after the engine's own lines.
 void MainWindow::showEnding(const RunEnding& ending)
 {
-    QScrollBar* scroll = m_outputView->verticalScrollBar();
-    const bool followNewest = scroll->value() == scroll->maximum();
+    // The output view keeps its newest line in view, also when a wide line
+    // brings the horizontal scroll bar.
     m_outputView->appendPlainText(ending.text());
-    if (!followNewest)
-        return;
-    scroll->setValue(scroll->maximum());
-    // A line wider than the view brings the horizontal scroll bar once it is
-    // laid out, which takes a line of the height: the words stay in view.
-    connect(scroll, &QScrollBar::rangeChanged, this,
-            [scroll](int, int maximum) { scroll->setValue(maximum); }, Qt::SingleShotConnection);
 }
 
 // Stop is enabled only while an engine runs. The focus moves with the run:
