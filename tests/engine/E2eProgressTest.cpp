@@ -100,7 +100,6 @@ TEST_F(MachineProgressE2eTest, EveryModeCountsItsStreamBytesToTheEnd) {
 
 TEST_F(MachineProgressE2eTest, KeptWhenAParameterFileTakesThePlaceOfTheCommandLine) {
   const fs::path engine = EnginePath();
-  if (std::getenv("SARVO_ENGINE_LAUNCHER") != nullptr) GTEST_SKIP() << "the engine is run by a launcher";
   const fs::path copy = dir.path() / engine.filename();
   fs::copy_file(engine, copy);
   WriteFile(dir / "params.txt", "-t\n" + (dir / "Share") + "\n" + source.string() + "\n");
@@ -155,6 +154,8 @@ TEST(RunLoopE2eTest, RestsWhileTheWorkerCopies) {
 // "e" and ENTER end a long restore at once, without waiting for the piece
 // in hand or the disk.
 TEST(RunLoopE2eTest, TypedEEndsALongRestoreQuickly) {
+  // Wine's console takes a terminal's input only while a read waits.
+  if (std::getenv("SARVO_ENGINE_LAUNCHER") != nullptr) GTEST_SKIP() << "the engine is run by a launcher";
   TempDir dir;
   const std::uint64_t size = MakeRestore(dir.path() / "Prepared", 1500);  // about 3.1 GB
   const auto result =
