@@ -313,7 +313,8 @@ bool Application::Wait(Clock::time_point until, std::string& typedLine) {
     // Rounded up: a wait that ends before its time would only wait again.
     timeout = left.count() > 0 ? std::chrono::ceil<std::chrono::milliseconds>(left) : std::chrono::milliseconds(0);
   }
-  return WaitForWakeOrKey(wake_, true, timeout) == Wake::Key && HandleKeys(typedLine);
+  // Keys are looked for after a timeout too: a wait that could not watch the console still reads them.
+  return WaitForWakeOrKey(wake_, true, timeout) != Wake::Signal && HandleKeys(typedLine);
 }
 
 void Application::RunWorker() {

@@ -111,6 +111,9 @@ void WakeSignal::Notify() {
 }
 
 Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds timeout) {
+  // Without its eventfd (none could be made) the signal is looked for every 50 ms.
+  if (signal.NativeHandle() < 0 && (timeout < std::chrono::milliseconds(0) || timeout > std::chrono::milliseconds(50)))
+    timeout = std::chrono::milliseconds(50);
   pollfd watched[2] = {{static_cast<int>(signal.NativeHandle()), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   const nfds_t count = keys && StdinIsTerminal() ? 2 : 1;
   timespec limit{};

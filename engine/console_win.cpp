@@ -92,6 +92,11 @@ void WakeSignal::Notify() { SetEvent(reinterpret_cast<HANDLE>(handle_)); }
 
 // A console input handle is signalled while input events wait in its buffer.
 Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds timeout) {
+  // Without its event (none could be made) the signal is looked for every 50 ms.
+  if (signal.NativeHandle() == 0) {
+    Sleep(timeout.count() < 0 ? 50 : static_cast<DWORD>(std::min<long long>(timeout.count(), 50)));
+    return Wake::Timeout;
+  }
   HANDLE watched[2] = {reinterpret_cast<HANDLE>(signal.NativeHandle()), keys ? ConsoleInput() : nullptr};
   const DWORD count = watched[1] != nullptr ? 2 : 1;
   const DWORD limit = timeout.count() < 0 ? INFINITE : static_cast<DWORD>(std::min<long long>(timeout.count(), INFINITE - 1));
