@@ -96,6 +96,7 @@ void Application::Run() {
   try {
     if (ValidateOptions() && !HelpRequested() && ParseParameters()) RunWorker();
     PrintFinalReport();
+    JoinWorker();
   } catch (const EngineFailure& failure) {
     WriteLine(ExceptionReport(0, failure.Kind(), failure.what()));
   } catch (const std::exception& failure) {
@@ -250,6 +251,21 @@ void Application::StartWorker() {
   worker_ = std::make_unique<Worker>(std::move(job));
   worker_->Start([this] { wake_.Notify(); });
   WriteLine("Sarvo Start" + suffix);
+}
+
+void Application::JoinWorker() {
+  if (!worker_) return;
+  // A failed run's worker is about to end, and a stopped one ends between two
+  // pieces: each is joined once it has ended. One still inside a long piece
+  // or flush after 50 ms is left to the end of the process, which does not
+  // wait for the disk.
+  const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(50);
+  while (!worker_->Finished()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now());
+    if (left.count() <= 0) return;
+    WaitForWakeOrKey(wake_, false, left);
+  }
+  worker_.reset();
 }
 
 void Application::PrintTick() {

@@ -86,6 +86,8 @@ class Application {
   void WriteLine(std::string_view text);
   void RunWorker();
   void StartWorker();
+  // Joins the worker once it has ended, waiting 50 ms at most.
+  void JoinWorker();
   // Waits for the worker's signal, a key or the next tick; true when the
   // user asked to stop.
   bool Wait(std::chrono::steady_clock::time_point until, std::string& typedLine);
