@@ -11,9 +11,13 @@
 # ends with a sync of its file system, which the time includes. With --drop
 # the page cache is dropped (as root) before the inputs are read, which leaves
 # the file systems' own records colder. Printed per kind of run: the median
-# time of the engine and of its baseline and their ratio, the engine's CPU
-# time (user + system), the bytes written, and the extra disk space that they
-# took.
+# time of the engine and of its baseline and their ratio, the processor time
+# (user + system) of the engine's threads together and of its baseline, the
+# processor time of the engine's run loop thread alone, the bytes written,
+# and the extra disk space that they took. The engine runs with a
+# pseudo-terminal as its standard input, as in a terminal, so that its run
+# loop watches for keys; the times come from bench/cputime.cpp, which this
+# script builds with c++ (g++ from build-essential).
 #
 # Run as root, it repeats everything on loop-mounted ext4, XFS and btrfs
 # images (mkfs.ext4, mkfs.xfs and mkfs.btrfs from e2fsprogs, xfsprogs and
@@ -129,6 +133,11 @@ trap cleanup EXIT
 
 log="$top/engine.log"
 
+# The processor times of a run, by thread.
+cputime="$top/cputime"
+command -v c++ > /dev/null || { echo "run-bench.sh: c++ is missing (apt-get install g++)" >&2; exit 1; }
+c++ -O2 -std=c++20 -o "$cputime" "$repo/bench/cputime.cpp" || { echo "run-bench.sh: cannot build $cputime" >&2; exit 1; }
+
 die() { echo "run-bench.sh: $*" >&2; exit 1; }
 
 # Bytes in use on the file system that holds $1.
@@ -142,7 +151,7 @@ package_of() { case "$1" in ext4) echo e2fsprogs ;; xfs) echo xfsprogs ;; btrfs)
 programs=()
 list_programs() {
   local program
-  for program in "${engine_files[@]}" "$(command -v cp)" "$(command -v cat)" "$(command -v mv)" "$(command -v sync)"; do
+  for program in "$cputime" "${engine_files[@]}" "$(command -v cp)" "$(command -v cat)" "$(command -v mv)" "$(command -v sync)"; do
     programs+=("$program")
     while read -r library; do programs+=("$library"); done < <(ldd "$program" 2> /dev/null | grep -o '/[^ ]*')
   done
@@ -167,28 +176,36 @@ prime() {
 
 # timed DIR COMMAND...: runs the command, then syncs DIR's file system.
 # Sets WALL (seconds, the sync included), CPU (user+system seconds of the
-# command) and EXTRA (bytes the file system gained).
+# command), LOOP (seconds of its main thread, "-" when not measured) and
+# EXTRA (bytes the file system gained). A command that is a program runs
+# under cputime; with TTY=1 its standard input is a pseudo-terminal.
 timed() {
   local dir="$1"; shift
   local before after t0 t1 status=0
   before="$(used_bytes "$dir")"
-  t0="$EPOCHREALTIME"
-  local TIMEFORMAT='%3U %3S'
-  { time "$@" >> "$log" 2>&1 < /dev/null || status=$?; } 2> "$top/cpu"
+  if [ "$(type -t "$1")" = file ]; then
+    t0="$EPOCHREALTIME"
+    "$cputime" ${TTY:+--tty} "$top/cpu" "$@" >> "$log" 2>&1 < /dev/null || status=$?
+  else
+    t0="$EPOCHREALTIME"
+    local TIMEFORMAT='%3U %3S -'
+    { time "$@" >> "$log" 2>&1 < /dev/null || status=$?; } 2> "$top/cpu"
+  fi
   sync -f "$dir"
   t1="$EPOCHREALTIME"
   [ "$status" = 0 ] || die "'$*' failed with exit code $status (see $log)"
   after="$(used_bytes "$dir")"
   WALL="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"
   CPU="$(awk '{ printf "%.3f+%.3f", $1, $2 }' "$top/cpu")"
+  LOOP="$(awk '{ if ($3 == "-") print "-"; else printf "%.4f", $3 }' "$top/cpu")"
   EXTRA=$((after - before))
 }
 
-# engine_run VARIANT ARGS...: the variant's engine on its path.
+# engine_run DIR VARIANT ARGS...: the variant's engine on its path, timed.
 engine_run() {
-  local label="${engine_labels[0]}" path="$1"
-  if [[ "$1" == *:* ]]; then label="${1%%:*}"; path="${1#*:}"; fi
-  SARVO_COPY_PATH="$path" "${engine_files[$label]}" "${@:2}"
+  local dir="$1" label="${engine_labels[0]}" path="$2"
+  if [[ "$2" == *:* ]]; then label="${2%%:*}"; path="${2#*:}"; fi
+  SARVO_COPY_PATH="$path" TTY=1 timed "$dir" "${engine_files[$label]}" "${@:3}"
 }
 
 # The restore with standard tools: per line of restore.disc, the head moves
@@ -219,6 +236,7 @@ record() {  # record ROW PATH LOGICAL_BYTES
   add_sample "$1|$2|wall" "$WALL"
   add_sample "$1|$2|user" "${CPU%+*}"
   add_sample "$1|$2|sys" "${CPU#*+}"
+  [ "$LOOP" = - ] || add_sample "$1|$2|loop" "$LOOP"
   add_sample "$1|$2|extra" "$EXTRA"
   add_sample "$1|$2|logical" "$3"
 }
@@ -238,17 +256,17 @@ bench_fs() {  # bench_fs LABEL FOLDER
   for ((rep = first; rep <= repeat; rep++)); do
     rm -rf "$root/TinyPrep"
     prime "$root/Tiny"
-    timed "$root" engine_run "$target_variant" -F -r -t "$root/TinyPrep" "$root/Tiny"
+    engine_run "$root" "$target_variant" -F -r -t "$root/TinyPrep" "$root/Tiny"
     add_sample "fixed|wall" "$WALL"
     for path in "${variants[@]}"; do
       rm -rf "$root/Share" "$root/Prep" "$root/P"
       prime "$root/Disc"
-      timed "$root" engine_run "$path" -F -t "$root/Share" "$root/Disc"
+      engine_run "$root" "$path" -F -t "$root/Share" "$root/Disc"
       share_bytes="$(du -sb --apparent-size "$root/Share" | cut -f1)"
       record share "$path" "$share_bytes"
 
       prime "$root/Disc"
-      timed "$root" engine_run "$path" -F -r -t "$root/Prep" "$root/Disc"
+      engine_run "$root" "$path" -F -r -t "$root/Prep" "$root/Disc"
       prep_bytes="$(du -sb --apparent-size "$root/Prep" | cut -f1)"
       record prepare "$path" "$prep_bytes"
 
@@ -264,7 +282,7 @@ bench_fs() {  # bench_fs LABEL FOLDER
       cp -r --reflink=never "$root/PrepRef" "$root/P"
       prime "$root/P"
       restore_bytes="$(head -n 1 "$root/P/BDMV/STREAM/restore.disc" | tr -d '\r')"
-      timed "$root" engine_run "$path" -R "$root/P"
+      engine_run "$root" "$path" -R "$root/P"
       record restore "$path" "$restore_bytes"
       if [ "$rep" = 1 ]; then
         mkdir -p "$root/Restored-$path"
@@ -306,15 +324,16 @@ clip_numbers() { printf '%s\n' "${clips[@]}" | grep -v -- --clip | cut -d: -f1 |
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
 report() {  # report LABEL FS_TYPE
-  local row path name base wall ratio logical extra percent verdict
+  local row path name base wall ratio logical extra percent verdict loop cpu basecpu
   local -a unmet=()
   local width=6 variant
   for variant in "${variants[@]}"; do [ ${#variant} -le "$width" ] || width=${#variant}; done
   echo
   echo "== $1"
-  printf "%-10s %-${width}s %9s %10s %6s %13s %13s %9s %9s %8s %9s\n" run path "engine s" "base s" ratio \
-    "engine CPU s" "base CPU s" "written" "extra" "extra" "base ext"
-  printf "%-10s %-${width}s %9s %10s %6s %13s %13s %9s %9s %8s %9s\n" "" "" "" "" "" "user+sys" "user+sys" MB MB % MB
+  printf "%-10s %-${width}s %9s %10s %6s %13s %13s %9s %9s %9s %8s %9s\n" run path "engine s" "base s" ratio \
+    "engine CPU s" "base CPU s" "loop CPU" "written" "extra" "extra" "base ext"
+  printf "%-10s %-${width}s %9s %10s %6s %13s %13s %9s %9s %9s %8s %9s\n" "" "" "" "" "" "user+sys" "user+sys" \
+    "s" MB MB % MB
   for row in share prepare restore; do
     case "$row" in
       share) name="share copy"; base="cp -r" ;;
@@ -327,13 +346,23 @@ report() {  # report LABEL FS_TYPE
       logical="$(med "$row|$path|logical")"
       extra="$(med "$row|$path|extra")"
       percent="$(awk -v e="$extra" -v l="$logical" 'BEGIN { r = 0; if (l > 0) r = e * 100 / l; printf "%.1f", r }')"
-      printf "%-10s %-${width}s %9.4f %10.4f %6s %13s %13s %9s %9s %7s%% %9s\n" "$name" "$path" "$wall" \
+      loop="$(med "$row|$path|loop")"
+      printf "%-10s %-${width}s %9.4f %10.4f %6s %13s %13s %9.4f %9s %9s %7s%% %9s\n" "$name" "$path" "$wall" \
         "$(med "$row|base|wall")" "$ratio" "$(med "$row|$path|user")+$(med "$row|$path|sys")" \
-        "$(med "$row|base|user")+$(med "$row|base|sys")" "$(mb "$logical")" "$(mb "$extra")" "$percent" \
+        "$(med "$row|base|user")+$(med "$row|base|sys")" "$loop" "$(mb "$logical")" "$(mb "$extra")" "$percent" \
         "$(mb "$(med "$row|base|extra")")"
       [ "$path" = "$target_variant" ] || continue
       if [ "$row" != share ] && awk -v r="$ratio" 'BEGIN { exit !(r > 1.0) }'; then
         unmet+=("$name ratio $ratio > 1.0")
+      fi
+      # The run loop rests: under 2 % of the wall time of a run over a second.
+      if awk -v l="$loop" -v w="$wall" 'BEGIN { exit !(w > 1.0 && l > 0.02 * w) }'; then
+        unmet+=("$name run loop $loop s > 2 % of $wall s")
+      fi
+      cpu="$(awk -v u="$(med "$row|$path|user")" -v s="$(med "$row|$path|sys")" 'BEGIN { print u + s }')"
+      basecpu="$(awk -v u="$(med "$row|base|user")" -v s="$(med "$row|base|sys")" 'BEGIN { print u + s }')"
+      if awk -v c="$cpu" -v b="$basecpu" 'BEGIN { exit !(c > b) }'; then
+        unmet+=("$name CPU $cpu s > $base's $basecpu s")
       fi
       if [ "$row" != share ] && { [ "$2" = xfs ] || [ "$2" = btrfs ]; } &&
         awk -v p="$percent" 'BEGIN { exit !(p > 1.0) }'; then
@@ -349,7 +378,7 @@ report() {  # report LABEL FS_TYPE
     else
       verdict="not met: $(printf '%s; ' "${unmet[@]}" | sed 's/; $//')"
     fi
-    echo "targets ($target_variant): -R and -r at most 1.0 x their baselines$(
+    echo "targets ($target_variant): -R and -r at most 1.0 x their baselines, CPU at most the baseline's, run loop under 2 % of runs over 1 s$(
       [ "$2" = xfs ] || [ "$2" = btrfs ] && echo ", at most 1 % extra space"): $verdict"
   fi
 }

@@ -14,7 +14,8 @@ namespace sv {
 namespace {
 
 constexpr std::string_view OptionLetters = "hmpfFtrR";
-constexpr std::string_view LineEnd = "\r\n";
+using output::LineEnd;
+using Clock = std::chrono::steady_clock;
 
 std::string OptionError(std::size_t position, std::string_view reported) {
   return "Invalid option at position " + std::to_string(position) + ": \"" + std::string(reported) + "\"";
@@ -58,8 +59,21 @@ std::string FormatPercent(float value, const std::string& decimalSeparator) {
   return text;
 }
 
-Application::Application(std::vector<std::string> parameters) : Params(std::move(parameters)) {
-  if (Params.empty()) Params.emplace_back();
+Application::Application(std::vector<std::string> parameters) {
+  // The front-ends' option may stand anywhere; the others never see it, and
+  // errors name the positions that the command line gave.
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (i > 0 && parameters[i] == output::MachineProgressOption) {
+      machineProgress_ = true;
+      continue;
+    }
+    Params.push_back(std::move(parameters[i]));
+    positions_.push_back(i);
+  }
+  if (Params.empty()) {
+    Params.emplace_back();
+    positions_.push_back(0);
+  }
   DecimalSeparator = UserDecimalSeparator();
 }
 
@@ -82,6 +96,7 @@ void Application::Run() {
   try {
     if (ValidateOptions() && !HelpRequested() && ParseParameters()) RunWorker();
     PrintFinalReport();
+    JoinWorker();
   } catch (const EngineFailure& failure) {
     WriteLine(ExceptionReport(0, failure.Kind(), failure.what()));
   } catch (const std::exception& failure) {
@@ -95,7 +110,7 @@ bool Application::ValidateOptions() {
     return false;
   }
   std::vector<std::string> errors;
-  for (std::size_t i = 1; i < Params.size(); ++i) CheckParameter(i, Params[i], errors);
+  for (std::size_t i = 1; i < Params.size(); ++i) CheckParameter(positions_[i], Params[i], errors);
   if (errors.empty()) return true;
 
   ExitStatus.store(9);
@@ -155,7 +170,15 @@ bool Application::ReadParameterFile() {
     return false;
   }
 
-  WalkParameters(lines);
+  // A front-end that asked for its progress lines gets them whatever the file holds.
+  std::vector<std::string> items;
+  for (const auto& line : lines) {
+    if (line == output::MachineProgressOption)
+      machineProgress_ = true;
+    else
+      items.push_back(line);
+  }
+  WalkParameters(items);
   SourcePath = current_.empty() ? Params.back() : current_;
   fileUsed_ = true;
   return true;
@@ -226,11 +249,35 @@ void Application::StartWorker() {
     }
   }
   worker_ = std::make_unique<Worker>(std::move(job));
-  worker_->Start();
+  worker_->Start([this] { wake_.Notify(); });
   WriteLine("Sarvo Start" + suffix);
 }
 
-void Application::PrintProgress() {
+void Application::JoinWorker() {
+  if (!worker_) return;
+  // A failed run's worker is about to end, and a stopped one ends between two
+  // pieces: each is joined once it has ended. One still inside a long piece
+  // or flush after 50 ms is left to the end of the process, which does not
+  // wait for the disk.
+  const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(50);
+  while (!worker_->Finished()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now());
+    if (left.count() <= 0) return;
+    WaitForWakeOrKey(wake_, false, left);
+  }
+  worker_.reset();
+}
+
+void Application::PrintTick() {
+  if (machineProgress_)
+    PrintMachineProgress();
+  else
+    Write(output::Tick);
+}
+
+void Application::PrintMachineProgress() { WriteLine(output::FormatMachineProgress(worker_->Progress())); }
+
+void Application::PrintProgress(bool due) {
   if (ExitStatus.load() > 0) return;
   float total = 100.0f;
   float file = 100.0f;
@@ -238,23 +285,20 @@ void Application::PrintProgress() {
     total = worker_->TotalPercent();
     file = total == 100.0f ? 100.0f : worker_->FilePercent();
   }
-  if (tickCount_ == tickInterval_ || total == 100.0f) {
-    WriteLine("Total-Progress: " + FormatPercent(total, DecimalSeparator) + "% <> " +
-              "File-Progress: " + FormatPercent(file, DecimalSeparator) + "%");
-    tickCount_ = 1024;
-  } else {
-    ++tickCount_;
-  }
+  if (!due && total != 100.0f) return;
+  WriteLine(std::string(output::TotalProgressLabel) + FormatPercent(total, DecimalSeparator) + "%" +
+            std::string(output::FileProgressLabel) + FormatPercent(file, DecimalSeparator) + "%");
+  if (machineProgress_) PrintMachineProgress();
 }
 
 void Application::PrintFinalReport() {
-  std::string text = "\n\rExit Code: " + std::to_string(ExitStatus.load());
+  std::string text = "\n\r" + std::string(output::ExitCodeLabel) + std::to_string(ExitStatus.load());
   std::string errors;
   if (!workerErrorText_.empty()) errors += std::string(LineEnd) + workerErrorText_;
   const std::string lastError = LastErrorTextOrEmpty();
   if (!lastError.empty()) errors += std::string(LineEnd) + lastError;
-  if (!errors.empty()) text += "\r\nError Text:" + errors;
-  text += "\n\rSarvo done!";
+  if (!errors.empty()) text += std::string(LineEnd) + std::string(output::ErrorTextLabel) + errors;
+  text += "\n\r" + std::string(output::DoneLine);
   WriteLine(text);
 }
 
@@ -263,82 +307,87 @@ void Application::UserExit() {
   ExitStatus.store(-1);
 }
 
-bool Application::HandleKey(std::string& typedLine) {
-  const std::string key = ReadKey();
-  if (key.empty()) return false;
-  if (key != "\r") {
-    typedLine += key;
-    WriteLine(std::string(LineEnd) + typedLine);
-    return false;
+bool Application::HandleKeys(std::string& typedLine) {
+  for (std::string key = ReadKey(); !key.empty(); key = ReadKey()) {
+    if (key != "\r") {
+      typedLine += key;
+      WriteLine(std::string(LineEnd) + typedLine);
+    } else if (typedLine == "e") {
+      UserExit();
+      return true;
+    } else {
+      typedLine.clear();
+    }
   }
-  if (typedLine == "e") {
-    UserExit();
-    return true;
-  }
-  typedLine.clear();
   return false;
 }
 
-void Application::RunWorker() {
-  std::string typedLine;
-  StartWorker();
-  {
-    ConsoleInputBegin();
-    if (OptionRestore) {
-      while (!worker_->RestoreListLoaded() && !worker_->Finished() && ExitStatus.load() == 0)
-        SleepMilliseconds(1);
-    }
-
-    bool userStop = false;
-    bool priorityLowered = false;
-    // The first pass runs before the loop gives way to the worker: a copy that
-    // ends at once still shows its first tick. A restore always shows a
-    // progress line, the last one after the loop.
-    for (bool firstPass = !OptionRestore;
-         firstPass || (!(OptionRestore && worker_->IsComplete()) && !worker_->Finished()); firstPass = false) {
-      if (ExitStatus.load(std::memory_order_acquire) > 0) {
-        workerErrorText_ = worker_->ErrorText();
-        break;
-      }
-      if (tickInterval_ > 0) {
-        if (OptionRestore) {
-          PrintProgress();
-        } else if (tickCount_ == tickInterval_) {
-          Write("-");
-          tickCount_ = 1024;
-        } else {
-          ++tickCount_;
-        }
-      }
-      if (!priorityLowered) {
-        // The loop never pauses; from here on it must not take the processor
-        // from the worker.
-        LowerThreadPriority();
-        priorityLowered = true;
-      }
-      if (HandleKey(typedLine)) {
-        userStop = true;
-        break;
-      }
-    }
-
-    // All counted bytes are written, but the worker may still be closing its
-    // last file, or still be working when restore.disc's total was too small:
-    // the report waits for the run's real end, so it never calls an unfinished
-    // restore done.
-    while (!userStop && !worker_->Finished() && ExitStatus.load() <= 0) {
-      if (HandleKey(typedLine)) break;
-      SleepMilliseconds(1);
-    }
-    // A failure after the last counted byte (in the final flush) comes
-    // while the report waits, maybe before the worker has published its
-    // text; the text is complete once the status is 99.
-    if (workerErrorText_.empty() && ExitStatus.load(std::memory_order_acquire) > 0 && !worker_->Finished())
-      workerErrorText_ = worker_->ErrorText();
-
-    if (OptionRestore) PrintProgress();
-    ConsoleInputEnd();
+bool Application::Wait(Clock::time_point until, std::string& typedLine) {
+  std::chrono::milliseconds timeout = WaitForever;
+  if (until != Clock::time_point::max()) {
+    const auto left = until - Clock::now();
+    // Rounded up: a wait that ends before its time would only wait again.
+    timeout = left.count() > 0 ? std::chrono::ceil<std::chrono::milliseconds>(left) : std::chrono::milliseconds(0);
   }
+  // Keys are looked for after a timeout too: a wait that could not watch the console still reads them.
+  return WaitForWakeOrKey(wake_, true, timeout) != Wake::Signal && HandleKeys(typedLine);
+}
+
+void Application::RunWorker() {
+  StartWorker();
+  ConsoleInputBegin();
+  if (OptionRestore) {
+    // The progress lines need restore.disc's total.
+    while (!worker_->RestoreListLoaded() && !worker_->Finished() && ExitStatus.load() == 0)
+      WaitForWakeOrKey(wake_, false, WaitForever);
+  }
+
+  // The loop sleeps until the worker signals its end, a key comes or the
+  // next tick is due. A copy shows its first tick even when it ends at
+  // once; a restore always shows a progress line, the last one after the
+  // loop, and its loop ends once every counted byte is written.
+  std::string typedLine;
+  bool userStop = false;
+  Clock::time_point nextTick = Clock::now();
+  auto running = [this] { return !worker_->Finished() && !(OptionRestore && worker_->IsComplete()); };
+  for (bool firstPass = !OptionRestore; firstPass || running(); firstPass = false) {
+    if (ExitStatus.load(std::memory_order_acquire) > 0) {
+      workerErrorText_ = worker_->ErrorText();
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+    const bool due = now >= nextTick;
+    if (due) {
+      // The next one a period on; after a stall, a period from now rather than a burst.
+      nextTick = std::max(nextTick + TickPeriod, now);
+      if (!OptionRestore) PrintTick();
+    }
+    if (OptionRestore) PrintProgress(due);
+    if (running() && Wait(nextTick, typedLine)) {
+      userStop = true;
+      break;
+    }
+  }
+
+  // All counted bytes are written, but the worker may still be closing its
+  // last file, or still be working when restore.disc's total was too small:
+  // the report waits for the run's real end, so it never calls an unfinished
+  // restore done.
+  while (!userStop && !worker_->Finished() && ExitStatus.load() <= 0) {
+    if (Wait(Clock::time_point::max(), typedLine)) break;
+  }
+  // A failure after the last counted byte (in the final flush) comes
+  // while the report waits, maybe before the worker has published its
+  // text; the text is complete once the status is 99.
+  if (workerErrorText_.empty() && ExitStatus.load(std::memory_order_acquire) > 0 && !worker_->Finished())
+    workerErrorText_ = worker_->ErrorText();
+
+  if (OptionRestore) {
+    PrintProgress(Clock::now() >= nextTick);
+  } else if (machineProgress_ && worker_->Finished() && ExitStatus.load() == 0) {
+    PrintMachineProgress();  // the copy's end: the bar reaches it
+  }
+  ConsoleInputEnd();
 }
 
 }  // namespace sv

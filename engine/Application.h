@@ -1,6 +1,7 @@
 // The application object: parameters, the run loop and the console report.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Worker.h"
+#include "console.h"
 
 namespace sv {
 
@@ -65,6 +67,10 @@ class Application {
 
   std::string DecimalSeparator;
 
+  // Ticks of a copy and progress lines of a restore: the first at once, then
+  // one per period.
+  static constexpr std::chrono::milliseconds TickPeriod{200};
+
  protected:
   // Seams for tests; the program uses the console.
   virtual void Write(std::string_view text);
@@ -80,16 +86,25 @@ class Application {
   void WriteLine(std::string_view text);
   void RunWorker();
   void StartWorker();
-  void PrintProgress();
+  // Joins the worker once it has ended, waiting 50 ms at most.
+  void JoinWorker();
+  // Waits for the worker's signal, a key or the next tick; true when the
+  // user asked to stop.
+  bool Wait(std::chrono::steady_clock::time_point until, std::string& typedLine);
+  void PrintTick();
+  // The restore's progress line, when `due` or at 100 %.
+  void PrintProgress(bool due);
+  void PrintMachineProgress();
   void PrintFinalReport();
   void UserExit();
-  // Handles one pass's key; true when the user asked to stop.
-  bool HandleKey(std::string& typedLine);
+  // Handles the keys that wait; true when the user asked to stop.
+  bool HandleKeys(std::string& typedLine);
 
+  bool machineProgress_ = false;            // output::MachineProgressOption was given
+  std::vector<std::size_t> positions_;      // each item's position on the command line
+  WakeSignal wake_;                         // before worker_: outlives its thread
   std::unique_ptr<Worker> worker_;
   std::string workerErrorText_;
-  std::int32_t tickInterval_ = 102'400;
-  std::int32_t tickCount_ = 102'400;
 
   // Working state of ParseParameters.
   std::string current_;

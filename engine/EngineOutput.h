@@ -13,8 +13,15 @@
 // a front-end passes; it is not in the help), the engine prints a line
 //     "#progress <bytes done> <bytes in all>"  (decimal, CR LF after it)
 // in place of each tick of a copy, and after each progress line of a restore,
-// so a front-end can show a bar and the time left in every mode. People's
-// output is unchanged without the option.
+// so a front-end can show a bar and the time left in every mode; a copy that
+// ends well prints one more with every byte done, before its report. The
+// bytes are those of the stream files (.m2ts) that the run writes: for a
+// copy, the clips' heads or chunks; for a restore, the rebuilt clips, whose
+// sum restore.disc gives ("in all" is 0 until it is known). People's output
+// is unchanged without the option.
+//
+// Ticks and progress lines come by the clock: the first at once, then one
+// every 200 ms while the run lasts.
 #pragma once
 
 #include <charconv>

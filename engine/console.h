@@ -2,6 +2,7 @@
 // process runs in, and the engine's own standard output.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -35,6 +36,33 @@ void ConsoleInputEnd();
 std::uint32_t PendingConsoleEvents();
 // Reads one event, waiting for it; false when the read fails.
 bool ReadConsoleEvent(ConsoleEvent& event);
+
+// A wake-up call from another thread for a thread that waits in
+// WaitForWakeOrKey: an eventfd on Linux, an event object on Windows. A wait
+// takes every call made since the one before; none is lost.
+class WakeSignal {
+ public:
+  WakeSignal();
+  ~WakeSignal();
+  WakeSignal(const WakeSignal&) = delete;
+  WakeSignal& operator=(const WakeSignal&) = delete;
+
+  // Safe from any thread.
+  void Notify();
+  std::intptr_t NativeHandle() const { return handle_; }
+
+ private:
+  std::intptr_t handle_;
+};
+
+enum class Wake { Signal, Key, Timeout };
+
+inline constexpr std::chrono::milliseconds WaitForever{-1};
+
+// Blocks until `signal` is notified, a console input event waits on standard
+// input (only with `keys`, and only when standard input is a console), or
+// `timeout` has passed (WaitForever: never). Keys are left to be read.
+Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds timeout);
 
 // Writes all bytes to standard output at once and flushes them.
 void WriteStdout(std::string_view text);

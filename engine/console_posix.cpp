@@ -2,11 +2,15 @@
 // terminal sends; while a run lasts the terminal is switched to unbuffered
 // input without echo, and put back on every way out.
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
 
 #include "console.h"
 
@@ -30,10 +34,12 @@ extern "C" void OnTerminatingSignal(int signalNumber) {
   std::raise(signalNumber);
 }
 
-// Asked once: the run loop polls for keys on every pass.
+// Asked once; a terminal that hangs up or fails a read stops being one, so
+// that a wait for its keys cannot turn into a spin.
+std::atomic<bool> inputGone{false};
 bool StdinIsTerminal() {
   static const bool terminal = isatty(STDIN_FILENO) == 1;
-  return terminal;
+  return terminal && !inputGone.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -64,7 +70,10 @@ bool ReadConsoleEvent(ConsoleEvent& event) {
   do {
     got = read(STDIN_FILENO, &byte, 1);
   } while (got < 0 && errno == EINTR);
-  if (got != 1) return false;
+  if (got != 1) {
+    inputGone = true;
+    return false;
+  }
 
   // A terminal sends characters, not keys: give each byte the key that a
   // console would report for it.
@@ -85,6 +94,44 @@ bool ReadConsoleEvent(ConsoleEvent& event) {
     event.controlState = LeftCtrlPressed;
   }
   return true;
+}
+
+WakeSignal::WakeSignal() : handle_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WakeSignal::~WakeSignal() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+void WakeSignal::Notify() {
+  const std::uint64_t one = 1;
+  ssize_t written;
+  do {
+    written = write(static_cast<int>(handle_), &one, sizeof one);
+  } while (written < 0 && errno == EINTR);
+}
+
+Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds timeout) {
+  // Without its eventfd (none could be made) the signal is looked for every 50 ms.
+  if (signal.NativeHandle() < 0 && (timeout < std::chrono::milliseconds(0) || timeout > std::chrono::milliseconds(50)))
+    timeout = std::chrono::milliseconds(50);
+  pollfd watched[2] = {{static_cast<int>(signal.NativeHandle()), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  const nfds_t count = keys && StdinIsTerminal() ? 2 : 1;
+  timespec limit{};
+  if (timeout.count() >= 0) {
+    limit.tv_sec = static_cast<std::time_t>(timeout.count() / 1000);
+    limit.tv_nsec = static_cast<long>(timeout.count() % 1000) * 1'000'000L;
+  }
+  const int ready = ppoll(watched, count, timeout.count() >= 0 ? &limit : nullptr, nullptr);
+  if (ready <= 0) return Wake::Timeout;  // a signal handler ran (EINTR): the caller looks again
+  if (watched[0].revents & POLLIN) {
+    std::uint64_t calls = 0;
+    [[maybe_unused]] const ssize_t got = read(static_cast<int>(signal.NativeHandle()), &calls, sizeof calls);
+    return Wake::Signal;
+  }
+  if (count == 2 && (watched[1].revents & POLLIN)) return Wake::Key;
+  // The terminal hung up or failed: no key can come from it any more.
+  if (count == 2 && watched[1].revents != 0) inputGone = true;
+  return Wake::Timeout;
 }
 
 void WriteStdout(std::string_view text) {

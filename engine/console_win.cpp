@@ -62,14 +62,50 @@ void WriteBytes(HANDLE handle, std::string_view text) {
 void ConsoleInputBegin() {}
 void ConsoleInputEnd() {}
 
-// The run loop asks this in every pass. When standard input is a pipe or a
-// file, as under the GUI, it can never become a console, so it is asked once.
-std::uint32_t PendingConsoleEvents() {
+namespace {
+
+// When standard input is a pipe or a file, as under the GUI, it can never
+// become a console, so it is asked once.
+HANDLE ConsoleInput() {
   static const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   static const bool fromConsole = IsConsoleHandle(input);
+  return fromConsole ? input : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t PendingConsoleEvents() {
+  const HANDLE input = ConsoleInput();
   DWORD count = 0;
-  if (!fromConsole || !GetNumberOfConsoleInputEvents(input, &count)) return 0;
+  if (input == nullptr || !GetNumberOfConsoleInputEvents(input, &count)) return 0;
   return count;
+}
+
+// An auto-reset event: a wait that it ends resets it.
+WakeSignal::WakeSignal() : handle_(reinterpret_cast<std::intptr_t>(CreateEventW(nullptr, FALSE, FALSE, nullptr))) {}
+
+WakeSignal::~WakeSignal() {
+  if (handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void WakeSignal::Notify() { SetEvent(reinterpret_cast<HANDLE>(handle_)); }
+
+// A console input handle is signalled while input events wait in its buffer.
+Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds timeout) {
+  // Without its event (none could be made) the signal is looked for every 50 ms.
+  if (signal.NativeHandle() == 0) {
+    Sleep(timeout.count() < 0 ? 50 : static_cast<DWORD>(std::min<long long>(timeout.count(), 50)));
+    return Wake::Timeout;
+  }
+  HANDLE watched[2] = {reinterpret_cast<HANDLE>(signal.NativeHandle()), keys ? ConsoleInput() : nullptr};
+  const DWORD count = watched[1] != nullptr ? 2 : 1;
+  const DWORD limit = timeout.count() < 0 ? INFINITE : static_cast<DWORD>(std::min<long long>(timeout.count(), INFINITE - 1));
+  DWORD result = WaitForMultipleObjects(count, watched, FALSE, limit);
+  // A console handle that cannot be waited for leaves the signal alone.
+  if (result == WAIT_FAILED && count == 2) result = WaitForSingleObject(watched[0], limit);
+  if (result == WAIT_OBJECT_0) return Wake::Signal;
+  if (result == WAIT_OBJECT_0 + 1) return Wake::Key;
+  return Wake::Timeout;
 }
 
 bool ReadConsoleEvent(ConsoleEvent& event) {

@@ -7,8 +7,8 @@
 int main(int argc, char** argv) {
   sv::Application application(sv::ProgramArguments(argc, argv));
   application.Run();
-  // Ends at once, with the application still in place: a worker that the
-  // user stopped may be inside its last piece or flush, and the report has
-  // promised nothing about it, so the process does not wait for it.
+  // Ends at once, with the application still in place: its worker has been
+  // joined, unless the user stopped it inside a long piece or flush, which
+  // the process does not wait for.
   sv::EndProcess(sv::ExitStatus.load());
 }

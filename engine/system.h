@@ -19,13 +19,6 @@ std::string UserDecimalSeparator();
 
 void SleepMilliseconds(int milliseconds);
 
-// Puts the calling thread behind the process's other threads wherever they
-// compete for a processor, and lets those that are ready run first. For a
-// thread that polls without pause: it must never hold up the work it
-// watches. Threads started later by the calling thread inherit the lower
-// priority.
-void LowerThreadPriority();
-
 // Ends the process at once with `code`, without running static destructors
 // and without waiting for other threads. Standard output must be flushed first.
 [[noreturn]] void EndProcess(std::int32_t code);

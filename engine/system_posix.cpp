@@ -1,7 +1,5 @@
 #include <langinfo.h>
 #include <locale.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,15 +37,6 @@ std::string UserDecimalSeparator() {
 
 void SleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void LowerThreadPriority() {
-  // On Linux the nice value belongs to each thread: this leaves the rest of
-  // the process as it is. Failing is harmless, so it is not reported.
-  [[maybe_unused]] const int result = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-  // A thread just started is often queued behind this one on the same
-  // processor, where it would wait for the next scheduler tick (up to 4 ms).
-  ::sched_yield();
 }
 
 void EndProcess(std::int32_t code) {

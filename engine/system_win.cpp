@@ -48,11 +48,6 @@ std::string UserDecimalSeparator() {
 
 void SleepMilliseconds(int milliseconds) { Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
 
-// Windows runs a thread of lower priority only while no other thread wants
-// the processor: on a busy machine the polling thread would then stop reading
-// the stop key. It keeps its priority.
-void LowerThreadPriority() {}
-
 // ExitProcess ends the other threads where they are and runs no static
 // destructors of this program. The code is passed on as unsigned, so -1
 // reaches the caller as 4294967295.

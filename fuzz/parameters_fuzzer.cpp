@@ -17,6 +17,7 @@
 
 #include "RecordingApp.h"
 #include "Application.h"
+#include "EngineOutput.h"
 #include "Status.h"
 
 namespace {
@@ -79,11 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (useNamed && !(control & 2)) WriteWhole(named, fileText);
   if (control & 4) WriteWhole(automatic, fileText);
 
+  // The parameters as the checks see them: without the front-ends' option.
+  std::vector<std::string> seen;
+  for (const auto& param : params)
+    if (param != sv::output::MachineProgressOption) seen.push_back(param);
+
   sv::ResetProcessStatus();
   sv::test::RecordingApp app(params, folder + "/Sarvo");
   const bool valid = app.ValidateOptions();
   const std::int32_t afterValidation = sv::ExitStatus.load();
-  if (params.size() == 1) {
+  if (seen.size() == 1) {
     if (valid || app.helpShown != 1 || afterValidation != 0 || !app.output.empty()) std::abort();
     return 0;
   }
@@ -93,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (afterValidation != 0 || !app.output.empty()) std::abort();
-  if (app.HelpRequested() != Contains(params, "-h")) std::abort();
+  if (app.HelpRequested() != Contains(seen, "-h")) std::abort();
 
   const bool parsed = app.ParseParameters();
   const std::int32_t status = sv::ExitStatus.load();
@@ -101,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool missing = status == 7 && app.output == "The params file could not be found.\r\n";
     const bool empty = status == 8 && app.output == "The params file is empty.\r\n";
     // A first parameter that begins with "@" names a file, whoever put it there.
-    if (params[1].empty() || params[1][0] != '@' || !(missing || empty)) std::abort();
+    if (seen[1].empty() || seen[1][0] != '@' || !(missing || empty)) std::abort();
     return 0;
   }
   if (status != 0 || !app.output.empty()) std::abort();

@@ -32,25 +32,16 @@ for kind in "${kinds[@]}"; do
   logs="$dir/sanitizer-logs"
   rm -rf "$logs"
   mkdir -p "$logs"
-  # A started worker is never freed (it may outlive the report), so the unit
-  # tests that start one leave it behind on purpose: the application's, and
-  # the one WorkerTest.cpp starts by hand (its frames carry no class names, so
-  # the file is named).
-  cat >"$dir/lsan.supp" <<'EOF'
-leak:sv::Application::CreateWorker
-leak:tests/engine/WorkerTest.cpp
-EOF
   common="log_path=$logs/report:print_stacktrace=1"
   export ASAN_OPTIONS="$common:halt_on_error=1:detect_leaks=1:verify_asan_link_order=0"
   export UBSAN_OPTIONS="$common:halt_on_error=1"
-  export LSAN_OPTIONS="suppressions=$dir/lsan.supp:print_suppressions=0"
   export TSAN_OPTIONS="$common:halt_on_error=1:second_deadlock_stack=1"
 
   echo "== $kind: running the test suite"
   result=0
   ctest --test-dir "$dir" --output-on-failure -j2 --timeout 900 || result=$?
 
-  # Any file there that holds a report; the statistics of suppressed leaks do not count.
+  # Any file there that holds a report.
   reports=$( (grep -lE "ERROR: |WARNING: |runtime error" "$logs"/* 2>/dev/null || true) | wc -l)
   if [ "$reports" -gt 0 ]; then
     echo "== $kind: $reports sanitizer report file(s):"

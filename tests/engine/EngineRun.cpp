@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <cerrno>
+#include <fstream>
 
 namespace sv::test {
 
@@ -54,6 +57,14 @@ void DrainPipe(int fd, std::string& into, bool& open) {
     into.append(buffer, static_cast<std::size_t>(got));
   else if (got == 0 || (errno != EINTR && errno != EAGAIN))
     open = false;
+}
+
+// The first field of the thread's scheduler statistics: its time on a processor, in ns.
+double MainThreadSeconds(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  unsigned long long nanoseconds = 0;
+  if (!(file >> nanoseconds)) return -1;
+  return static_cast<double>(nanoseconds) / 1e9;
 }
 
 EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOptions& options) {
@@ -99,6 +110,7 @@ EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOpt
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   bool outOpen = true, errOpen = true, typed = options.typed.empty() && options.signalAfter == 0;
+  std::optional<std::chrono::steady_clock::time_point> typedAt;
   while (outOpen || errOpen) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
@@ -112,14 +124,21 @@ EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOpt
         [[maybe_unused]] auto written = write(terminal, options.typed.data(), options.typed.size());
       }
       typed = true;
+      typedAt = std::chrono::steady_clock::now();
     }
     pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
     if (poll(fds, 2, 50) <= 0) continue;
     if (fds[0].revents) DrainPipe(out[0], result.output, outOpen);
     if (fds[1].revents) DrainPipe(err[0], result.errors, errOpen);
   }
+  if (typedAt) result.secondsAfterTyping = std::chrono::duration<double>(std::chrono::steady_clock::now() - *typedAt).count();
   close(out[0]);
   close(err[0]);
+  // The ended program stays unreaped until its main thread's time is read.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  result.mainThreadSeconds = MainThreadSeconds(child);
   int status = 0;
   waitpid(child, &status, 0);
   if (terminal >= 0) {

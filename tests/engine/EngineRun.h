@@ -13,6 +13,11 @@ struct EngineResult {
   bool timedOut = false;
   int signal = 0;                  // the signal that ended the engine, if one did
   bool terminalRestored = false;   // with a terminal: it is line-buffered and echoing again
+  // Processor time of the program's main thread (the engine's run loop), in
+  // seconds, read from /proc once it has ended; -1 where /proc cannot tell.
+  double mainThreadSeconds = -1;
+  // From typing (or the signal) to the end of the output, in seconds; -1 when nothing was typed.
+  double secondsAfterTyping = -1;
 };
 
 struct EngineOptions {

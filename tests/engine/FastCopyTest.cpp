@@ -283,8 +283,9 @@ TEST_P(FastCopyTest, ChunksAreTheSourceBytesFromAnyPlace) {
     const std::string target = at("chunk" + std::to_string(i));
     EXPECT_TRUE(copier.ToNewFile(source, c.start, c.length, target));
     EXPECT_TRUE(SameBytes(ReadFile(target), bytes.substr(c.start, c.length))) << "case " << i;
-    if (c.length > 0)
+    if (c.length > 0) {
       EXPECT_EQ(FilePosition(source), static_cast<std::int64_t>(c.start + c.length)) << "case " << i;
+    }
     counted += c.length;
     EXPECT_EQ(copier.counters.totalDone.load(), counted) << "case " << i;
   }

@@ -69,10 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{{"-t", "-dir", "src"}, {"Invalid option at position 2: \"d\"", "Invalid option at position 2: \"i\""}},
         ValidationCase{{"-h", "-x"}, {"Invalid option at position 2: \"x\""}},
         ValidationCase{{"-fr", "-hmpfFtrR", "", "@file", "src"}, {}},
-        ValidationCase{{"-f", "-t", "X", "-p", "00001,00002", "-m", "00003", "D:\\Disc"}, {}}));
+        ValidationCase{{"-f", "-t", "X", "-p", "00001,00002", "-m", "00003", "D:\\Disc"}, {}},
+        // The front-ends' option is no error, and the others keep their positions.
+        ValidationCase{{"--gui-progress", "-f", "src"}, {}},
+        ValidationCase{{"-f", "--gui-progress", "-x", "--gui-progress", "-y"},
+                       {"Invalid option at position 3: \"x\"", "Invalid option at position 5: \"y\""}},
+        ValidationCase{{"--gui-progress=1"}, {"Invalid option at position 1: \"gui-progress\""}}));
 
 TEST(ValidateOptionsTest, NoParametersShowsHelpAndKeepsStatusZero) {
   TestApp app({});
+  EXPECT_FALSE(app.ValidateOptions());
+  EXPECT_EQ(app.helpShown, 1);
+  EXPECT_EQ(ExitStatus.load(), 0);
+}
+
+TEST(ValidateOptionsTest, TheFrontEndsOptionAloneShowsHelp) {
+  TestApp app({"--gui-progress"});
   EXPECT_FALSE(app.ValidateOptions());
   EXPECT_EQ(app.helpShown, 1);
   EXPECT_EQ(ExitStatus.load(), 0);
@@ -128,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {.source = "src", .playlists = "00001,00002", .clips = "00003", .fullFiles = true, .prepare = true,
                   .restore = true}},
         WalkCase{{"-f ", "src"}, {.source = "src"}},
-        WalkCase{{"", "src"}, {.source = "src"}}));
+        WalkCase{{"", "src"}, {.source = "src"}},
+        WalkCase{{"-t", "X", "--gui-progress", "src"}, {.source = "src", .target = "X"}},
+        WalkCase{{"-f", "src", "--gui-progress"}, {.source = "src", .full = true}}));
 
 class ParameterFileTest : public testing::Test {
  protected:

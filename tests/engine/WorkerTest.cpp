@@ -41,31 +41,6 @@ TEST(PercentRoundingTest, ExactHundredOnlyWhenEqual) {
   EXPECT_LT(Percent(999, 1000), 100.0f);
 }
 
-int NiceOfThisThread() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
-
-// The polling thread lowers only itself: the worker it started before keeps
-// its priority, and so does the rest of the process.
-TEST(ThreadPriorityTest, LowersOnlyTheCallingThread) {
-  const int before = NiceOfThisThread();
-  if (before == 19) GTEST_SKIP() << "the tests already run at the lowest priority";
-  int polling = 0, worker = 0;
-  std::thread poller([&] {
-    std::atomic<bool> lowered{false};
-    std::thread started([&] {
-      while (!lowered.load()) std::this_thread::yield();
-      worker = NiceOfThisThread();
-    });
-    LowerThreadPriority();
-    polling = NiceOfThisThread();
-    lowered = true;
-    started.join();
-  });
-  poller.join();
-  EXPECT_EQ(polling, 19);
-  EXPECT_EQ(worker, before);
-  EXPECT_EQ(NiceOfThisThread(), before);
-}
-
 // A restore worker on a prepared folder whose restore.disc holds `contents`.
 std::unique_ptr<Worker> RestoreWorker(const TempDir& dir, const std::string& contents) {
   std::filesystem::create_directories(dir / "Prepared/BDMV/STREAM");
