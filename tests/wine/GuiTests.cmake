@@ -26,13 +26,13 @@ set_tests_properties(wine.gui.teardown PROPERTIES FIXTURES_CLEANUP sarvo_wine_gu
 set(WINE_GUI_TEST_NAMES)
 foreach(name tst_outputlines tst_mainwindow tst_runner tst_realengine)
   add_test(NAME wine.gui.${name}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
+    COMMAND ${RAISED} ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
   list(APPEND WINE_GUI_TEST_NAMES wine.gui.${name})
 endforeach()
 # The window's captions at 125 % and 150 %, as Windows scales for the screen.
 foreach(scale 125 150)
   add_test(NAME wine.gui.tst_mainwindow.captions_${scale}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/tst_mainwindow.exe captionsFit)
+    COMMAND ${RAISED} ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/tst_mainwindow.exe captionsFit)
   list(APPEND WINE_GUI_TEST_NAMES wine.gui.tst_mainwindow.captions_${scale})
 endforeach()
 set_tests_properties(${WINE_GUI_TEST_NAMES} PROPERTIES

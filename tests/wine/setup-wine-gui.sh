@@ -34,8 +34,8 @@ start_xvfb "$state"
 echo "   DISPLAY=$DISPLAY (Xvfb $XVFB_PID)"
 # The server and wine's background services start here, on this display, and
 # hold none of the tests' output pipes.
-"$(wine_server)" -p600 </dev/null >/dev/null 2>&1 || true
-if ! wine wineboot </dev/null >/dev/null 2>&1; then
+"$here/raised.sh" "$(wine_server)" -p600 </dev/null >/dev/null 2>&1 || true
+if ! "$here/raised.sh" wine wineboot </dev/null >/dev/null 2>&1; then
   echo "wine did not start on $DISPLAY" >&2
   stop_xvfb "$state"
   exit 1

@@ -40,9 +40,12 @@ fi
 # they would keep that program's output pipe open long after it ended. Here
 # they get no pipe of anybody's. The server stays up to ten minutes after the
 # last program; the wine.teardown test ends it at once.
+# Raised like the tests' programs (raised.sh): the server and the services
+# take no processor time from them, and an ending program is not starved.
 echo "== starting the wine server"
-"$wineserver" -p600 </dev/null >/dev/null 2>&1 || true  # fails when one runs already
-wine wineboot </dev/null >/dev/null 2>&1
+raised="$repo/tests/wine/raised.sh"
+"$raised" "$wineserver" -p600 </dev/null >/dev/null 2>&1 || true  # fails when one runs already
+"$raised" wine wineboot </dev/null >/dev/null 2>&1
 
 "$repo/tools/ci/build-windows.sh" win64
 
