@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-dev
   xfsprogs strace
   dpkg-dev file lintian desktop-file-utils appstream man-db
+  msitools wixl diffoscope-minimal
 )
 packages+=("$@")
 

@@ -1,7 +1,7 @@
 # SarvoGUI's QtTest programs, built for Windows into build-win64-gui/ and run
 # under wine64 with the windows platform plugin on a virtual X display
-# (label "wine"). They need Qt for mingw-w64: tools/ci/qt-mingw-kit.sh finds
-# it, tools/ci/build-qt-mingw.sh builds it; without it wine.gui.setup fails
+# (label "wine"). They need Qt for mingw-w64: packaging/windows/qt-mingw-kit.sh finds
+# it, packaging/windows/build-qt-mingw.sh builds it; without it wine.gui.setup fails
 # and says so.
 #
 # wine.gui.setup builds the programs, makes a wine prefix of their own in

@@ -7,17 +7,15 @@
 # disc written to "C:\Discs" of a fresh wine prefix, so the picture shows
 # Windows paths. Arial is drawn with Liberation Sans, of the same metrics.
 #
-# Usage: tools/ci/screenshot-windows.sh OUTPUT.png [DPI]
+# Usage: packaging/windows/screenshot.sh OUTPUT.png [DPI]
 #   DPI: the screen's dots per inch for wine (96 = 100 %, 120 = 125 %,
 #        144 = 150 %). Also writes OUTPUT-dialog.png, the folder dialog.
 #   SARVO_GUI_DIR: the folder with SarvoGUI.exe, Sarvo.exe and their DLLs
 #        (default: the unpacked zip that scripts/package.sh windows staged)
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-# shellcheck source=../../tests/wine/gui-lib.sh
-source "$repo/tests/wine/gui-lib.sh"
-fail() { echo "screenshot-windows.sh: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
+fail() { die "$*"; }
 
 [ $# -ge 1 ] || fail "usage: screenshot-windows.sh OUTPUT.png [DPI]"
 output="$(readlink -f "$1")"
@@ -34,7 +32,7 @@ trap 'end_gui_session "$work"' EXIT
 
 export WINEPREFIX="$work/wine"
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_SCALE_FACTOR
-make_gui_prefix
+make_prefix
 mkdir -p "$work/fb"
 XVFB_EXTRA_ARGS="-fbdir $work/fb" start_xvfb "$work/x"
 if [ "$dpi" != 96 ]; then

@@ -1,13 +1,14 @@
-# Shell functions for running Windows Qt programs under wine: a virtual X
+# Shell functions for running Windows programs under wine: a virtual X
 # display and a wine prefix whose Arial is Liberation Sans. Sourced by the
-# scripts beside it and by tools/ci/check-windows-zip.sh.
+# checks beside it and by the wine tests in tests/wine/; brings
+# scripts/lib.sh along and sets the quiet wine environment (wine_env).
 #
 # Every Qt program under wine needs an X display, even a test that shows no
 # window: Qt's event dispatcher on Windows makes a hidden window.
 
-# The quiet wine of the tests: no offers to install .NET or a browser engine
-# into the prefix, and a UTF-8 locale for host file names.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# shellcheck source=../../scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+wine_env
 
 # Starts Xvfb on a free display, in its own session and without any of our
 # output streams, so that it outlives the caller when asked to (a test
@@ -71,15 +72,11 @@ end_gui_session() {
   rm -rf "$1"
 }
 
-wine_server() {
-  command -v wineserver || echo /usr/lib/wine/wineserver
-}
-
 # Makes the wine prefix WINEPREFIX when it is not there yet, with
 # Arial, Times New Roman and Courier New drawn with the Liberation fonts of
 # the same metrics (fonts-liberation), as on a Windows desktop. Fails with
 # the reason.
-make_gui_prefix() {
+make_prefix() {
   if ! command -v wine >/dev/null; then
     echo "wine is missing: apt-get install --no-install-recommends wine wine64" >&2
     return 1

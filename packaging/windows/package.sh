@@ -6,21 +6,20 @@
 # each with a README.txt (CR LF) and the licences of what they carry. The version
 # is the project's (project(Sarvo VERSION ...) in CMakeLists.txt).
 #
-# Builds with tools/ci/build-windows.sh (win32 and win64-gui, Release), which
-# needs Qt for mingw-w64 (tools/ci/qt-mingw-kit.sh). The stage folders are in
+# Builds with packaging/windows/build.sh (win32 and win64-gui, Release), which
+# needs Qt for mingw-w64 (packaging/windows/qt-mingw-kit.sh). The stage folders are in
 # build-win64-gui/package/. Dates in the zips are those of the last commit.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 dist="$repo/dist"
-die() { echo "package-windows.sh: $*" >&2; exit 1; }
 
-version="$("$repo/scripts/project-version.sh")" || die "no version to package"
+version="$(project_version)"
 command -v zip >/dev/null || die "zip is missing: apt-get install zip"
-kit="$("$repo/tools/ci/qt-mingw-kit.sh")" || die "no Qt for mingw-w64 (above)"
-epoch="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"
+kit="$("$repo/packaging/windows/qt-mingw-kit.sh")" || die "no Qt for mingw-w64 (above)"
+epoch="$(source_date)"
 
-BUILD_TYPE=Release "$repo/tools/ci/build-windows.sh" win32 win64-gui
+BUILD_TYPE=Release "$repo/packaging/windows/build.sh" win32 win64-gui
 gui_bin="$repo/build-win64-gui/bin"
 engine32="$repo/build-win32/bin/Sarvo.exe"
 stage_root="$repo/build-win64-gui/package"
@@ -193,7 +192,7 @@ stage="$stage_root/gui"
 folder="$stage/$name"
 mkdir -p "$folder"
 cp "$gui_bin/Sarvo.exe" "$gui_bin/SarvoGUI.exe" "$folder/"
-"$repo/tools/ci/windows-runtime.sh" "$kit" | while IFS=$'\t' read -r source place; do
+"$repo/packaging/windows/runtime-files.sh" "$kit" | while IFS=$'\t' read -r source place; do
   mkdir -p "$folder/$place"
   cp "$source" "$folder/$place/"
 done

@@ -13,15 +13,13 @@
 #      the zip cannot pass step 2. (Without the plugin Qt reports the failure
 #      in a small message box titled "SarvoGUI": hence the size.)
 #
-# Usage: tools/ci/check-windows-zip.sh [ZIP]
+# Usage: packaging/windows/check-zip.sh [ZIP]
 #   Without ZIP it packs dist/Sarvo-<version>-windows-x64.zip first
 #   (scripts/package.sh windows) and checks that.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-# shellcheck source=../../tests/wine/gui-lib.sh
-source "$repo/tests/wine/gui-lib.sh"
-fail() { echo "check-windows-zip.sh: FAILED: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
+fail() { die "FAILED: $*"; }
 started=$SECONDS
 
 bdgen="$repo/build/bin/bdgen"
@@ -33,7 +31,7 @@ if [ $# -ge 1 ]; then
   zip="$(readlink -f "$1")"
 else
   bash "$repo/scripts/package.sh" windows
-  version="$("$repo/scripts/project-version.sh")"
+  version="$(project_version)"
   zip="$repo/dist/Sarvo-$version-windows-x64.zip"
 fi
 [ -f "$zip" ] || fail "no zip at $zip"
@@ -55,7 +53,7 @@ folder="$(find "$work/user" -mindepth 1 -maxdepth 1 -type d)"
 export WINEPREFIX="$work/wine"
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_SCALE_FACTOR
 echo "== fresh wine prefix and virtual display"
-make_gui_prefix || fail "no wine prefix (above)"
+make_prefix || fail "no wine prefix (above)"
 start_xvfb "$work/x" || fail "no virtual display (above)"
 wine wineboot </dev/null >/dev/null 2>&1 || fail "wine did not start on $DISPLAY"
 
