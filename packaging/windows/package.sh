@@ -2,6 +2,7 @@
 # Packs the Windows downloads into dist/ (run through `scripts/package.sh windows`):
 #   Sarvo-<version>-windows-x64.zip          SarvoGUI.exe and Sarvo.exe (64-bit) with
 #                                             the Qt and mingw-w64 runtime DLLs they need
+#   Sarvo-<version>-windows-x64.msi          the same files as an installer (msi.sh)
 #   Sarvo-<version>-windows-x86-engine.zip   the 32-bit Sarvo.exe alone
 # each with a README.txt (CR LF) and the licences of what they carry. The version
 # is the project's (project(Sarvo VERSION ...) in CMakeLists.txt).
@@ -18,6 +19,9 @@ version="$(project_version)"
 command -v zip >/dev/null || die "zip is missing: apt-get install zip"
 kit="$("$repo/packaging/windows/qt-mingw-kit.sh")" || die "no Qt for mingw-w64 (above)"
 epoch="$(source_date)"
+# strip and the linker date a Windows program by SOURCE_DATE_EPOCH when it is
+# set, and by the clock otherwise.
+export SOURCE_DATE_EPOCH="$epoch"
 
 BUILD_TYPE=Release "$repo/packaging/windows/build.sh" win32 win64-gui
 gui_bin="$repo/build-win64-gui/bin"
@@ -203,6 +207,8 @@ crlf "$stage/README.txt.lf" "$folder/README.txt"
 rm "$stage/README.txt.lf"
 licences "$folder" gui
 pack "$stage" "$name"
+"$repo/packaging/windows/msi.sh" "$folder" "$version" "$dist/$name.msi"
+echo "== Wrote ${dist#"$repo"/}/$name.msi ($(stat -c %s "$dist/$name.msi") bytes)"
 
 # --- the 32-bit engine ------------------------------------------------------
 name="Sarvo-$version-windows-x86-engine"
