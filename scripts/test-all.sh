@@ -17,6 +17,7 @@ ctest --test-dir "$repo/build" --output-on-failure -j2 --timeout 900
 "$repo/scripts/package.sh" linux; "$repo/packaging/linux/check-deb.sh" "$repo"/dist/sarvo_*.deb  # the .deb installed, run and purged
 "$repo/packaging/windows/check-zip.sh"  # the Windows zip packed, unpacked and run under wine as a user gets it
 "$repo/packaging/windows/check-msi.sh"  # the installer installed, upgraded and removed under wine
+"$repo/packaging/check-reproducible.sh"  # a second build elsewhere gives the same .deb, zips and .msi
 # The whole suite again under AddressSanitizer with UndefinedBehaviorSanitizer
 # and under ThreadSanitizer, then a short pass of every fuzz target.
 "$repo/scripts/test-sanitizers.sh"

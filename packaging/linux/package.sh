@@ -88,12 +88,15 @@ depends="${depends#shlibs:Depends=}"
 [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
 
 (cd "$stage" && find usr -type f | sort | xargs -d '\n' md5sum) >"$stage/DEBIAN/md5sums"
+# In KiB, each file rounded up, as dpkg-gencontrol counts: du would count the
+# blocks of this file system, which differ from one build folder to another.
+installed_size="$(cd "$stage" && find usr ! -type d -printf '%s\n' | awk '{ kib += int(($1 + 1023) / 1024) } END { print kib }')"
 cat >"$stage/DEBIAN/control" <<EOF
 Package: sarvo
 Version: $version
 Architecture: $arch
 Maintainer: $maintainer
-Installed-Size: $(du -s -k --exclude=DEBIAN "$stage" | cut -f1)
+Installed-Size: $installed_size
 Depends: $depends
 Recommends: fonts-liberation
 Section: video
