@@ -77,16 +77,7 @@ PY
 
 # Waits up to 60 s for a window whose name matches $1 and prints its id.
 wait_window() {
-  local i id
-  for ((i = 0; i < 600; i++)); do
-    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" || true
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no window \"$1\" within 60 s"
+  wait_for_window "$1" 60 || fail "no window \"$1\" within 60 s"
 }
 
 # The window's rectangle: X Y W H.
