@@ -77,7 +77,6 @@ chmod 0755 "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI"
 
 # dpkg-shlibdeps finds the package's root by its DEBIAN folder, and reads
 # debian/control in the folder it runs in: it gets a minimal one of its own.
-local shlibs depends
 mkdir -p "$stage/DEBIAN"
 shlibs="$(mktemp -d)"
 mkdir "$shlibs/debian"
