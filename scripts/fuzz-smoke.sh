@@ -2,5 +2,5 @@
 # A short fuzzing pass for CI: every fuzz target for a bounded time (30 s each
 # unless FUZZ_SECONDS says otherwise), failing on any finding.
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 exec "$repo/fuzz/run-fuzzers.sh" "${FUZZ_SECONDS:-30}" "$@"

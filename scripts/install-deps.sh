@@ -15,6 +15,7 @@ packages=(
   xfsprogs strace
   dpkg-dev file lintian desktop-file-utils appstream man-db
   libudfread-dev udftools udfclient p7zip-full
+  msitools wixl diffoscope-minimal
 )
 packages+=("$@")
 

@@ -2,146 +2,23 @@
 # Builds an installable package of Sarvo and SarvoGUI into dist/.
 #
 #   bash scripts/package.sh linux     dist/sarvo_<version>_<arch>.deb
-#   bash scripts/package.sh windows   dist/Sarvo-<version>-windows-x64.zip and
+#   bash scripts/package.sh windows   dist/Sarvo-<version>-windows-x64.zip,
+#                                     dist/Sarvo-<version>-windows-x64.msi and
 #                                     dist/Sarvo-<version>-windows-x86-engine.zip
-#                                     (tools/ci/package-windows.sh)
 #
 # The version is the one in the root CMakeLists.txt (project(Sarvo VERSION ...)).
-# The Linux package is a Release build of its own in build-deb/, built with
-# Debian's hardening flags, installed there with `cmake --install` and packed
-# with dpkg-deb; its dependencies come from the binaries (dpkg-shlibdeps).
+# The work is done by packaging/linux/package.sh and packaging/windows/package.sh.
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-dist="$repo/dist"
-
-die() { echo "package.sh: $*" >&2; exit 1; }
-
-project_version() {
-  "$repo/scripts/project-version.sh" || die "no version to package"
-}
-
-package_linux() {
-  "$repo/scripts/install-deps.sh"
-  local version arch build stage deb doc epoch maintainer
-  version="$(project_version)"
-  arch="$(dpkg --print-architecture)"
-  build="$repo/build-deb"
-  stage="$build/stage"
-  deb="$dist/sarvo_${version}_${arch}.deb"
-  doc="$stage/usr/share/doc/sarvo"
-  maintainer="Sarvo maintainers <maintainers@sarvo.example>"
-  # Dates inside the package are those of the last commit, so that the same
-  # sources give the same package.
-  epoch="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"
-  export SOURCE_DATE_EPOCH="$epoch"
-
-  echo "== Building Sarvo $version (Release) in build-deb/"
-  local cxxflags ldflags
-  cxxflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
-$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
-  ldflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
-  cmake -S "$repo" -B "$build" -G Ninja --log-level=WARNING \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF -DSARVO_BUILD_GUI=ON -DSARVO_BUILD_TOOLS=ON \
-    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-  # bdgen is built too (not packed): scripts/check-deb.sh writes its test disc with it.
-  cmake --build "$build" -j2 --target Sarvo SarvoGUI bdgen -- --quiet
-
-  echo "== Installing into build-deb/stage"
-  rm -rf "$stage"
-  DESTDIR="$stage" cmake --install "$build" >/dev/null
-
-  # Only the two programs, their lower-case names and their desktop files:
-  # anything else (a test program, bdgen, a fake engine) means a stray rule.
-  local expected actual
-  expected="$(printf '%s\n' \
-    usr/bin/Sarvo usr/bin/SarvoGUI usr/bin/sarvo usr/bin/sarvogui \
-    usr/share/applications/org.sarvo.SarvoGUI.desktop \
-    usr/share/doc/sarvo/copyright \
-    usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/org.sarvo.SarvoGUI.png \
-    usr/share/icons/hicolor/scalable/apps/org.sarvo.SarvoGUI.svg \
-    usr/share/man/man1/Sarvo.1 usr/share/man/man1/SarvoGUI.1 \
-    usr/share/metainfo/org.sarvo.SarvoGUI.metainfo.xml | sort)"
-  actual="$(cd "$stage" && find . ! -type d -printf '%P\n' | sort)"
-  if [ "$expected" != "$actual" ]; then
-    diff <(echo "$expected") <(echo "$actual") >&2 || true
-    die "cmake --install put other files in place than the package's (above: - missing, + unexpected)"
-  fi
-  [ "$(readlink "$stage/usr/bin/sarvo")" = Sarvo ] || die "usr/bin/sarvo is no link to Sarvo"
-  [ "$(readlink "$stage/usr/bin/sarvogui")" = SarvoGUI ] || die "usr/bin/sarvogui is no link to SarvoGUI"
-
-  echo "== Preparing the package tree"
-  # As Debian's helpers do: no symbols or build notes in the programs,
-  # compressed manual pages and changelog, and no group-writable files.
-  strip --remove-section=.comment --remove-section=.note --strip-unneeded \
-    "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI"
-  gzip -9nf "$stage"/usr/share/man/man1/*.1
-  # Lower-case names for the pages too, as for the commands.
-  ln -s Sarvo.1.gz "$stage/usr/share/man/man1/sarvo.1.gz"
-  ln -s SarvoGUI.1.gz "$stage/usr/share/man/man1/sarvogui.1.gz"
-  {
-    echo "sarvo ($version) unstable; urgency=medium"
-    echo
-    echo "  * Sarvo $version."
-    echo
-    echo " -- $maintainer  $(date -u -R -d "@$epoch")"
-  } | gzip -9n >"$doc/changelog.gz"
-  chmod -R u=rwX,go=rX "$stage"
-  chmod 0755 "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI"
-
-  # dpkg-shlibdeps finds the package's root by its DEBIAN folder, and reads
-  # debian/control in the folder it runs in: it gets a minimal one of its own.
-  local shlibs depends
-  mkdir -p "$stage/DEBIAN"
-  shlibs="$(mktemp -d)"
-  mkdir "$shlibs/debian"
-  printf 'Source: sarvo\n\nPackage: sarvo\nArchitecture: any\n' >"$shlibs/debian/control"
-  depends="$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI")"
-  rm -rf "$shlibs"
-  depends="${depends#shlibs:Depends=}"
-  [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
-
-  (cd "$stage" && find usr -type f | sort | xargs -d '\n' md5sum) >"$stage/DEBIAN/md5sums"
-  cat >"$stage/DEBIAN/control" <<EOF
-Package: sarvo
-Version: $version
-Architecture: $arch
-Maintainer: $maintainer
-Installed-Size: $(du -s -k --exclude=DEBIAN "$stage" | cut -f1)
-Depends: $depends
-Recommends: fonts-liberation
-Section: video
-Priority: optional
-Description: small shareable copies of Blu-ray disc folders
- Sarvo copies a Blu-ray disc folder kept on a disk (a BDMV tree) into a
- small copy that keeps the disc's structure: its navigation files,
- playlists and clip information, and the first seconds of each selected
- clip. Such a copy takes a few hundred MB and serves for testing players
- and media libraries.
- .
- A copy can also be prepared for a restore, which later brings it back to
- the full sizes of its stream files, in place.
- .
- This package holds the console program Sarvo (also as "sarvo") and its
- desktop front-end SarvoGUI, with their manual pages.
-EOF
-  chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
-  find "$stage" -exec touch -h -d "@$epoch" {} +
-
-  mkdir -p "$dist"
-  rm -f "$dist"/sarvo_*_"$arch".deb
-  dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
-  echo "== Wrote ${deb#"$repo"/} ($(stat -c %s "$deb") bytes)"
-  echo "Depends: $depends"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 case "${1:-}" in
   linux)
-    package_linux
+    "$repo/scripts/install-deps.sh"
+    "$repo/packaging/linux/package.sh"
     ;;
   windows)
     "$repo/scripts/install-deps.sh"
-    "$repo/tools/ci/package-windows.sh"
+    "$repo/packaging/windows/package.sh"
     ;;
   *)
     echo "usage: bash scripts/package.sh linux|windows" >&2

@@ -2,7 +2,7 @@
 # Builds Sarvo, writes a sample Blu-ray folder, and runs the engine's main jobs
 # on it: a share copy, a restore preparation and a restore.
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 "$repo/scripts/install-deps.sh"
 "$repo/scripts/build.sh" Sarvo SarvoGUI bdgen
 

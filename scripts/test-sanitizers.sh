@@ -10,7 +10,7 @@
 #
 # Usage: scripts/test-sanitizers.sh [address|thread]...   (both when none is named)
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
@@ -18,15 +18,15 @@ kinds=("$@")
 status=0
 for kind in "${kinds[@]}"; do
   case "$kind" in
-    address) dir="$repo/build-asan" ;;
-    thread) dir="$repo/build-tsan" ;;
+    address) preset=asan ;;
+    thread) preset=tsan ;;
     *) echo "test-sanitizers.sh: unknown sanitizer '$kind' (address or thread)" >&2; exit 2 ;;
   esac
 
-  echo "== $kind: configuring and building in $dir"
+  dir="$repo/build-$preset"
+  echo "== $kind: configuring and building in $dir (preset $preset)"
   start=$(date +%s)
-  cmake -S "$repo" -B "$dir" -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSARVO_SANITIZE="$kind" -DSARVO_BUILD_GUI=OFF >/dev/null
+  (cd "$repo" && cmake --preset "$preset" --log-level=WARNING >/dev/null)
   cmake --build "$dir" -j2 -- --quiet
 
   logs="$dir/sanitizer-logs"

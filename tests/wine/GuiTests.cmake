@@ -1,7 +1,7 @@
 # SarvoGUI's QtTest programs, built for Windows into build-win64-gui/ and run
 # under wine64 with the windows platform plugin on a virtual X display
-# (label "wine"). They need Qt for mingw-w64: tools/ci/qt-mingw-kit.sh finds
-# it, tools/ci/build-qt-mingw.sh builds it; without it wine.gui.setup fails
+# (label "wine"). They need Qt for mingw-w64: packaging/windows/qt-mingw-kit.sh finds
+# it, packaging/windows/build-qt-mingw.sh builds it; without it wine.gui.setup fails
 # and says so.
 #
 # wine.gui.setup builds the programs, makes a wine prefix of their own in
@@ -24,15 +24,15 @@ add_test(NAME wine.gui.teardown
 set_tests_properties(wine.gui.teardown PROPERTIES FIXTURES_CLEANUP sarvo_wine_gui)
 
 set(WINE_GUI_TEST_NAMES)
-foreach(name tst_outputlines tst_mainwindow tst_runner tst_realengine)
+foreach(name tst_outputlines tst_runending tst_commandline tst_engineprogress tst_discscan tst_mainwindow tst_runner tst_realengine)
   add_test(NAME wine.gui.${name}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
+    COMMAND ${RAISED} ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
   list(APPEND WINE_GUI_TEST_NAMES wine.gui.${name})
 endforeach()
-# The window's captions at 125 % and 150 %, as Windows scales for the screen.
+# The window's captions and list columns at 125 % and 150 %, as Windows scales for the screen.
 foreach(scale 125 150)
   add_test(NAME wine.gui.tst_mainwindow.captions_${scale}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/tst_mainwindow.exe captionsFit)
+    COMMAND ${RAISED} ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/tst_mainwindow.exe captionsFit columnsFit)
   list(APPEND WINE_GUI_TEST_NAMES wine.gui.tst_mainwindow.captions_${scale})
 endforeach()
 set_tests_properties(${WINE_GUI_TEST_NAMES} PROPERTIES

@@ -9,8 +9,8 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=gui-lib.sh
-source "$here/gui-lib.sh"
+# shellcheck source=../../packaging/windows/wine-lib.sh
+source "$here/../../packaging/windows/wine-lib.sh"
 state="$1"
 program="$2"
 shift 2

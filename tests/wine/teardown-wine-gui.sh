@@ -3,8 +3,8 @@
 #   tests/wine/teardown-wine-gui.sh PREFIX_DIR STATE_DIR
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=gui-lib.sh
-source "$here/gui-lib.sh"
+# shellcheck source=../../packaging/windows/wine-lib.sh
+source "$here/../../packaging/windows/wine-lib.sh"
 export WINEPREFIX="$1"
 "$(wine_server)" -k 2>/dev/null
 stop_xvfb "$2"

@@ -5,18 +5,18 @@
 # the manual pages, desktop entry and AppStream metadata as installed, and a
 # purge that leaves nothing of the package behind.
 #
-#   bash scripts/check-deb.sh dist/sarvo_<version>_<arch>.deb [BDGEN]
+#   bash packaging/linux/check-deb.sh dist/sarvo_<version>_<arch>.deb [BDGEN]
 #
 # BDGEN is the sample-disc generator to use (default: build-deb/bin/bdgen,
 # else build/bin/bdgen). Runs as root or with sudo: it installs and removes
 # the package "sarvo" on this machine, and removes one that is installed.
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
-fail() { echo "check-deb.sh: FAIL: $*" >&2; exit 1; }
+fail() { die "FAIL: $*"; }
 step() { echo "== $*"; }
 
-[ $# -ge 1 ] || { echo "usage: bash scripts/check-deb.sh PACKAGE.deb [BDGEN]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: bash packaging/linux/check-deb.sh PACKAGE.deb [BDGEN]" >&2; exit 2; }
 [ -f "$1" ] || fail "no package $1"
 deb="$(realpath "$1")"
 bdgen="${2:-}"

@@ -2,25 +2,28 @@
 # Packs the Windows downloads into dist/ (run through `scripts/package.sh windows`):
 #   Sarvo-<version>-windows-x64.zip          SarvoGUI.exe and Sarvo.exe (64-bit) with
 #                                             the Qt and mingw-w64 runtime DLLs they need
+#   Sarvo-<version>-windows-x64.msi          the same files as an installer (msi.sh)
 #   Sarvo-<version>-windows-x86-engine.zip   the 32-bit Sarvo.exe alone
 # each with a README.txt (CR LF) and the licences of what they carry. The version
 # is the project's (project(Sarvo VERSION ...) in CMakeLists.txt).
 #
-# Builds with tools/ci/build-windows.sh (win32 and win64-gui, Release), which
-# needs Qt for mingw-w64 (tools/ci/qt-mingw-kit.sh). The stage folders are in
+# Builds with packaging/windows/build.sh (win32 and win64-gui, Release), which
+# needs Qt for mingw-w64 (packaging/windows/qt-mingw-kit.sh). The stage folders are in
 # build-win64-gui/package/. Dates in the zips are those of the last commit.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 dist="$repo/dist"
-die() { echo "package-windows.sh: $*" >&2; exit 1; }
 
-version="$("$repo/scripts/project-version.sh")" || die "no version to package"
+version="$(project_version)"
 command -v zip >/dev/null || die "zip is missing: apt-get install zip"
-kit="$("$repo/tools/ci/qt-mingw-kit.sh")" || die "no Qt for mingw-w64 (above)"
-epoch="$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)"
+kit="$("$repo/packaging/windows/qt-mingw-kit.sh")" || die "no Qt for mingw-w64 (above)"
+epoch="$(source_date)"
+# strip and the linker date a Windows program by SOURCE_DATE_EPOCH when it is
+# set, and by the clock otherwise.
+export SOURCE_DATE_EPOCH="$epoch"
 
-BUILD_TYPE=Release "$repo/tools/ci/build-windows.sh" win32 win64-gui
+BUILD_TYPE=Release "$repo/packaging/windows/build.sh" win32 win64-gui
 gui_bin="$repo/build-win64-gui/bin"
 engine32="$repo/build-win32/bin/Sarvo.exe"
 stage_root="$repo/build-win64-gui/package"
@@ -193,7 +196,7 @@ stage="$stage_root/gui"
 folder="$stage/$name"
 mkdir -p "$folder"
 cp "$gui_bin/Sarvo.exe" "$gui_bin/SarvoGUI.exe" "$folder/"
-"$repo/tools/ci/windows-runtime.sh" "$kit" | while IFS=$'\t' read -r source place; do
+"$repo/packaging/windows/runtime-files.sh" "$kit" | while IFS=$'\t' read -r source place; do
   mkdir -p "$folder/$place"
   cp "$source" "$folder/$place/"
 done
@@ -204,6 +207,8 @@ crlf "$stage/README.txt.lf" "$folder/README.txt"
 rm "$stage/README.txt.lf"
 licences "$folder" gui
 pack "$stage" "$name"
+"$repo/packaging/windows/msi.sh" "$folder" "$version" "$dist/$name.msi"
+echo "== Wrote ${dist#"$repo"/}/$name.msi ($(stat -c %s "$dist/$name.msi") bytes)"
 
 # --- the 32-bit engine ------------------------------------------------------
 name="Sarvo-$version-windows-x86-engine"

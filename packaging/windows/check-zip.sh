@@ -13,15 +13,13 @@
 #      the zip cannot pass step 2. (Without the plugin Qt reports the failure
 #      in a small message box titled "SarvoGUI": hence the size.)
 #
-# Usage: tools/ci/check-windows-zip.sh [ZIP]
+# Usage: packaging/windows/check-zip.sh [ZIP]
 #   Without ZIP it packs dist/Sarvo-<version>-windows-x64.zip first
 #   (scripts/package.sh windows) and checks that.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-# shellcheck source=../../tests/wine/gui-lib.sh
-source "$repo/tests/wine/gui-lib.sh"
-fail() { echo "check-windows-zip.sh: FAILED: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
+fail() { die "FAILED: $*"; }
 started=$SECONDS
 
 bdgen="$repo/build/bin/bdgen"
@@ -33,7 +31,7 @@ if [ $# -ge 1 ]; then
   zip="$(readlink -f "$1")"
 else
   bash "$repo/scripts/package.sh" windows
-  version="$("$repo/scripts/project-version.sh")"
+  version="$(project_version)"
   zip="$repo/dist/Sarvo-$version-windows-x64.zip"
 fi
 [ -f "$zip" ] || fail "no zip at $zip"
@@ -55,82 +53,28 @@ folder="$(find "$work/user" -mindepth 1 -maxdepth 1 -type d)"
 export WINEPREFIX="$work/wine"
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_SCALE_FACTOR
 echo "== fresh wine prefix and virtual display"
-make_gui_prefix || fail "no wine prefix (above)"
+make_prefix || fail "no wine prefix (above)"
 start_xvfb "$work/x" || fail "no virtual display (above)"
 wine wineboot </dev/null >/dev/null 2>&1 || fail "wine did not start on $DISPLAY"
 
 echo "== Sarvo.exe: share copy (-F) of the sample disc"
-source_disc="$work/discs/Sample Disc"
-target="$work/discs/Share"
-"$bdgen" --sample "$source_disc" >/dev/null
-status=0
-(cd "$folder" && wine ./Sarvo.exe -F -t "$(winepath -w "$target")" "$(winepath -w "$source_disc")") \
-  </dev/null >"$work/engine.log" 2>&1 || status=$?
-[ "$status" = 0 ] || { cat "$work/engine.log" >&2; fail "Sarvo.exe ended with $status"; }
-head=20951040
-for clip in "$source_disc"/BDMV/STREAM/*.m2ts; do
-  size="$(stat -c %s "$clip")"
-  want=$((size < head ? size : head))
-  copy="$target/BDMV/STREAM/$(basename "$clip")"
-  [ -f "$copy" ] || fail "no $(basename "$clip") in the share copy"
-  got="$(stat -c %s "$copy")"
-  [ "$got" = "$want" ] || fail "$(basename "$clip"): $got bytes in the share copy, $want expected"
-  cmp -s -n "$want" "$clip" "$copy" || fail "$(basename "$clip"): the head differs from the source"
-done
-for nav in index.bdmv MovieObject.bdmv PLAYLIST/00001.mpls CLIPINF/00001.clpi; do
-  cmp -s "$source_disc/BDMV/$nav" "$target/BDMV/$nav" || fail "BDMV/$nav not copied"
-done
-echo "   exit code 0, $(ls "$target/BDMV/STREAM" | wc -l) clip heads right"
-
-# Starts SarvoGUI.exe from FOLDER and waits up to 60 s for its window.
-# Succeeds when the window "SarvoGUI" shows while the program runs, at least
-# 570 x 416 (the window's design size at 96 DPI); a smaller window of that
-# name is a message box that reports a failed start.
-gui_shows_window() {
-  local i id
-  (cd "$1" && exec wine ./SarvoGUI.exe) </dev/null >"$work/gui.log" 2>&1 &
-  gui_pid=$!
-  for ((i = 0; i < 600; i++)); do
-    kill -0 "$gui_pid" 2>/dev/null || return 1
-    id="$(xdotool search --onlyvisible --name '^SarvoGUI$' 2>/dev/null | head -n 1)" || true
-    if [ -n "$id" ]; then
-      eval "$(xdotool getwindowgeometry --shell "$id")"
-      [ "$WIDTH" -ge 570 ] && [ "$HEIGHT" -ge 416 ] && kill -0 "$gui_pid" 2>/dev/null
-      return
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Ends the running SarvoGUI.exe and waits until its window has gone.
-end_gui() {
-  local i
-  kill "$gui_pid" 2>/dev/null || true
-  wait "$gui_pid" 2>/dev/null || true
-  gui_pid=""
-  for ((i = 0; i < 100; i++)); do
-    xdotool search --name '^SarvoGUI$' >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the window SarvoGUI stayed after the program was ended"
-}
+share_copy_works "$folder" "$work" "$bdgen" || fail "the share copy under wine (above)"
 
 echo "== SarvoGUI.exe: starts and shows its window"
-gui_shows_window "$folder" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }
+gui_shows_window "$folder" "$work/gui.log" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }
 window="$(xdotool search --name '^SarvoGUI$' | head -n 1)"
 echo "   window $window: \"$(xdotool getwindowname "$window")\", $(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
-end_gui
+end_gui || fail "(above)"
 
 for missing in Qt6Widgets.dll platforms/qwindows.dll; do
   echo "== the check itself: a copy without $missing must fail it"
   rm -rf "$work/broken"
   cp -r "$folder" "$work/broken"
   rm "$work/broken/$missing"
-  if gui_shows_window "$work/broken"; then
+  if gui_shows_window "$work/broken" "$work/gui.log"; then
     fail "SarvoGUI.exe showed its window without $missing: this check cannot see a missing file"
   fi
-  end_gui
+  end_gui || fail "(above)"
   echo "   no window, as it should be"
 done
 

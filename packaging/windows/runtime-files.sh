@@ -4,7 +4,7 @@
 # one line per file, "SOURCE<TAB>PLACE" (PLACE relative to the program's
 # folder). Used to deploy the build's bin/ folder and to pack the download.
 #
-# Usage: tools/ci/windows-runtime.sh KIT [--tests]
+# Usage: packaging/windows/runtime-files.sh KIT [--tests]
 #   --tests  also what the QtTest programs need (Qt6Test.dll, the minimal and
 #            offscreen platform plugins)
 set -euo pipefail

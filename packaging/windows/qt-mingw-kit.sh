@@ -6,14 +6,14 @@
 #   1. SARVO_QT_MINGW_KIT, when set: that folder, or nothing.
 #   2. The unpacked kit in the cache, ${XDG_CACHE_HOME:-~/.cache}/sarvo/.
 #   3. The packed kit qt6.4.2-mingw64-x86_64.tar.xz in the cache (where
-#      tools/ci/build-qt-mingw.sh leaves one) or in the folder `shared/toolkits`
+#      packaging/windows/build-qt-mingw.sh leaves one) or in the folder `shared/toolkits`
 #      beside this repository; it is unpacked into the cache once and reused.
 # Without any of them it says how to build the kit and ends with 1.
 #
-# Usage: tools/ci/qt-mingw-kit.sh [-q]   (-q: no explanation when it is missing)
+# Usage: packaging/windows/qt-mingw-kit.sh [-q]   (-q: no explanation when it is missing)
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 name=qt6.4.2-mingw64-x86_64
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/sarvo"
 quiet=0
@@ -59,7 +59,7 @@ if [ -z "$tarball" ]; then
   say "no Qt for Windows (mingw-w64) found: neither $kit nor the packed kit $name.tar.xz"
   say "  in ../shared/toolkits/ beside the repository or in $cache/."
   say "Build it with the project's own script (as root or with sudo; about an hour on"
-  say "2 cores, 6 GB of disk): bash tools/ci/build-qt-mingw.sh"
+  say "2 cores, 6 GB of disk): bash packaging/windows/build-qt-mingw.sh"
   say "or set SARVO_QT_MINGW_KIT to the folder of an unpacked kit."
   exit 1
 fi

@@ -1,13 +1,14 @@
-# Shell functions for running Windows Qt programs under wine: a virtual X
+# Shell functions for running Windows programs under wine: a virtual X
 # display and a wine prefix whose Arial is Liberation Sans. Sourced by the
-# scripts beside it and by tools/ci/check-windows-zip.sh.
+# checks beside it and by the wine tests in tests/wine/; brings
+# scripts/lib.sh along and sets the quiet wine environment (wine_env).
 #
 # Every Qt program under wine needs an X display, even a test that shows no
 # window: Qt's event dispatcher on Windows makes a hidden window.
 
-# The quiet wine of the tests: no offers to install .NET or a browser engine
-# into the prefix, and a UTF-8 locale for host file names.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# shellcheck source=../../scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+wine_env
 
 # Starts Xvfb on a free display, in its own session and without any of our
 # output streams, so that it outlives the caller when asked to (a test
@@ -71,15 +72,11 @@ end_gui_session() {
   rm -rf "$1"
 }
 
-wine_server() {
-  command -v wineserver || echo /usr/lib/wine/wineserver
-}
-
 # Makes the wine prefix WINEPREFIX when it is not there yet, with
 # Arial, Times New Roman and Courier New drawn with the Liberation fonts of
 # the same metrics (fonts-liberation), as on a Windows desktop. Fails with
 # the reason.
-make_gui_prefix() {
+make_prefix() {
   if ! command -v wine >/dev/null; then
     echo "wine is missing: apt-get install --no-install-recommends wine wine64" >&2
     return 1
@@ -110,4 +107,65 @@ make_gui_prefix() {
     return 1
   fi
   touch "$WINEPREFIX/.sarvo-fonts"
+}
+
+# Runs Sarvo.exe from FOLDER under wine on the sample disc (BDGEN --sample)
+# with -F into WORK/discs and checks the share copy on disk: exit code 0,
+# every clip's head at its right size and bytes, the navigation files there.
+# Fails with the reason.
+#   share_copy_works FOLDER WORK BDGEN
+share_copy_works() {
+  local folder="$1" work="$2" bdgen="$3" source_disc="$2/discs/Sample Disc" target="$2/discs/Share"
+  local status=0 head=20951040 clip size want copy got nav
+  rm -rf "$work/discs"
+  "$bdgen" --sample "$source_disc" >/dev/null || { echo "$bdgen --sample failed" >&2; return 1; }
+  (cd "$folder" && raised wine ./Sarvo.exe -F -t "$(winepath -w "$target")" "$(winepath -w "$source_disc")") \
+    </dev/null >"$work/engine.log" 2>&1 || status=$?
+  if [ "$status" != 0 ]; then
+    cat "$work/engine.log" >&2
+    echo "Sarvo.exe ended with $status" >&2
+    return 1
+  fi
+  for clip in "$source_disc"/BDMV/STREAM/*.m2ts; do
+    size="$(stat -c %s "$clip")"
+    want=$((size < head ? size : head))
+    copy="$target/BDMV/STREAM/$(basename "$clip")"
+    [ -f "$copy" ] || { echo "no $(basename "$clip") in the share copy" >&2; return 1; }
+    got="$(stat -c %s "$copy")"
+    [ "$got" = "$want" ] || { echo "$(basename "$clip"): $got bytes in the share copy, $want expected" >&2; return 1; }
+    cmp -s -n "$want" "$clip" "$copy" || { echo "$(basename "$clip"): the head differs from the source" >&2; return 1; }
+  done
+  for nav in index.bdmv MovieObject.bdmv PLAYLIST/00001.mpls CLIPINF/00001.clpi; do
+    cmp -s "$source_disc/BDMV/$nav" "$target/BDMV/$nav" || { echo "BDMV/$nav not copied" >&2; return 1; }
+  done
+  echo "   exit code 0, $(ls "$target/BDMV/STREAM" | wc -l) clip heads right"
+}
+
+# Starts SarvoGUI.exe from FOLDER (its output in LOG) and waits up to 60 s
+# for its window; the program's id is left in gui_pid. Succeeds when the
+# window "SarvoGUI" shows while the program runs, at least 570 x 416 (the
+# window's design size at 96 DPI); a smaller window of that name is a
+# message box that reports a failed start.
+#   gui_shows_window FOLDER LOG
+gui_shows_window() {
+  local id
+  (cd "$1" && exec wine ./SarvoGUI.exe) </dev/null >"$2" 2>&1 &
+  gui_pid=$!
+  id="$(wait_for_window '^SarvoGUI$' 60 "$gui_pid")" || return 1
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  [ "$WIDTH" -ge 570 ] && [ "$HEIGHT" -ge 416 ] && kill -0 "$gui_pid" 2>/dev/null
+}
+
+# Ends the SarvoGUI.exe of gui_pid and waits up to 10 s until its window has gone.
+end_gui() {
+  local i
+  kill "$gui_pid" 2>/dev/null || true
+  wait "$gui_pid" 2>/dev/null || true
+  gui_pid=""
+  for ((i = 0; i < 100; i++)); do
+    xdotool search --name '^SarvoGUI$' >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "the window SarvoGUI stayed after the program was ended" >&2
+  return 1
 }

@@ -6,7 +6,7 @@
 # unmodified. It is the version of Debian's qt6-base-dev, whose host tools
 # (moc, rcc, uic) serve the cross-build.
 #
-# The result goes where tools/ci/qt-mingw-kit.sh looks: the kit folder
+# The result goes where packaging/windows/qt-mingw-kit.sh looks: the kit folder
 # ${XDG_CACHE_HOME:-~/.cache}/sarvo/qt6.4.2-mingw64-x86_64, and the packed
 # kit qt6.4.2-mingw64-x86_64.tar.xz beside it (to copy to other machines).
 # The work folder (sources and build, about 6 GB) is SARVO_QT_WORK, by
@@ -16,11 +16,11 @@
 # (as root, or sudo): it adds a deb-src entry for the suites already in use,
 # installs the build packages and fetches the source package.
 #
-# Usage: tools/ci/build-qt-mingw.sh [--fetch-only]
+# Usage: packaging/windows/build-qt-mingw.sh [--fetch-only]
 #   --fetch-only  stop once the sources are unpacked (checks the first steps)
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 qt_version=6.4.2
 debian_version=6.4.2+dfsg-10
 name=qt${qt_version}-mingw64-x86_64
@@ -87,10 +87,10 @@ find "$prefix" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} 
 cp "$src/LICENSES/LGPL-3.0-only.txt" "$prefix/" 2>/dev/null \
   || cp "$src/LICENSE.LGPL3" "$prefix/LGPL-3.0-only.txt"
 
-# 4. Into the cache, where tools/ci/qt-mingw-kit.sh finds it, and packed.
+# 4. Into the cache, where packaging/windows/qt-mingw-kit.sh finds it, and packed.
 mkdir -p "$cache"
 tar -C "$work" -cJf "$cache/$name.tar.xz.part" "$name"
 mv "$cache/$name.tar.xz.part" "$cache/$name.tar.xz"
 rm -rf "$cache/$name"
-SARVO_QT_MINGW_KIT="" "$repo/tools/ci/qt-mingw-kit.sh" >/dev/null 2>&1 || true
+SARVO_QT_MINGW_KIT="" "$repo/packaging/windows/qt-mingw-kit.sh" >/dev/null 2>&1 || true
 echo "== $cache/$name.tar.xz"

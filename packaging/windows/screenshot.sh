@@ -7,17 +7,15 @@
 # disc written to "C:\Discs" of a fresh wine prefix, so the picture shows
 # Windows paths. Arial is drawn with Liberation Sans, of the same metrics.
 #
-# Usage: tools/ci/screenshot-windows.sh OUTPUT.png [DPI]
+# Usage: packaging/windows/screenshot.sh OUTPUT.png [DPI]
 #   DPI: the screen's dots per inch for wine (96 = 100 %, 120 = 125 %,
 #        144 = 150 %). Also writes OUTPUT-dialog.png, the folder dialog.
 #   SARVO_GUI_DIR: the folder with SarvoGUI.exe, Sarvo.exe and their DLLs
 #        (default: the unpacked zip that scripts/package.sh windows staged)
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-# shellcheck source=../../tests/wine/gui-lib.sh
-source "$repo/tests/wine/gui-lib.sh"
-fail() { echo "screenshot-windows.sh: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
+fail() { die "$*"; }
 
 [ $# -ge 1 ] || fail "usage: screenshot-windows.sh OUTPUT.png [DPI]"
 output="$(readlink -f "$1")"
@@ -34,7 +32,7 @@ trap 'end_gui_session "$work"' EXIT
 
 export WINEPREFIX="$work/wine"
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_SCALE_FACTOR
-make_gui_prefix
+make_prefix
 mkdir -p "$work/fb"
 XVFB_EXTRA_ARGS="-fbdir $work/fb" start_xvfb "$work/x"
 if [ "$dpi" != 96 ]; then
@@ -79,16 +77,7 @@ PY
 
 # Waits up to 60 s for a window whose name matches $1 and prints its id.
 wait_window() {
-  local i id
-  for ((i = 0; i < 600; i++)); do
-    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" || true
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no window \"$1\" within 60 s"
+  wait_for_window "$1" 60 || fail "no window \"$1\" within 60 s"
 }
 
 # The window's rectangle: X Y W H.
