@@ -36,8 +36,8 @@ fi
 clang_c="${clang/clang++/clang}"
 
 echo "== Building the fuzz targets with $clang in $build"
-cmake -S "$repo/fuzz" -B "$build" -G Ninja --log-level=WARNING -DCMAKE_CXX_COMPILER="$clang" \
-  -DCMAKE_C_COMPILER="$clang_c" -DSARVO_UDFREAD_SOURCE="$udfread_src" >/dev/null
+(cd "$repo" && cmake --preset fuzz --log-level=WARNING -DCMAKE_CXX_COMPILER="$clang" \
+  -DCMAKE_C_COMPILER="$clang_c" -DSARVO_UDFREAD_SOURCE="$udfread_src" >/dev/null)
 cmake --build "$build" -j2 -- --quiet
 
 seeds="$build/seeds"
