@@ -16,7 +16,8 @@
 # Result, found by the engine's build through SARVO_UDFREAD_ROOT:
 #   ${XDG_CACHE_HOME:-~/.cache}/sarvo/libudfread-<version>-mingw/<arch>/
 #     include/udfread/*.h  lib/libudfread.a
-#   and beside the arch folders COPYING (LGPL-2.1) and VERSION.
+#   and beside the arch folders COPYING (LGPL-2.1), VERSION and source/, the
+#   source package it was built from.
 # A finished result is kept; --force builds it again. --source DIR only
 # fetches and unpacks the checked source into DIR (the fuzz build compiles it
 # with its own instrumentation).
@@ -40,6 +41,9 @@ done_already=1
 for arch in "${arches[@]}"; do
   [ -f "$out/$arch/lib/libudfread.a" ] || done_already=0
 done
+# The downloads carry the library's licence and its source package (it is
+# linked statically under the LGPL): a build without them is made again.
+[ -f "$out/COPYING" ] && [ -d "$out/source" ] || done_already=0
 if [ "$done_already" = 1 ] && [ "$force" = 0 ] && [ -z "$source_only" ]; then
   echo "$out"
   exit 0
@@ -115,6 +119,8 @@ for arch in "${arches[@]}"; do
   cp src/src/udfread.h src/src/blockinput.h src/src/udfread-version.h "$dest/include/udfread/"
 done
 cp src/COPYING "$out.part/COPYING"
+mkdir -p "$out.part/source"
+cp "$dsc" "libudfread_${upstream}".orig.tar.* "libudfread_${debian_version}".debian.tar.* "$out.part/source/"
 echo "$debian_version" >"$out.part/VERSION"
 rm -rf "$out"
 mv "$out.part" "$out"

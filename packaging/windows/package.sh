@@ -18,6 +18,7 @@ dist="$repo/dist"
 version="$(project_version)"
 command -v zip >/dev/null || die "zip is missing: apt-get install zip"
 kit="$("$repo/packaging/windows/qt-mingw-kit.sh")" || die "no Qt for mingw-w64 (above)"
+udfread="$("$repo/packaging/windows/build-libudfread.sh")" || die "no libudfread for mingw-w64 (above)"
 epoch="$(source_date)"
 # strip and the linker date a Windows program by SOURCE_DATE_EPOCH when it is
 # set, and by the clock otherwise.
@@ -104,7 +105,7 @@ Example:
 Exit codes
 ----------
    0  all OK (also after the help)
-   1  no source folder
+   1  no source folder (nor a disc image file)
    2  no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)
    3  no target folder (not found and could not be created)
    4  no restore.disc in the folder to restore
@@ -141,6 +142,14 @@ Runtime Library Exception 3.1: licenses\GCC-runtime.txt, licenses\GPL-3.0.txt)
 and mingw-w64's thread library (licenses\mingw-w64.txt).
 EOF
   fi
+  cat <<'EOF'
+
+Sarvo.exe reads disc images with libudfread 1.1.2, linked in statically, under
+the GNU Lesser General Public License version 2.1
+(licenses\libudfread-LGPL-2.1.txt). Its source, Debian's source package
+libudfread 1.1.2-1, is in licenses\libudfread-source; with Sarvo's own source
+you may build Sarvo.exe again with a changed libudfread.
+EOF
 }
 
 # The runtime licences (from Debian's packages of the compilers), and Qt's.
@@ -149,6 +158,9 @@ licences() {
   mkdir -p "$dir"
   crlf /usr/share/common-licenses/GPL-3 "$dir/GPL-3.0.txt"
   crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/GCC-runtime.txt"
+  crlf "$udfread/COPYING" "$dir/libudfread-LGPL-2.1.txt"
+  mkdir -p "$dir/libudfread-source"
+  cp "$udfread/source/"* "$dir/libudfread-source/"
   if [ "$2" = gui ]; then
     crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/mingw-w64.txt"
     crlf "$kit/LGPL-3.0-only.txt" "$dir/Qt-LGPL-3.0.txt"
