@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 static void initResources()
@@ -776,8 +777,9 @@ void MainWindow::onEngineFailedToStart(const QString& program, const QString& re
 
 void MainWindow::onEngineFinished()
 {
+    std::optional<RunEnding> ending;
     if (m_runner) {
-        showEnding(runEnding(*m_runner, m_runChoice));
+        ending = runEnding(*m_runner, m_runChoice);
         m_runner->deleteLater();
     }
     m_runner = nullptr;
@@ -786,14 +788,19 @@ void MainWindow::onEngineFinished()
     setWindowTitle(WindowTitle);
     m_taskbar->clear();
     updateStatusLine();
+    if (ending)
+        showEnding(*ending);
 }
 
-// The window's words after the engine's own lines.
+// The window's words after the engine's own lines, and in the status line
+// until the next change of the choice brings back what Start will write.
 void MainWindow::showEnding(const RunEnding& ending)
 {
     // The output view keeps its newest line in view, also when a wide line
     // brings the horizontal scroll bar.
-    m_outputView->appendPlainText(ending.text());
+    const QString text = ending.text();
+    m_outputView->appendPlainText(text);
+    m_statusLabel->setText(text);
 }
 
 // Stop is enabled only while an engine runs. The focus moves with the run:

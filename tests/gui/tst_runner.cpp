@@ -6,6 +6,7 @@
 #include "EngineRunner.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -493,6 +494,10 @@ void tst_Runner::endings()
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QCOMPARE(EngineLines(window).first(), QStringLiteral("Sarvo Start"));
     QCOMPARE(Ending(window), QString(ending).replace("<out>", Native(target)));
+    // The status line says it too.
+    const auto* statusLabel = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QVERIFY(statusLabel);
+    QCOMPARE(statusLabel->text(), QString(ending).replace("<out>", Native(target)));
 }
 
 void tst_Runner::engineThatCannotStart()
