@@ -1,6 +1,7 @@
 // The engine's command line, parameter files and exit codes, end to end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "EngineRun.h"
@@ -155,6 +156,40 @@ TEST(StructureE2eTest, SourceThatIsAFileEndsWithCodeOne) {
   TempDir dir;
   WriteFile(dir / "file", "x");
   EXPECT_EQ(RunEngine({dir / "file"}).exitCode, 1);
+}
+
+// A launcher (as wine is for the Windows engine) that its host kills after
+// the engine has ended: the exit code is the one the engine's report names,
+// and a launcher killed before the report runs the engine once more.
+TEST(LauncherE2eTest, KilledLauncherTakesTheReportsExitCodeOrRunsAgain) {
+  if (const char* given = std::getenv("SARVO_ENGINE_LAUNCHER"); given && *given)
+    GTEST_SKIP() << "the engine runs under a launcher of its own here";
+  TempDir dir;
+  const std::string runs = dir / "runs";
+  // Runs the engine, then dies of SIGKILL; "early" dies instead of running it
+  // on the first call only.
+  const std::string killedAfter = dir / "killed-after.sh";
+  WriteFile(killedAfter, "#!/bin/sh\n\"$@\"\nkill -9 $$\n");
+  const std::string killedFirst = dir / "killed-first.sh";
+  WriteFile(killedFirst, "#!/bin/sh\nif [ ! -e '" + runs + "' ]; then : > '" + runs +
+                             "'; kill -9 $$; fi\nexec \"$@\"\n");
+  fs::permissions(killedAfter, fs::perms::owner_all);
+  fs::permissions(killedFirst, fs::perms::owner_all);
+
+  ASSERT_EQ(setenv("SARVO_ENGINE_LAUNCHER", killedAfter.c_str(), 1), 0);
+  const EngineResult missingSource = RunEngine({dir / "no such disc"});
+  const EngineResult wrongOption = RunEngine({"-x", dir / "no such disc"});
+  ASSERT_EQ(setenv("SARVO_ENGINE_LAUNCHER", killedFirst.c_str(), 1), 0);
+  const EngineResult killedEarly = RunEngine({dir / "no such disc"});
+  unsetenv("SARVO_ENGINE_LAUNCHER");
+
+  EXPECT_EQ(missingSource.signal, 0);
+  EXPECT_EQ(missingSource.exitCode, 1);
+  EXPECT_EQ(wrongOption.signal, 0);
+  EXPECT_EQ(wrongOption.exitCode, 9);
+  EXPECT_TRUE(fs::exists(runs));
+  EXPECT_EQ(killedEarly.signal, 0);
+  EXPECT_EQ(killedEarly.exitCode, 1);
 }
 
 }  // namespace

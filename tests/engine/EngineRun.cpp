@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <cerrno>
 #include <fstream>
+#include <string_view>
 
 namespace sv::test {
 
@@ -153,17 +156,46 @@ EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOpt
   return result;
 }
 
+namespace {
+
+// The exit code that a complete final report names ("Exit Code: <n>" ...
+// "Sarvo done!" CR LF at the end of the output), as the system reports exit
+// codes (0 to 255); nothing when the output does not end with a report.
+std::optional<int> ReportedExitCode(const std::string& output) {
+  constexpr std::string_view done = "Sarvo done!\r\n";
+  constexpr std::string_view label = "Exit Code: ";
+  if (output.size() < done.size() || output.compare(output.size() - done.size(), done.size(), done) != 0)
+    return std::nullopt;
+  const auto at = output.rfind(label);
+  if (at == std::string::npos) return std::nullopt;
+  int code = 0;
+  const char* first = output.data() + at + label.size();
+  const auto [end, error] = std::from_chars(first, output.data() + output.size(), code);
+  if (error != std::errc() || end == first) return std::nullopt;
+  return code & 0xFF;
+}
+
+}  // namespace
+
 EngineResult RunEngine(const std::vector<std::string>& args, const EngineOptions& options) {
   EngineResult result = RunEngineOnce(args, options);
-  // An emulator that runs the engine (wine) now and then dies of a signal of
-  // its own on the way out, after the engine's report is complete. The native
-  // engine gets no second try.
+  // wineserver kills (SIGKILL) a process whose last thread has ended when it
+  // has not left within about half a second, which on a busy machine happens
+  // after the engine has ended with its exit code and printed its whole
+  // report. The Windows exit code is then lost to us, but the report names it.
+  // Only a run that died in some other way is run once more. The native
+  // engine gets no second chance.
   const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER");
-  if (launcher && *launcher && result.signal != 0 && !result.timedOut && options.signalAfter == 0) {
-    std::fprintf(stderr, "[ note ] %s ended by signal %d; running the engine once more\n", launcher, result.signal);
-    result = RunEngineOnce(args, options);
+  if (!launcher || !*launcher || result.signal == 0 || result.timedOut || options.signalAfter != 0) return result;
+  if (const auto reported = ReportedExitCode(result.output); reported && result.signal == SIGKILL) {
+    std::fprintf(stderr, "[ note ] %s was killed after the engine's report; its exit code is the report's\n",
+                 launcher);
+    result.exitCode = *reported;
+    result.signal = 0;
+    return result;
   }
-  return result;
+  std::fprintf(stderr, "[ note ] %s ended by signal %d; running the engine once more\n", launcher, result.signal);
+  return RunEngineOnce(args, options);
 }
 
 }  // namespace sv::test
