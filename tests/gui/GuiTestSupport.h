@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -197,6 +198,20 @@ inline bool WriteSparseFile(const QString& path, qint64 size)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+// Writes the disc folder `disc` into the UDF image file `image` with the
+// project's tools/make-udf-image.sh (mkudffs, udfclient, checked with 7z).
+inline bool MakeImage(const QString& disc, const QString& image)
+{
+    QProcess make;
+    make.setProcessChannelMode(QProcess::MergedChannels);
+    make.start(QStringLiteral("bash"), {QStringLiteral(SARVO_TOOLS_DIR "/make-udf-image.sh"), disc, image});
+    if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+        qWarning("make-udf-image.sh failed: %s", make.readAll().constData());
+        return false;
+    }
+    return true;
 }
 
 // A folder that the engine prepared for a later restore.
