@@ -259,9 +259,9 @@ void MainWindow::createControls()
     // A source is a folder or a disc image: the button asks which.
     auto* sourceMenu = new QMenu(m_sourceBrowseButton);
     sourceMenu->setObjectName(QStringLiteral("sourceMenu"));
-    m_sourceFolderAction = sourceMenu->addAction(QStringLiteral("&Folder…"));
+    m_sourceFolderAction = sourceMenu->addAction(QStringLiteral("Folder…"));
     m_sourceFolderAction->setObjectName(QStringLiteral("sourceFolderAction"));
-    m_sourceImageAction = sourceMenu->addAction(QStringLiteral("&Disc image…"));
+    m_sourceImageAction = sourceMenu->addAction(QStringLiteral("Disc image…"));
     m_sourceImageAction->setObjectName(QStringLiteral("sourceImageAction"));
     m_sourceBrowseButton->setMenu(sourceMenu);
     m_sourceBrowseButton->setPopupMode(QToolButton::InstantPopup);

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "MainWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +78,10 @@ struct WindowControls {
           stopButton(Find<QPushButton>(window, "stopButton")),
           commandLineEdit(Find<QLineEdit>(window, "commandLineEdit")),
           commandLineLabel(Find<QLabel>(window, "commandLineEditLabel")),
-          folderDialog(Find<QFileDialog>(window, "folderDialog"))
+          folderDialog(Find<QFileDialog>(window, "folderDialog")),
+          imageDialog(Find<QFileDialog>(window, "imageDialog")),
+          sourceFolderAction(Find<QAction>(window, "sourceFolderAction")),
+          sourceImageAction(Find<QAction>(window, "sourceImageAction"))
     {
     }
 
@@ -98,6 +102,9 @@ struct WindowControls {
     QLineEdit* commandLineEdit;
     QLabel* commandLineLabel;
     QFileDialog* folderDialog;
+    QFileDialog* imageDialog;
+    QAction* sourceFolderAction;  // the source button's menu
+    QAction* sourceImageAction;
 
 private:
     // A missing control stops the test program at once, with its name.
