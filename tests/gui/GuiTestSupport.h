@@ -207,6 +207,19 @@ inline bool WriteSparseFile(const QString& path, qint64 size)
     return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 
+// The image script needs bash, mkudffs and udfclient: the Windows test
+// programs (run under wine) leave the image cases to the Linux ones.
+#ifdef Q_OS_WIN
+inline constexpr bool CanMakeImages = false;
+#else
+inline constexpr bool CanMakeImages = true;
+#endif
+#define SKIP_WITHOUT_IMAGES()                                                                  \
+    do {                                                                                       \
+        if (!CanMakeImages)                                                                    \
+            QSKIP("disc images are made with tools/make-udf-image.sh, which runs on Linux");  \
+    } while (false)
+
 // Writes the disc folder `disc` into the UDF image file `image` with the
 // project's tools/make-udf-image.sh (mkudffs, udfclient, checked with 7z).
 inline bool MakeImage(const QString& disc, const QString& image)

@@ -131,6 +131,7 @@ void tst_DiscScan::generatedDisc()
 // it a prepared folder: the engine restores no image.
 void tst_DiscScan::imageListsAsItsFolder()
 {
+    SKIP_WITHOUT_IMAGES();
     // Clips small enough for an image; the lengths follow from the sizes.
     const QString root = MakeGeneratedDisc(
         {{"00001", 12'000'000}, {"00002", 2'400'000}, {"00003", 18'000'000}, {"00009", 6144}});

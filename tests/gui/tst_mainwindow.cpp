@@ -807,7 +807,8 @@ void tst_MainWindow::drops_data()
     QTest::newRow("label above the source, other") << "sourceEditLabel" << QStringList{plain} << "targetEdit";
     QTest::newRow("list view, disc") << "playlistList" << QStringList{disc} << "sourceEdit";
     QTest::newRow("several: only the first") << "free" << QStringList{plain, disc} << "targetEdit";
-    QTest::newRow("free area, disc image") << "free" << QStringList{"disc.iso"} << "sourceEdit";
+    if (CanMakeImages)
+        QTest::newRow("free area, disc image") << "free" << QStringList{"disc.iso"} << "sourceEdit";
     QTest::newRow("free area, other file") << "free" << QStringList{"notes.iso"} << "targetEdit";
 }
 
@@ -932,6 +933,7 @@ void tst_MainWindow::sourceMenu()
     QCOMPARE(ui.imageDialog->nameFilters(), QStringList({"Disc images (*.iso)", "All files (*)"}));
     QVERIFY(ui.imageDialog != ui.folderDialog);
 
+    SKIP_WITHOUT_IMAGES();
     const QString image = Disc("disc.iso");
     QVERIFY(MakeImage(Src, image));
     fake.NextFolder = image;
@@ -955,6 +957,7 @@ void tst_MainWindow::sourceMenu()
 // restore: the engine restores prepared folders only.
 void tst_MainWindow::imageSource()
 {
+    SKIP_WITHOUT_IMAGES();
     const QString root = MakeFilmDisc();
     QVERIFY(!root.isEmpty());
     QVERIFY(WriteTestFile(root + "/BDMV/STREAM/restore.disc", "1073741823\n"));
@@ -1013,6 +1016,8 @@ void tst_MainWindow::imageProblems()
     QFETCH(QString, problem);
 
     const QString image = Disc("broken.iso");
+    if (remove != ".")
+        SKIP_WITHOUT_IMAGES();
     if (remove == ".") {
         QVERIFY(WriteTestFile(image, QByteArray(1024 * 1024, '\0')));
     } else {

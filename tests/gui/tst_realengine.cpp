@@ -261,6 +261,7 @@ void tst_RealEngine::imageWritesAsItsFolder_data()
 // the same size.
 void tst_RealEngine::imageWritesAsItsFolder()
 {
+    SKIP_WITHOUT_IMAGES();
     QFETCH(QStringList, options);
     static QTemporaryDir discs;
     const QString folder = Native(discs.filePath("disc"));
