@@ -20,8 +20,9 @@ public:
     // default; true for Yes.
     virtual bool ask(QWidget* parent, const QString& question) = 0;
 
-    // Shows the folder dialog modally, as it is set up; the chosen folder
-    // with native separators, or nothing when the user cancelled.
+    // Shows the folder dialog (or the disc image dialog) modally, as it is
+    // set up; the chosen folder or file with native separators, or nothing
+    // when the user cancelled.
     virtual std::optional<QString> chooseFolder(QFileDialog& dialog) = 0;
 
     // Asks the desktop to open `path` with the program associated with its

@@ -1,5 +1,6 @@
 #include "DiscScan.h"
 
+#include "DiscSource.h"
 #include "Playlist.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -17,28 +19,12 @@ namespace {
 // A playlist is a few kilobytes; a larger file is no playlist worth reading.
 constexpr qint64 LargestPlaylist = 4 * 1024 * 1024;
 
-// Paths are put together by plain concatenation, as the user typed them.
-QString separator()
-{
-    return QString(QDir::separator());
-}
-
-bool isFolder(const QString& path)
-{
-    return QFileInfo(path).isDir();
-}
-
-bool isFile(const QString& path)
-{
-    return QFileInfo(path).isFile();
-}
-
 // The entries (files or folders) matching `pattern` in `folder`, sorted by
 // their first five characters without regard to case.
-void listEntries(const QString& folder, const QString& pattern, QStringList& names, QStringList& entries)
+void listEntries(const DiscSource& source, const QString& folder, const QString& suffix, QStringList& names,
+                 QStringList& entries)
 {
-    QStringList found = QDir(folder).entryList(
-        {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList found = source.entries(folder, suffix);
     std::stable_sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
         return QString::compare(a.left(5), b.left(5), Qt::CaseInsensitive) < 0;
     });
@@ -53,13 +39,13 @@ QString fromBytes(const std::string& text)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-PlaylistDetails readPlaylist(const QString& path)
+PlaylistDetails readPlaylist(const DiscSource& source, const QString& path)
 {
     PlaylistDetails details;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > LargestPlaylist)
+    const std::optional<QByteArray> read = source.readFile(path, LargestPlaylist);
+    if (!read)
         return details;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     try {
         const sv::PlaylistInfo info = sv::ReadPlaylist(std::string_view(bytes.constData(), size_t(bytes.size())));
         details.readable = true;
@@ -105,25 +91,33 @@ DiscListing DiscScan::list(const QString& sourcePath)
 {
     // A Blu-ray folder holds BDMV with CLIPINF, PLAYLIST, STREAM, index.bdmv
     // and MovieObject.bdmv. Whether it was prepared for a restore is noted
-    // whenever BDMV is there, also when the rest is missing.
+    // whenever BDMV is there, also when the rest is missing. An image is read
+    // as the folder inside it; the engine restores no image, so it is never
+    // taken as prepared.
     DiscListing listing;
-    const QString bdmv = sourcePath + separator() + QStringLiteral("BDMV") + separator();
-    if (sourcePath.isEmpty() || !isFolder(sourcePath + separator() + QStringLiteral("BDMV")))
+    const DiscSource source(sourcePath);
+    listing.isImage = source.kind() == DiscSource::Kind::Image;
+    if (!source.isFolder(QStringLiteral("BDMV")))
         return listing;
     listing.bdmvFound = true;
-    const QString restoreDisc = bdmv + QStringLiteral("STREAM") + separator() + QStringLiteral("restore.disc");
-    listing.restoreMode = isFile(restoreDisc);
-    if (listing.restoreMode)
-        listing.restoreTotal = restoreTotal(restoreDisc);
-    listing.structureFound = isFolder(bdmv + QStringLiteral("CLIPINF")) && isFolder(bdmv + QStringLiteral("PLAYLIST"))
-                             && isFolder(bdmv + QStringLiteral("STREAM"))
-                             && isFile(bdmv + QStringLiteral("index.bdmv"))
-                             && isFile(bdmv + QStringLiteral("MovieObject.bdmv"));
+    if (!listing.isImage) {
+        const QString restoreDisc = sourcePath + QDir::separator()
+                                    + QDir::toNativeSeparators(QStringLiteral("BDMV/STREAM/restore.disc"));
+        listing.restoreMode = QFileInfo(restoreDisc).isFile();
+        if (listing.restoreMode)
+            listing.restoreTotal = restoreTotal(restoreDisc);
+    }
+    listing.structureFound = source.isFolder(QStringLiteral("BDMV/CLIPINF"))
+                             && source.isFolder(QStringLiteral("BDMV/PLAYLIST"))
+                             && source.isFolder(QStringLiteral("BDMV/STREAM"))
+                             && source.isFile(QStringLiteral("BDMV/index.bdmv"))
+                             && source.isFile(QStringLiteral("BDMV/MovieObject.bdmv"));
     if (!listing.structureFound)
         return listing;
-    listEntries(bdmv + QStringLiteral("PLAYLIST"), QStringLiteral("*.mpls"), listing.playlistNames,
+    listEntries(source, QStringLiteral("BDMV/PLAYLIST"), QStringLiteral(".mpls"), listing.playlistNames,
                 listing.playlistEntries);
-    listEntries(bdmv + QStringLiteral("STREAM"), QStringLiteral("*.m2ts"), listing.clipNames, listing.clipEntries);
+    listEntries(source, QStringLiteral("BDMV/STREAM"), QStringLiteral(".m2ts"), listing.clipNames,
+                listing.clipEntries);
     return listing;
 }
 
@@ -131,20 +125,20 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
                                   const std::atomic<bool>* cancelled)
 {
     const auto stop = [cancelled] { return cancelled && cancelled->load(); };
-    const QString bdmv = sourcePath + separator() + QStringLiteral("BDMV") + separator();
+    const DiscSource source(sourcePath);
     DiscDetails details;
 
-    const QString streamFolder = bdmv + QStringLiteral("STREAM") + separator();
+    const QString streamFolder = QStringLiteral("BDMV/STREAM/");
     QHash<QString, qsizetype> clipIndex;  // a clip's name in lower case -> its place in the list
     for (qsizetype i = 0; i < listing.clipEntries.size() && !stop(); ++i) {
-        const QFileInfo info(streamFolder + listing.clipEntries.at(i));
-        details.clips.append({info.isFile(), info.isFile() ? info.size() : 0, {}});
+        const qint64 size = source.fileSize(streamFolder + listing.clipEntries.at(i));
+        details.clips.append({size >= 0, std::max<qint64>(size, 0), {}});
         clipIndex.insert(listing.clipNames.at(i).toLower(), i);
     }
 
-    const QString playlistFolder = bdmv + QStringLiteral("PLAYLIST") + separator();
+    const QString playlistFolder = QStringLiteral("BDMV/PLAYLIST/");
     for (qsizetype i = 0; i < listing.playlistEntries.size() && !stop(); ++i) {
-        const PlaylistDetails playlist = readPlaylist(playlistFolder + listing.playlistEntries.at(i));
+        const PlaylistDetails playlist = readPlaylist(source, playlistFolder + listing.playlistEntries.at(i));
         const QString& name = listing.playlistNames.at(i);
         for (const PlayItemDetails& item : playlist.items) {
             for (const QString& clip : QStringList{item.clip} + item.angleClips) {

@@ -1,4 +1,4 @@
-// What the window lists of a source folder: whether it holds a Blu-ray
+// What the window lists of a source folder or disc image: whether it holds a Blu-ray
 // structure, whether it was prepared for a restore, the playlist and clip
 // names, and, read in the background, each playlist's length, chapters, items
 // and angles and each clip's size and users. No widget is involved: tests call
@@ -16,6 +16,7 @@
 class QThread;
 
 struct DiscListing {
+    bool isImage = false;          // the source is a disc image file
     bool bdmvFound = false;        // the source holds a BDMV folder
     bool structureFound = false;
     bool restoreMode = false;      // BDMV/STREAM/restore.disc is there

@@ -2,6 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "DiscScan.h"
+#include "DiscSource.h"
 #include "EngineOutput.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -255,6 +257,15 @@ void MainWindow::createControls()
                  A::Left | A::Top | A::Right);
     m_sourceBrowseButton = folderButton(QStringLiteral("sourceBrowseButton"),
                                         QStringLiteral("Choose the source folder"), m_sourceEdit);
+    // A source is a folder or a disc image: the button asks which.
+    auto* sourceMenu = new QMenu(m_sourceBrowseButton);
+    sourceMenu->setObjectName(QStringLiteral("sourceMenu"));
+    m_sourceFolderAction = sourceMenu->addAction(QStringLiteral("Folder…"));
+    m_sourceFolderAction->setObjectName(QStringLiteral("sourceFolderAction"));
+    m_sourceImageAction = sourceMenu->addAction(QStringLiteral("Disc image…"));
+    m_sourceImageAction->setObjectName(QStringLiteral("sourceImageAction"));
+    m_sourceBrowseButton->setMenu(sourceMenu);
+    m_sourceBrowseButton->setPopupMode(QToolButton::InstantPopup);
     labelledEdit(m_targetEdit, m_targetLabel, QStringLiteral("targetEdit"),
                  QStringLiteral("Target folder"), {8, 65, 522, 23}, A::Left | A::Top | A::Right);
     m_targetBrowseButton = folderButton(QStringLiteral("targetBrowseButton"),
@@ -319,6 +330,14 @@ void MainWindow::createControls()
     m_folderDialog->setOption(QFileDialog::ShowDirsOnly);
     m_folderDialog->setViewMode(QFileDialog::Detail);
     m_folderDialog->setSizeGripEnabled(true);
+
+    m_imageDialog = new QFileDialog(this);
+    m_imageDialog->setObjectName(QStringLiteral("imageDialog"));
+    m_imageDialog->setFileMode(QFileDialog::ExistingFile);
+    m_imageDialog->setNameFilters({QStringLiteral("Disc images (*.iso)"), QStringLiteral("All files (*)")});
+    m_imageDialog->setViewMode(QFileDialog::Detail);
+    m_imageDialog->setSizeGripEnabled(true);
+    m_imageDialog->setWindowTitle(QStringLiteral("Select a Blu-ray disc image"));
 }
 
 void MainWindow::setUpTabOrder()
@@ -339,7 +358,8 @@ void MainWindow::connectControls()
     connect(m_sourceEdit, &QLineEdit::textChanged, this, &MainWindow::onSourceTextChanged);
     connect(m_sourceEdit, &QLineEdit::editingFinished, this, &MainWindow::onSourceEditingFinished);
     connect(m_targetEdit, &QLineEdit::textChanged, this, &MainWindow::onTargetTextChanged);
-    connect(m_sourceBrowseButton, &QToolButton::clicked, this, &MainWindow::onSourceBrowseClicked);
+    connect(m_sourceFolderAction, &QAction::triggered, this, &MainWindow::onSourceBrowseClicked);
+    connect(m_sourceImageAction, &QAction::triggered, this, &MainWindow::onSourceImageClicked);
     connect(m_targetBrowseButton, &QToolButton::clicked, this, &MainWindow::onTargetBrowseClicked);
     for (QCheckBox* box : {m_fullWithHeadsCheck, m_fullStructureCheck, m_prepareRestoreCheck})
         connect(box, &QCheckBox::toggled, this, &MainWindow::onOptionToggled);
@@ -390,7 +410,7 @@ void MainWindow::dropFiles(const QStringList& fileNames, QPoint position)
         setFieldText(m_sourceEdit, name);
     else if (under == m_targetEdit || under == m_targetBrowseButton)
         setFieldText(m_targetEdit, name);
-    else if (isFolder(name + separator() + QStringLiteral("BDMV")))
+    else if (isFolder(name + separator() + QStringLiteral("BDMV")) || DiscSource::isDiscImage(name))
         setFieldText(m_sourceEdit, name);
     else
         setFieldText(m_targetEdit, name);
@@ -474,6 +494,12 @@ void MainWindow::onTargetTextChanged()
 void MainWindow::onSourceBrowseClicked()
 {
     browse(m_sourceEdit, QStringLiteral("Select a folder with a Blu-ray sturcture"));
+}
+
+void MainWindow::onSourceImageClicked()
+{
+    if (const std::optional<QString> image = m_desktop->chooseFolder(*m_imageDialog))
+        setFieldText(m_sourceEdit, *image);
 }
 
 void MainWindow::onTargetBrowseClicked()
@@ -584,7 +610,8 @@ bool MainWindow::confirmSpace()
 // ---- Source scan -----------------------------------------------------------
 
 // A Blu-ray folder holds BDMV with CLIPINF, PLAYLIST, STREAM, index.bdmv and
-// MovieObject.bdmv. It was prepared for a restore when STREAM holds restore.disc.
+// MovieObject.bdmv. It was prepared for a restore when STREAM holds restore.disc;
+// a disc image never is (the scan says so).
 bool MainWindow::checkSourceFolder()
 {
     const DiscListing listing = DiscScan::list(m_sourcePath);

@@ -23,6 +23,7 @@ class QProgressBar;
 class QStatusBar;
 class QTimer;
 struct RunEnding;
+class QAction;
 class QCheckBox;
 class QFileDialog;
 class QLabel;
@@ -70,7 +71,7 @@ public:
     void setDriveSpaceSource(std::function<DriveSpace(const QString&)> source);
 
     // Puts the first dropped name into the field under `position`, or decides
-    // by the name itself (a folder holding BDMV is a source).
+    // by the name itself (a folder holding BDMV, or a disc image, is a source).
     void dropFiles(const QStringList& fileNames, QPoint position);
 
 signals:
@@ -89,6 +90,7 @@ private slots:
     void onSourceEditingFinished();
     void onTargetTextChanged();
     void onSourceBrowseClicked();
+    void onSourceImageClicked();
     void onTargetBrowseClicked();
     void onOptionToggled();
     void onListSelectionChanged();
@@ -129,6 +131,8 @@ private:
     QLineEdit* m_sourceEdit = nullptr;
     QLabel* m_sourceLabel = nullptr;
     QToolButton* m_sourceBrowseButton = nullptr;
+    QAction* m_sourceFolderAction = nullptr;  // the source button's menu
+    QAction* m_sourceImageAction = nullptr;
     QLineEdit* m_targetEdit = nullptr;
     QLabel* m_targetLabel = nullptr;
     QToolButton* m_targetBrowseButton = nullptr;
@@ -143,6 +147,7 @@ private:
     QLineEdit* m_commandLineEdit = nullptr;
     QLabel* m_commandLineLabel = nullptr;
     QFileDialog* m_folderDialog = nullptr;
+    QFileDialog* m_imageDialog = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_statusLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;

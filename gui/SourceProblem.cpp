@@ -1,7 +1,8 @@
 #include "SourceProblem.h"
 
+#include "DiscSource.h"
+
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -16,29 +17,33 @@ constexpr Entry Structure[] = {
     {"BDMV/STREAM", true},    {"BDMV/index.bdmv", false}, {"BDMV/MovieObject.bdmv", false},
 };
 
-// Paths are put together as the user typed them, as the window does.
-QString joined(const QString& folder, const char* name)
-{
-    return folder + QDir::separator() + QDir::toNativeSeparators(QString::fromLatin1(name));
-}
-
 QString problem(const QString& path)
 {
-    const QFileInfo source(path);
-    if (!source.exists())
+    const DiscSource source(path);
+    switch (source.kind()) {
+    case DiscSource::Kind::Missing:
         return QStringLiteral("The folder \"%1\" does not exist.").arg(path);
-    if (!source.isDir())
-        return QStringLiteral("\"%1\" is a file, not a folder.").arg(path);
-    for (const Entry& entry : Structure) {
-        const QFileInfo info(joined(path, entry.name));
-        const QString name = QDir::toNativeSeparators(QString::fromLatin1(entry.name));
-        if (!info.exists())
-            return QStringLiteral("The folder \"%1\" holds no Blu-ray structure: %2 is missing.").arg(path, name);
-        if (info.isDir() != entry.isFolder)
-            return QStringLiteral("The folder \"%1\" holds no Blu-ray structure: %2 is not a %3.")
-                .arg(path, name, entry.isFolder ? QStringLiteral("folder") : QStringLiteral("file"));
+    case DiscSource::Kind::NoImage:
+        return QStringLiteral("\"%1\" is a file, not a folder. Nor is it a disc image.").arg(path);
+    case DiscSource::Kind::Folder:
+    case DiscSource::Kind::Image:
+        break;
     }
-    return QStringLiteral("The folder \"%1\" holds no Blu-ray structure.").arg(path);
+    // Inside an image the engine names paths with '/'.
+    const bool image = source.kind() == DiscSource::Kind::Image;
+    const QString what = image ? QStringLiteral("The disc image \"%1\"").arg(path)
+                               : QStringLiteral("The folder \"%1\"").arg(path);
+    for (const Entry& entry : Structure) {
+        const QString inner = QString::fromLatin1(entry.name);
+        const QString name = image ? inner : QDir::toNativeSeparators(inner);
+        const bool isFolder = source.isFolder(inner);
+        if (!isFolder && !source.isFile(inner))
+            return QStringLiteral("%1 holds no Blu-ray structure: %2 is missing.").arg(what, name);
+        if (isFolder != entry.isFolder)
+            return QStringLiteral("%1 holds no Blu-ray structure: %2 is not a %3.")
+                .arg(what, name, entry.isFolder ? QStringLiteral("folder") : QStringLiteral("file"));
+    }
+    return QStringLiteral("%1 holds no Blu-ray structure.").arg(what);
 }
 
 }  // namespace

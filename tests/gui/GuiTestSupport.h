@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "MainWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -76,7 +78,10 @@ struct WindowControls {
           stopButton(Find<QPushButton>(window, "stopButton")),
           commandLineEdit(Find<QLineEdit>(window, "commandLineEdit")),
           commandLineLabel(Find<QLabel>(window, "commandLineEditLabel")),
-          folderDialog(Find<QFileDialog>(window, "folderDialog"))
+          folderDialog(Find<QFileDialog>(window, "folderDialog")),
+          imageDialog(Find<QFileDialog>(window, "imageDialog")),
+          sourceFolderAction(Find<QAction>(window, "sourceFolderAction")),
+          sourceImageAction(Find<QAction>(window, "sourceImageAction"))
     {
     }
 
@@ -97,6 +102,9 @@ struct WindowControls {
     QLineEdit* commandLineEdit;
     QLabel* commandLineLabel;
     QFileDialog* folderDialog;
+    QFileDialog* imageDialog;
+    QAction* sourceFolderAction;  // the source button's menu
+    QAction* sourceImageAction;
 
 private:
     // A missing control stops the test program at once, with its name.
@@ -197,6 +205,33 @@ inline bool WriteSparseFile(const QString& path, qint64 size)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+// The image script needs bash, mkudffs and udfclient: the Windows test
+// programs (run under wine) leave the image cases to the Linux ones.
+#ifdef Q_OS_WIN
+inline constexpr bool CanMakeImages = false;
+#else
+inline constexpr bool CanMakeImages = true;
+#endif
+#define SKIP_WITHOUT_IMAGES()                                                                  \
+    do {                                                                                       \
+        if (!CanMakeImages)                                                                    \
+            QSKIP("disc images are made with tools/make-udf-image.sh, which runs on Linux");  \
+    } while (false)
+
+// Writes the disc folder `disc` into the UDF image file `image` with the
+// project's tools/make-udf-image.sh (mkudffs, udfclient, checked with 7z).
+inline bool MakeImage(const QString& disc, const QString& image)
+{
+    QProcess make;
+    make.setProcessChannelMode(QProcess::MergedChannels);
+    make.start(QStringLiteral("bash"), {QStringLiteral(SARVO_TOOLS_DIR "/make-udf-image.sh"), disc, image});
+    if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+        qWarning("make-udf-image.sh failed: %s", make.readAll().constData());
+        return false;
+    }
+    return true;
 }
 
 // A folder that the engine prepared for a later restore.

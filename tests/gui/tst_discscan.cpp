@@ -44,6 +44,7 @@ class tst_DiscScan : public QObject {
 private slots:
     void init();
     void generatedDisc();
+    void imageListsAsItsFolder();
     void conanZero();
     void readerDropsAnOlderRead();
     void formatDuration_data();
@@ -57,7 +58,7 @@ private slots:
 private:
     // 00001 = 00001 + 00002 (10 min), 00002 = 00003 (10 min, a tie),
     // 00003 = 00002 (1:40), 00004 cut short; clip 00009 in no playlist.
-    QString MakeGeneratedDisc();
+    QString MakeGeneratedDisc(const std::vector<bdgen::Clip>& clips = Clips);
 
     std::unique_ptr<QTemporaryDir> Temp;
 };
@@ -68,7 +69,7 @@ void tst_DiscScan::init()
     QVERIFY(Temp->isValid());
 }
 
-QString tst_DiscScan::MakeGeneratedDisc()
+QString tst_DiscScan::MakeGeneratedDisc(const std::vector<bdgen::Clip>& clips)
 {
     const QString root = Temp->filePath("disc");
     if (!MakeDisc(root, {}, {}))
@@ -80,13 +81,13 @@ QString tst_DiscScan::MakeGeneratedDisc()
         {"00003", {{"00002", {}}}, {}},
         {"00004", {{"00001", {}}}, {}}};
     for (const bdgen::Playlist& playlist : playlists) {
-        std::string bytes = bdgen::MplsBytes(playlist, Clips);
+        std::string bytes = bdgen::MplsBytes(playlist, clips);
         if (playlist.number == "00004")
             bytes.resize(bytes.size() / 2);
         if (!WriteBytes(bdmv + "PLAYLIST/" + QString::fromStdString(playlist.number) + ".mpls", bytes))
             return {};
     }
-    for (const bdgen::Clip& clip : Clips) {
+    for (const bdgen::Clip& clip : clips) {
         if (!WriteSparseClip(bdmv + "STREAM/" + QString::fromStdString(clip.number) + ".m2ts", qint64(clip.size)))
             return {};
     }
@@ -123,6 +124,66 @@ void tst_DiscScan::generatedDisc()
     QCOMPARE(sizes, QList<qint64>({3'000'000'000, 600'000'000, 3'600'000'000, 6144}));
     // The cut playlist uses nobody: only what can be read counts.
     QCOMPARE(users, QList<QStringList>({{"00001"}, {"00001", "00003"}, {"00002"}, {}}));
+}
+
+// An image is read as the folder it was made of: the same names, lengths,
+// sizes, users and longest playlists. A restore.disc in an image does not make
+// it a prepared folder: the engine restores no image.
+void tst_DiscScan::imageListsAsItsFolder()
+{
+    SKIP_WITHOUT_IMAGES();
+    // Clips small enough for an image; the lengths follow from the sizes.
+    const QString root = MakeGeneratedDisc(
+        {{"00001", 12'000'000}, {"00002", 2'400'000}, {"00003", 18'000'000}, {"00009", 6144}});
+    QVERIFY(!root.isEmpty());
+    QVERIFY(WriteTestFile(root + "/BDMV/STREAM/restore.disc", "40806144\n"));
+    const QString image = Native(Temp->filePath("My Disc.iso"));
+    QVERIFY(MakeImage(root, image));
+
+    const DiscListing folder = DiscScan::list(root);
+    const DiscListing fromImage = DiscScan::list(image);
+    QVERIFY(!folder.isImage);
+    QVERIFY(fromImage.isImage);
+    QVERIFY(fromImage.bdmvFound);
+    QVERIFY(fromImage.structureFound);
+    QVERIFY(folder.restoreMode);
+    QVERIFY(!fromImage.restoreMode);
+    QCOMPARE(fromImage.playlistNames, QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(fromImage.playlistNames, folder.playlistNames);
+    QCOMPARE(fromImage.playlistEntries, folder.playlistEntries);
+    QCOMPARE(fromImage.clipNames, folder.clipNames);
+    QCOMPARE(fromImage.clipEntries, folder.clipEntries);
+
+    const DiscDetails expected = DiscScan::readDetails(root, folder);
+    const DiscDetails details = DiscScan::readDetails(image, fromImage);
+    QCOMPARE(Texts(details.playlists), QStringList({"0:00:03", "0:00:03", "0:00:01", "-"}));
+    QCOMPARE(Texts(details.playlists), Texts(expected.playlists));
+    QCOMPARE(details.playlists.size(), expected.playlists.size());
+    for (qsizetype i = 0; i < details.playlists.size(); ++i) {
+        QCOMPARE(details.playlists.at(i).longest, expected.playlists.at(i).longest);
+        QCOMPARE(details.playlists.at(i).chapters, expected.playlists.at(i).chapters);
+        QCOMPARE(details.playlists.at(i).items.size(), expected.playlists.at(i).items.size());
+    }
+    QCOMPARE(details.clips.size(), expected.clips.size());
+    for (qsizetype i = 0; i < details.clips.size(); ++i) {
+        QVERIFY(details.clips.at(i).isFile);
+        QCOMPARE(details.clips.at(i).size, expected.clips.at(i).size);
+        QCOMPARE(details.clips.at(i).playlists, expected.clips.at(i).playlists);
+    }
+    QCOMPARE(details.clips.at(2).size, 18'000'000);
+    QVERIFY(details.playlists.at(0).longest && details.playlists.at(1).longest);
+
+    // What a run from the image writes is what a run from the folder writes.
+    EngineChoice choice;
+    choice.sourcePath = image;
+    choice.targetPath = Temp->filePath("out");
+    choice.fullWithHeads = true;
+    const RunEstimate fromImageRun = estimateRun(choice, fromImage, details);
+    choice.sourcePath = root;
+    const RunEstimate fromFolderRun = estimateRun(choice, folder, expected);
+    QVERIFY(fromImageRun.known);
+    QCOMPARE(fromImageRun.bytes, fromFolderRun.bytes);
+    QCOMPARE(fromImageRun.clips, fromFolderRun.clips);
 }
 
 // The film of a pressed disc (its navigation files, with sparse clips).

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,6 +54,10 @@ private slots:
     void drops();
     void browse();
     void browseToTheShownFolderChangesNothing();
+    void sourceMenu();
+    void imageSource();
+    void imageProblems_data();
+    void imageProblems();
 
     void doubleClickOpensFocusedItem();
     void openFailures_data();
@@ -522,7 +527,7 @@ void tst_MainWindow::sourceWithoutStructure_data()
     const QString none;
     const QString lacks = R"(The folder "<S>" holds no Blu-ray structure: %1 is missing.)";
     QTest::newRow("no such folder") << "." << none << R"(The folder "<S>" does not exist.)";
-    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file, not a folder.)";
+    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file, not a folder. Nor is it a disc image.)";
     QTest::newRow("no BDMV") << "BDMV" << none << lacks.arg("BDMV");
     QTest::newRow("no CLIPINF") << "BDMV/CLIPINF" << none << lacks.arg(Native("BDMV/CLIPINF"));
     QTest::newRow("no PLAYLIST") << "BDMV/PLAYLIST" << none << lacks.arg(Native("BDMV/PLAYLIST"));
@@ -802,6 +807,9 @@ void tst_MainWindow::drops_data()
     QTest::newRow("label above the source, other") << "sourceEditLabel" << QStringList{plain} << "targetEdit";
     QTest::newRow("list view, disc") << "playlistList" << QStringList{disc} << "sourceEdit";
     QTest::newRow("several: only the first") << "free" << QStringList{plain, disc} << "targetEdit";
+    if (CanMakeImages)
+        QTest::newRow("free area, disc image") << "free" << QStringList{"disc.iso"} << "sourceEdit";
+    QTest::newRow("free area, other file") << "free" << QStringList{"notes.iso"} << "targetEdit";
 }
 
 void tst_MainWindow::drops()
@@ -811,6 +819,10 @@ void tst_MainWindow::drops()
     QFETCH(QString, field);
 
     QVERIFY(QDir().mkpath(Temp->filePath("plain")));
+    if (names.contains("disc.iso"))
+        QVERIFY(MakeImage(Src, Temp->filePath("disc.iso")));
+    if (names.contains("notes.iso"))
+        QVERIFY(WriteTestFile(Temp->filePath("notes.iso"), QByteArray(64 * 1024, 'n')));
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
     window.show();
@@ -842,7 +854,7 @@ void tst_MainWindow::drops()
     QLineEdit* other = taking == ui.sourceEdit ? ui.targetEdit : ui.sourceEdit;
     QCOMPARE(taking->text(), first);
     QVERIFY(other->text().isEmpty());
-    if (taking == ui.sourceEdit && names.first() == "disc")
+    if (taking == ui.sourceEdit && (names.first() == "disc" || names.first() == "disc.iso"))
         QCOMPARE(window.playlistNames().size(), 3);  // the field's change handler did the rest
     else if (taking == ui.targetEdit)
         QCOMPARE(window.targetPath(), first);
@@ -855,7 +867,7 @@ void tst_MainWindow::browse()
     FakeDialogs& fake = *W->Fake;
 
     fake.NextFolder = Src;
-    ui.sourceBrowseButton->click();
+    ui.sourceFolderAction->trigger();
     QCOMPARE(ui.sourceEdit->text(), Src);
     QCOMPARE(window.playlistNames().size(), 3);
 
@@ -866,7 +878,7 @@ void tst_MainWindow::browse()
 
     // Cancelled: nothing changes.
     fake.NextFolder.reset();
-    ui.sourceBrowseButton->click();
+    ui.sourceFolderAction->trigger();
     ui.targetBrowseButton->click();
     QCOMPARE(ui.sourceEdit->text(), Src);
     QCOMPARE(ui.targetEdit->text(), QStringLiteral("/srv/share"));
@@ -892,15 +904,135 @@ void tst_MainWindow::browseToTheShownFolderChangesNothing()
     QCOMPARE(fake.Errors.size(), 1);
 
     fake.NextFolder = nothing;
-    ui.sourceBrowseButton->click();
+    ui.sourceFolderAction->trigger();
     QCOMPARE(fake.Errors.size(), 1);
 
     // The same for a valid source: no rescan, so the selection stays.
     ui.sourceEdit->setText(Src);
     Select(ui.playlistList, {"00003"});
     fake.NextFolder = Src;
-    ui.sourceBrowseButton->click();
+    ui.sourceFolderAction->trigger();
     QCOMPARE(ui.playlistList->selectedItems().size(), 1);
+}
+
+// The source button's menu chooses a folder, as the button did, or a disc
+// image with a file dialog of its own; the button keeps its names.
+void tst_MainWindow::sourceMenu()
+{
+    const WindowControls& ui = W->Ui;
+    FakeDialogs& fake = *W->Fake;
+    QVERIFY(ui.sourceBrowseButton->menu());
+    QCOMPARE(ui.sourceBrowseButton->popupMode(), QToolButton::InstantPopup);
+    QCOMPARE(ui.sourceBrowseButton->menu()->actions(), QList<QAction*>({ui.sourceFolderAction, ui.sourceImageAction}));
+    QCOMPARE(ui.sourceFolderAction->text(), QStringLiteral("Folder…"));
+    QCOMPARE(ui.sourceImageAction->text(), QStringLiteral("Disc image…"));
+    QCOMPARE(ui.sourceBrowseButton->accessibleName(), QStringLiteral("Choose the source folder"));
+    QVERIFY(!ui.targetBrowseButton->menu());
+
+    QCOMPARE(ui.imageDialog->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(ui.imageDialog->nameFilters(), QStringList({"Disc images (*.iso)", "All files (*)"}));
+    QVERIFY(ui.imageDialog != ui.folderDialog);
+
+    SKIP_WITHOUT_IMAGES();
+    const QString image = Disc("disc.iso");
+    QVERIFY(MakeImage(Src, image));
+    fake.NextFolder = image;
+    ui.sourceImageAction->trigger();
+    QCOMPARE(fake.FolderDialogs, QList<const QFileDialog*>({ui.imageDialog}));
+    QCOMPARE(ui.sourceEdit->text(), image);
+    QCOMPARE(W->Window->playlistNames(), QStringList({"00001", "00003", "00010"}));
+    // Cancelled: nothing changes.
+    fake.NextFolder.reset();
+    ui.sourceImageAction->trigger();
+    QCOMPARE(ui.sourceEdit->text(), image);
+    fake.NextFolder = Src;
+    ui.sourceFolderAction->trigger();
+    QCOMPARE(fake.FolderDialogs.constLast(), ui.folderDialog);
+    QCOMPARE(ui.sourceEdit->text(), Src);
+    QVERIFY(fake.Errors.isEmpty());
+}
+
+// A dropped image is a source like its folder: the lists, their sizes, the
+// command line and the status line. A restore.disc inside does not make it a
+// restore: the engine restores prepared folders only.
+void tst_MainWindow::imageSource()
+{
+    SKIP_WITHOUT_IMAGES();
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    QVERIFY(WriteTestFile(root + "/BDMV/STREAM/restore.disc", "1073741823\n"));
+    // The film's 1 GB and 25 GB clips are more than a test image should hold.
+    QVERIFY(WriteSparseFile(root + "/BDMV/STREAM/00001.m2ts", 40'000'000));
+    QVERIFY(WriteSparseFile(root + "/BDMV/STREAM/00003.m2ts", 30'000'000));
+    const QString image = Disc("Film Disc.iso");
+    QVERIFY(MakeImage(root, image));
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.setDriveSpaceSource([](const QString&) { return DriveSpace{5'000'000'000, false}; });
+    ui.targetEdit->setText("T");
+    QSignalSpy shown(&window, &MainWindow::detailsShown);
+    window.dropFiles({image}, QPoint(400, 112));
+    QCOMPARE(ui.sourceEdit->text(), image);
+    QCOMPARE(window.sourcePath(), image);
+    QVERIFY(!window.restoreMode());
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(ItemTexts(ui.playlistList), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(ItemTexts(ui.clipList), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(image));
+    QCOMPARE(window.engineArguments(), QStringList({"-t", "T", image}));
+    QVERIFY(shown.wait(10000));
+
+    // The sizes and lengths read from inside the image.
+    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    QCOMPARE(ui.clipList->topLevelItem(2)->text(1), size(30'000'000));
+    QCOMPARE(ui.playlistList->topLevelItem(1)->text(1), QStringLiteral("10:00:00"));
+    Select(ui.clipList, {"00003"});
+    QCOMPARE(ui.commandLineEdit->text(),
+             Shown(ExpectedEnginePath()) + " -m 00003 -t " + Shown("T") + " " + Shown(image));
+    QCOMPARE(window.statusText(), "00003.m2ts: " + size(ClipChunkSize) + " to write, "
+                                      + size(5'000'000'000) + " free on the target's drive");
+    QVERIFY(W->Fake->Errors.isEmpty());
+}
+
+void tst_MainWindow::imageProblems_data()
+{
+    QTest::addColumn<QString>("remove");  // what the image's folder lacks; "." for a file that is no image
+    QTest::addColumn<QString>("problem");  // the message's second line; <S> stands for the path
+
+    QTest::newRow("no image") << "." << R"("<S>" is a file, not a folder. Nor is it a disc image.)";
+    // Inside an image the paths are the engine's, with '/'.
+    QTest::newRow("no STREAM") << "BDMV/STREAM"
+                               << R"(The disc image "<S>" holds no Blu-ray structure: BDMV/STREAM is missing.)";
+    QTest::newRow("no BDMV") << "BDMV"
+                             << R"(The disc image "<S>" holds no Blu-ray structure: BDMV is missing.)";
+}
+
+// An image that is no disc of Blu-ray gets the box for a source that is no
+// Blu-ray folder, naming the image and its case.
+void tst_MainWindow::imageProblems()
+{
+    QFETCH(QString, remove);
+    QFETCH(QString, problem);
+
+    const QString image = Disc("broken.iso");
+    if (remove != ".")
+        SKIP_WITHOUT_IMAGES();
+    if (remove == ".") {
+        QVERIFY(WriteTestFile(image, QByteArray(1024 * 1024, '\0')));
+    } else {
+        const QString broken = Temp->filePath("broken");
+        QVERIFY(MakeDisc(broken));
+        QVERIFY(WriteTestFile(broken + "/CERTIFICATE", "x"));  // the image holds something
+        QVERIFY(QDir(broken + "/" + remove).removeRecursively());
+        QVERIFY(MakeImage(broken, image));
+    }
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(image);
+    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!\n" + problem.replace("<S>", image)});
+    QVERIFY(window.playlistNames().isEmpty());
+    QVERIFY(!window.restoreMode());
 }
 
 // ---- Opening listed files -----------------------------------------------------

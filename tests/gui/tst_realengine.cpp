@@ -6,7 +6,9 @@
 #include "RunEstimate.h"
 #include "bdgen.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QSignalSpy>
 #include <QProcess>
 
 #include <QCheckBox>
@@ -30,6 +32,22 @@ bool WriteDisc(const QString& root, const bdgen::Disc& disc)
     return ok;
 }
 
+// Every file below `root` by its path there, with a digest of its bytes.
+QMap<QString, QByteArray> FileDigests(const QString& root)
+{
+    QMap<QString, QByteArray> digests;
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        digests.insert(QDir(root).relativeFilePath(path), hash.result().toHex());
+    }
+    return digests;
+}
+
 }  // namespace
 
 class tst_RealEngine : public QObject {
@@ -42,6 +60,8 @@ private slots:
     void prepareThenRestore();
     void writtenBytesMatchTheEngine_data();
     void writtenBytesMatchTheEngine();
+    void imageWritesAsItsFolder_data();
+    void imageWritesAsItsFolder();
 
 private:
     void RunAndWait();
@@ -225,6 +245,67 @@ void tst_RealEngine::writtenBytesMatchTheEngine()
     expected.sort();
     QCOMPARE(clips, expected);
     QCOMPARE(written, estimate.bytes);
+}
+
+void tst_RealEngine::imageWritesAsItsFolder_data()
+{
+    QTest::addColumn<QStringList>("options");  // F, f, r, and "p:.."
+    QTest::newRow("share copy of a playlist") << QStringList{"p:00002"};
+    QTest::newRow("-f: the largest clip") << QStringList{"f"};
+    QTest::newRow("-r: the largest clip, cut") << QStringList{"r"};
+    QTest::newRow("-F -r") << QStringList{"F", "r"};
+}
+
+// A run from a disc image, started from the window, writes the same files as
+// a run from the folder the image was made of; the status line tells both
+// the same size.
+void tst_RealEngine::imageWritesAsItsFolder()
+{
+    SKIP_WITHOUT_IMAGES();
+    QFETCH(QStringList, options);
+    static QTemporaryDir discs;
+    const QString folder = Native(discs.filePath("disc"));
+    const QString image = Native(discs.filePath("My Disc.iso"));
+    if (!QFileInfo::exists(image)) {
+        bdgen::Disc disc;
+        disc.clips = {{"00001", BigClipSize}, {"00002", 6144 * 3000}, {"00003", 6144 * 4000}};
+        disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}, {"00003", {}}}, {}}};
+        QVERIFY(WriteDisc(folder, disc));
+        QVERIFY(MakeImage(folder, image));
+    }
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.setDriveSpaceSource([](const QString&) { return DriveSpace{500'000'000'000, false}; });
+    ui.fullWithHeadsCheck->setChecked(options.contains("F"));
+    ui.fullStructureCheck->setChecked(options.contains("f"));
+    ui.prepareRestoreCheck->setChecked(options.contains("r"));
+    QStringList statusTexts;
+    for (const QString& source : {folder, image}) {
+        const QString target = Native(Temp->filePath(source == image ? "from image" : "from folder"));
+        QSignalSpy shown(&window, &MainWindow::detailsShown);
+        ui.sourceEdit->setText(source);
+        QVERIFY(shown.wait(10000));
+        QVERIFY(!window.restoreMode());
+        for (const QString& option : options) {
+            if (option.startsWith("p:"))
+                for (int i = 0; i < ui.playlistList->topLevelItemCount(); ++i)
+                    ui.playlistList->topLevelItem(i)->setSelected(ui.playlistList->topLevelItem(i)->text(0) == option.mid(2));
+        }
+        ui.targetEdit->setText(target);
+        QVERIFY(ui.commandLineEdit->text().endsWith(" " + Shown(source)));
+        statusTexts << window.statusText();
+        RunAndWait();
+        const QStringList lines = MemoLines(window);
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
+        QCOMPARE(lines.mid(lines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
+    }
+    QVERIFY2(statusTexts.at(0).contains(" to write, "), qPrintable(statusTexts.at(0)));
+    QCOMPARE(statusTexts.at(1), statusTexts.at(0));
+
+    const QMap<QString, QByteArray> fromFolder = FileDigests(Temp->filePath("from folder"));
+    QVERIFY(fromFolder.contains("BDMV/index.bdmv"));
+    QCOMPARE(FileDigests(Temp->filePath("from image")), fromFolder);
 }
 
 QTEST_MAIN(tst_RealEngine)
