@@ -71,8 +71,6 @@ bool IsLink(const std::string& path);           // a symbolic link or junction i
 
 bool CreateDir(const std::string& path);         // one level; false when it exists or fails
 bool CreateDirectories(const std::string& path);  // with every missing parent
-// The former name of CreateDirectories, for the Windows layer tests until they take the new one.
-inline bool ForceDirectories(const std::string& path) { return CreateDirectories(path); }
 
 bool DeleteFileAt(const std::string& path);   // a file, or a link (never its target)
 bool RemoveDir(const std::string& path);      // an empty folder

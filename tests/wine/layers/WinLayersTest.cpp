@@ -235,10 +235,10 @@ TEST(WinPathTest, LongPathsWork) {
   const std::string file = JoinPath(deep, "00001.m2ts");
   ASSERT_GT(Wide(file).size(), 400u);
 
-  ASSERT_TRUE(ForceDirectories(deep));
+  ASSERT_TRUE(CreateDirectories(deep));
   EXPECT_TRUE(fs::is_directory(Native(deep)));
   EXPECT_TRUE(DirectoryExists(deep));
-  EXPECT_TRUE(ForceDirectories(deep)) << "an existing folder counts as made";
+  EXPECT_TRUE(CreateDirectories(deep)) << "an existing folder counts as made";
 
   const std::string bytes(100000, 'x');
   File out;
@@ -292,7 +292,7 @@ TEST(WinPathTest, RelativeLongPathIsResolvedAgainstTheCurrentFolder) {
   for (int i = 0; i < 8; ++i) relative += "/Ordner-" + std::to_string(i) + "-ÄÖÜ-abcdefghijklmnopqrstuvwxyz";
   ASSERT_GT(relative.size(), 260u);
 
-  ASSERT_TRUE(ForceDirectories(relative));
+  ASSERT_TRUE(CreateDirectories(relative));
   File out;
   ASSERT_TRUE(out.Create(relative + "/clip.m2ts"));
   out.Close();
@@ -339,7 +339,7 @@ TEST(WinPathTest, EmptyAndMalformedPathsNameNothing) {
     EXPECT_FALSE(PathExists(path));
     EXPECT_FALSE(IsLink(path));
     EXPECT_FALSE(CreateDir(path));
-    EXPECT_FALSE(ForceDirectories(path));
+    EXPECT_FALSE(CreateDirectories(path));
     File file;
     EXPECT_FALSE(file.Create(path));
     EXPECT_FALSE(file.OpenRead(path));
@@ -516,14 +516,14 @@ TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
   EXPECT_FALSE(CreateDir(dir / "no parent\\child"));
   EXPECT_FALSE(DirectoryExists(dir / "no parent"));
 
-  EXPECT_TRUE(ForceDirectories(dir / "a\\b\\c\\"));
+  EXPECT_TRUE(CreateDirectories(dir / "a\\b\\c\\"));
   EXPECT_TRUE(DirectoryExists(dir / "a\\b\\c"));
   WriteNative(dir / "a\\in the way", "x");
-  EXPECT_FALSE(ForceDirectories(dir / "a\\in the way\\d")) << "a file stands where a folder must be";
+  EXPECT_FALSE(CreateDirectories(dir / "a\\in the way\\d")) << "a file stands where a folder must be";
   wchar_t windows[MAX_PATH];
   GetWindowsDirectoryW(windows, MAX_PATH);
   const std::string drive = Utf8(std::wstring(windows, 3));  // "C:\"
-  EXPECT_TRUE(ForceDirectories(drive)) << drive;
+  EXPECT_TRUE(CreateDirectories(drive)) << drive;
 
   EXPECT_FALSE(RemoveDir(dir / "a")) << "not empty";
   EXPECT_TRUE(RemoveDir(dir / "a\\b\\c"));
@@ -571,7 +571,7 @@ TEST(WinFolderTest, FlushesOfFilesAndFolders) {
   EXPECT_EQ(ReadNative(dir / "00001.m2ts"), "bytes");
 
   EXPECT_TRUE(FlushFileAt(dir / "00001.m2ts"));
-  EXPECT_TRUE(ForceDirectories(dir / "BDMV\\STREAM"));
+  EXPECT_TRUE(CreateDirectories(dir / "BDMV\\STREAM"));
   EXPECT_TRUE(FlushFolder(dir / "BDMV\\STREAM"));
   EXPECT_TRUE(FlushFolder(dir.str()));
   wchar_t windows[MAX_PATH];
