@@ -1,6 +1,7 @@
 #include "DiscRules.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "FileOps.h"
 #include "Playlist.h"
@@ -174,32 +175,56 @@ std::uint64_t BytesWritten(const SourceTree& tree, const std::string& source, co
   return bytes;
 }
 
+std::optional<std::uint64_t> RebuiltSize(std::uint64_t head, std::uint64_t middle, std::uint64_t middleCount,
+                                         std::uint64_t end) {
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  if (middle != 0 && middleCount > max / middle) return std::nullopt;
+  const std::uint64_t middles = middle * middleCount;
+  if (head > max - middles || end > max - middles - head) return std::nullopt;
+  return head + middles + end;
+}
+
 RestoreList ReadRestoreList(std::string_view contents, const std::string& description) {
   RestoreList list;
-  const std::vector<std::string> lines = SplitLines(contents);
-  if (lines.empty()) {
-    list.problem = "List index (0) out of bounds";
-    return list;
-  }
-  list.hasLines = true;
-  list.total = ParseInt64OrZero(lines.front());
-  for (std::size_t lineIndex = 1; lineIndex < lines.size(); ++lineIndex) {
-    const std::string lineName = "line " + std::to_string(lineIndex + 1) + " of \"" + description + "\"";
+  // Lines end at CR LF, LF or CR; a final line break adds no empty line.
+  std::size_t start = 0, lineNumber = 0;
+  while (start < contents.size()) {
+    std::size_t end = contents.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = contents.size();
+    const std::string_view line = contents.substr(start, end - start);
+    start = end + 1;
+    if (end < contents.size() && contents[end] == '\r' && start < contents.size() && contents[start] == '\n') ++start;
+    ++lineNumber;
+
+    const std::string lineName = "line " + std::to_string(lineNumber) + " of \"" + description + "\"";
+    if (line.size() > MaxRestoreLine) {
+      list.refusal = "Line " + std::to_string(lineNumber) + " of \"" + description + "\" is longer than " +
+                     std::to_string(MaxRestoreLine) + " bytes";
+      return list;
+    }
+    if (lineNumber == 1) {
+      list.hasLines = true;
+      list.total = ParseInt64OrZero(line);
+      continue;
+    }
+    if (!list.problem.empty()) continue;  // only the lengths are looked at after a bad line
     RestoreEntry entry;
-    switch (ParseRestoreLine(lines[lineIndex], entry)) {
+    switch (ParseRestoreLine(line, entry)) {
       case RestoreLineKind::Blank:
-        continue;  // names no clip
+        break;  // names no clip
       case RestoreLineKind::TooFewFields:
         list.problem = "Incomplete " + lineName;
-        return list;
+        break;
       case RestoreLineKind::UnsafeName:
         list.problem = "Invalid clip name in " + lineName;
-        return list;
+        break;
       case RestoreLineKind::Entry:
+        entry.line = lineNumber;
         list.clips.push_back(std::move(entry));
         break;
     }
   }
+  if (!list.hasLines) list.problem = "List index (0) out of bounds";
   return list;
 }
 

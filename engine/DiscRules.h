@@ -71,9 +71,19 @@ std::uint64_t ClipBytesWritten(std::uint64_t clipSize, bool prepareRestore);
 
 // The size of a clip of the source's stream folder; 0 when it cannot be told.
 std::uint64_t ClipSize(const SourceTree& tree, const std::string& source, const std::string& clip);
+
+// The size a restore rebuilds a clip to from its head, `middleCount` middle
+// chunks and its end, or nothing when it exceeds 64 bits.
+std::optional<std::uint64_t> RebuiltSize(std::uint64_t head, std::uint64_t middle, std::uint64_t middleCount,
+                                         std::uint64_t end);
 // The bytes a run writes for `clips`: ClipBytesWritten of each ClipSize.
 std::uint64_t BytesWritten(const SourceTree& tree, const std::string& source, const std::vector<std::string>& clips,
                            bool prepareRestore);
+
+// Bounds of a restore: no disc holds a clip larger than this, and no line
+// of restore.disc that the engine writes comes near this length.
+inline constexpr std::uint64_t MaxRestoredClip = std::uint64_t{128} << 30;
+inline constexpr std::size_t MaxRestoreLine = 64 * 1024;
 
 // What restore.disc says, as a restore reads it.
 struct RestoreList {
@@ -81,10 +91,11 @@ struct RestoreList {
   std::int64_t total = 0;           // the first line as a number, 0 when it is none
   std::vector<RestoreEntry> clips;  // the clip lines before the first bad one, blank lines left out
   std::string problem;              // the error text at the first bad line; empty when none
+  std::string refusal;              // the error text for a line too long: the restore starts nothing
 };
 
-// Reads restore.disc's contents; `description` is the file's path, which
-// the texts name.
+// Reads restore.disc's contents, in time and memory linear in their size;
+// `description` is the file's path, which the texts name.
 RestoreList ReadRestoreList(std::string_view contents, const std::string& description);
 
 }  // namespace sv

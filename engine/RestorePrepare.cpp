@@ -14,7 +14,7 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
   std::vector<std::string> lines;
   for (const auto& clip : clips) {
     SourceFile source;
-    const std::uint64_t size = OpenSourceStream(source_, source, JoinPath(folders.sourceStream, clip));
+    const std::uint64_t size = OpenClip(folders, clip, source);
     if (size <= CutThreshold) {
       if (!CopyToNewFile(source, 0, size, JoinPath(folders.targetStream, clip))) return;
       continue;
@@ -25,6 +25,10 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
     const std::string base = BaseName(clip);
     const std::string folder = JoinPath(folders.targetStream, base);
     changes_.MakeFolder(folder);
+    // A head that an earlier restore moved here would be taken by the next
+    // restore in place of this one.
+    const std::string oldHead = JoinPath(folder, base + ".m2ts");
+    if (PathExists(oldHead) && DeleteFileAt(oldHead)) changes_.AddEntry(oldHead);
     if (!CopyToNewFile(source, ChunkSize, ChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
 
     const std::uint64_t endOffset = EndChunkOffset(size);
@@ -49,7 +53,7 @@ void Worker::WriteRestoreDisc(const std::string& path, const std::vector<std::st
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
-    throw WorkerError(StreamWriteError);
+    throw WorkerError(StreamWriteError, FailureFact(StreamWriteError, written, file.LastError()));
   file.Close();
   changes_.AddPlacement(written, path, true, true);
 }
