@@ -141,7 +141,21 @@ ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, con
   if (choice.clips) {
     for (const auto& item : *choice.clips) AddUnique(clips, item + ".m2ts");
   }
-  if (clips.empty()) clips = StreamClips(tree, streamFolder, true);
+  if (clips.empty()) {
+    clips = StreamClips(tree, streamFolder, true);
+    return selection;
+  }
+  // A chosen clip is the stream folder's file of that name in any case of
+  // letters ("00001.M2TS"), as the selection compares names.
+  std::vector<DirEntry> entries;
+  tree.ListFolder(streamFolder, entries);
+  for (auto& clip : clips) {
+    const auto exact = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return e.name == clip; });
+    if (exact != entries.end()) continue;
+    const auto folded =
+        std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return EqualsNoCase(e.name, clip); });
+    if (folded != entries.end()) clip = folded->name;
+  }
   return selection;
 }
 
@@ -162,6 +176,7 @@ std::uint64_t ClipBytesWritten(std::uint64_t clipSize, bool prepareRestore) {
 }
 
 std::uint64_t ClipSize(const SourceTree& tree, const std::string& source, const std::string& clip) {
+  if (!IsSafeClipName(clip) || clip == "." || clip == "..") return 0;  // never joined into a path
   SourceFile file;
   if (!file.Open(tree, JoinPath(StreamFolder(source), clip))) return 0;
   const std::int64_t size = file.Size();

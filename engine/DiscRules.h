@@ -55,8 +55,9 @@ struct ClipSelection {
 // The clips a copy run takes, in its order: with -F every clip file of the
 // stream folder as the folder lists them; otherwise the chosen playlists'
 // clips in PlayItem order, then the chosen clips, each once (names compared
-// without regard to case); when that gives none, the largest clip (the
-// first listed of equal ones).
+// without regard to case, and each taken as the stream folder's file of that
+// name in any case of letters, "00001.M2TS"); when that gives none, the
+// largest clip (the first listed of equal ones).
 ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice);
 
 // Where a cut clip's end chunk starts: behind its last whole chunk, or one
