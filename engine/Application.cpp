@@ -301,10 +301,12 @@ void Application::WriteError(std::string_view text) { WriteStderr(text); }
 
 void Application::PrintFinalReport() {
   std::string text = "\n\r" + std::string(output::ExitCodeLabel) + std::to_string(ExitStatus.load());
+  // The worker's text, once: taken when the run loop saw the failure, or
+  // from the worker once it has ended.
+  std::string error = workerErrorText_;
+  if (error.empty() && worker_ && worker_->Finished()) error = worker_->ErrorText();
   std::string errors;
-  if (!workerErrorText_.empty()) errors += std::string(LineEnd) + workerErrorText_;
-  const std::string lastError = LastErrorTextOrEmpty();
-  if (!lastError.empty()) errors += std::string(LineEnd) + lastError;
+  if (!error.empty()) errors += std::string(LineEnd) + error;
   if (!errors.empty()) text += std::string(LineEnd) + std::string(output::ErrorTextLabel) + errors;
   text += "\n\r" + std::string(output::DoneLine);
   WriteLine(text);

@@ -59,7 +59,6 @@ void Worker::Run() {
     }
   }
   MakeDurable();
-  PublishLastErrorText(errorText_);
 }
 
 void Worker::MakeDurable() {

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   Playlists(root / "playlist");
   RestoreFiles(root / "restore_lines");
+  RestoreFiles(root / "restore_file");
   ParameterInputs(root / "parameters");
   KeyEvents(root / "console_keys");
   return 0;

@@ -40,13 +40,10 @@ inline testing::AssertionResult HoldsClipBytes(const fs::path& file, const std::
   return testing::AssertionSuccess();
 }
 
-// The final report of a run that failed inside the worker: the message once
-// or twice (the worker may have published it before the report was built).
+// The final report of a run that failed inside the worker: the message once.
 inline testing::AssertionResult IsFailureReport(const std::string& output, const std::string& message) {
   const std::string once = "\n\rExit Code: 99\r\nError Text:\r\n" + message + "\n\rSarvo done!\r\n";
-  const std::string twice =
-      "\n\rExit Code: 99\r\nError Text:\r\n" + message + "\r\n" + message + "\n\rSarvo done!\r\n";
-  if (output.ends_with(once) || output.ends_with(twice)) return testing::AssertionSuccess();
+  if (output.ends_with(once)) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "output ends otherwise: " << testing::PrintToString(output);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "DiscFixture.h"
 #include "ImageFixture.h"
@@ -244,6 +245,42 @@ struct RestoreListCase {
 
 class RestoreListTest : public testing::TestWithParam<RestoreListCase> {};
 
+TEST(RestoreListLimitTest, LongLinesAreRefusedWhereverTheyStand) {
+  const std::string longLine(MaxRestoreLine + 1, '5');
+  const std::string fits(MaxRestoreLine, '5');
+  struct Case {
+    std::string contents, refusal;
+  };
+  const Case cases[] = {
+      {longLine + "\r\n00001 1 3\r\n", "Line 1 of \"/p/restore.disc\" is longer than 65536 bytes"},
+      {"9\r\n00001 1 3\r\n" + longLine, "Line 3 of \"/p/restore.disc\" is longer than 65536 bytes"},
+      {"9\r\nbad\n\n" + longLine + "\r\n", "Line 4 of \"/p/restore.disc\" is longer than 65536 bytes"},
+      {"9\r\n" + fits + "\r\n", ""},  // a line at the limit is read (and is incomplete)
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadRestoreList(c.contents, "/p/restore.disc").refusal, c.refusal);
+  EXPECT_EQ(ReadRestoreList("9\r\n" + fits + "\r\n", "/p/restore.disc").problem,
+            "Incomplete line 2 of \"/p/restore.disc\"");
+}
+
+// A file of many empty lines is read in one pass, without a string per line.
+TEST(RestoreListLimitTest, ManyLinesAreReadInOnePass) {
+  const std::string contents = "9\r\n" + std::string(50'000'000, '\n') + "00001 1 3\r\n";
+  const RestoreList list = ReadRestoreList(contents, "/p/restore.disc");
+  ASSERT_EQ(list.clips.size(), 1u);
+  EXPECT_EQ(list.clips[0].line, 50'000'002u);
+}
+
+TEST(RebuiltSizeTest, SumsOrOverflows) {
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(RebuiltSize(ChunkSize, ChunkSize, 2, 5), 3 * ChunkSize + 5);
+  EXPECT_EQ(RebuiltSize(10, 0, 2'147'483'647, 5), 15u);  // an empty middle chunk adds nothing
+  EXPECT_EQ(RebuiltSize(1, ChunkSize, 2'147'483'647, 1), 2 + ChunkSize * 2'147'483'647ull);
+  EXPECT_EQ(RebuiltSize(0, max, 2, 0), std::nullopt);
+  EXPECT_EQ(RebuiltSize(max, 1, 1, 0), std::nullopt);
+  EXPECT_EQ(RebuiltSize(max - 1, 0, 0, 2), std::nullopt);
+  EXPECT_EQ(RebuiltSize(max - 1, 0, 0, 1), max);
+}
+
 TEST_P(RestoreListTest, TotalClipsAndProblem) {
   const RestoreListCase& c = GetParam();
   const RestoreList list = ReadRestoreList(c.contents, "/p/restore.disc");
@@ -267,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreListCase{"TotalNoNumber", "many\r\n00001 1 3\r\n", true, 0, {"00001"}, ""},
         RestoreListCase{"IncompleteLine", "9\r\n00001 1 3\r\n00002 1\r\n00003 1 3\r\n", true, 9, {"00001"},
                         "Incomplete line 3 of <file>"},
-        RestoreListCase{"UnsafeName", "9\r\n../x 1 3\r\n", true, 9, {}, "Invalid clip name in line 2 of <file>"}),
+        RestoreListCase{"UnsafeName", "9\r\n../x 1 3\r\n", true, 9, {}, "Invalid clip name in line 2 of <file>"},
+        RestoreListCase{"LinesKeepTheirNumbers", "9\r\n\r\n00007 1 3\r\n", true, 9, {"00007"}, ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

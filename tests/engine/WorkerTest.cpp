@@ -88,12 +88,16 @@ TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
   job.sourceDir = dir / "missing";
   job.targetDir = dir / "target";
   std::atomic<int> signals{0};
+  std::string errorText = "unset";
   {
     Worker worker(std::move(job));
-    worker.Start([&signals] { ++signals; });
+    worker.Start([&] {
+      ++signals;
+      if (worker.Finished()) errorText = worker.ErrorText();
+    });
   }  // joined here
   EXPECT_EQ(ExitStatus.load(), 1);
-  EXPECT_EQ(LastErrorTextOrEmpty(), "");
+  EXPECT_EQ(errorText, "");
   EXPECT_FALSE(std::filesystem::exists(dir / "target"));
   EXPECT_EQ(signals.load(), 1);  // the end
 }

@@ -1,0 +1,125 @@
+// The structure copy's result: copied, kept (equal or not), skipped or
+// failed, for single files and for folder trees.
+#include "SourceTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "TempDir.h"
+
+namespace sv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = FileCopy::Outcome;
+
+struct FileCase {
+  const char* name;
+  std::function<void(const TempDir&)> setUp;  // the source is dir/"in", the target dir/"out/file"
+  bool replaceExisting;
+  Outcome outcome;
+  bool differs;
+  std::string error;  // "<d>" stands for the folder
+  std::string after;  // what the target holds once placed; "-" for nothing
+};
+
+class CopyResultTest : public testing::TestWithParam<FileCase> {};
+
+TEST_P(CopyResultTest, SaysWhatBecameOfTheFile) {
+  const FileCase& c = GetParam();
+  TempDir dir;
+  c.setUp(dir);
+  DiskChanges changes;
+  const FileCopy copy = CopySourceFile(SourceTree(), dir / "in", dir / "out/file", c.replaceExisting, true, changes);
+  EXPECT_EQ(copy.outcome, c.outcome);
+  EXPECT_EQ(copy.differs, c.differs);
+  std::string error = c.error;
+  if (const auto at = error.find("<d>"); at != std::string::npos) error.replace(at, 3, dir.str());
+  EXPECT_EQ(copy.error, error);
+  changes.PlaceAll();
+  if (c.after == "-")
+    EXPECT_FALSE(fs::exists(dir / "out/file"));
+  else
+    EXPECT_EQ(ReadFile(dir / "out/file"), c.after);
+  EXPECT_FALSE(fs::is_regular_file(dir / "out/file.sarvo-partial"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CopyResultTest,
+    testing::Values(
+        FileCase{"Copied", [](const TempDir& d) { WriteFile(d / "in", "new"); }, false, Outcome::Copied, false, "",
+                 "new"},
+        FileCase{"Replaced",
+                 [](const TempDir& d) {
+                   WriteFile(d / "in", "new");
+                   WriteFile(d / "out/file", "old bytes");
+                 },
+                 true, Outcome::Copied, false, "", "new"},
+        FileCase{"KeptEqual",
+                 [](const TempDir& d) {
+                   WriteFile(d / "in", "same");
+                   WriteFile(d / "out/file", "same");
+                 },
+                 false, Outcome::Kept, false, "", "same"},
+        FileCase{"KeptDiffering",
+                 [](const TempDir& d) {
+                   WriteFile(d / "in", "new!");
+                   WriteFile(d / "out/file", "old!");
+                 },
+                 false, Outcome::Kept, true, "", "old!"},
+        FileCase{"SourceMissing", [](const TempDir&) {}, false, Outcome::Skipped, false, "", "-"},
+        FileCase{"TargetFolderIsAFile",
+                 [](const TempDir& d) {
+                   WriteFile(d / "in", "new");
+                   WriteFile(d / "out", "a file where the folder belongs");
+                 },
+                 false, Outcome::Failed, false, "Unable to create folder \"<d>/out\"", "-"},
+        FileCase{"TargetNameIsAFolder",
+                 [](const TempDir& d) {
+                   WriteFile(d / "in", "new");
+                   fs::create_directories(d / "out/file.sarvo-partial");
+                 },
+                 true, Outcome::Failed, false, "Unable to create file \"<d>/out/file\"", "-"}),
+    [](const testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
+
+TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
+  TempDir dir;
+  WriteFile(dir / "in/a.mpls", "a");
+  WriteFile(dir / "in/b.mpls", "b");
+  WriteFile(dir / "in/sub/c.clpi", "c");
+  WriteFile(dir / "out/b.mpls", "other disc's b");
+  DiskChanges changes;
+  TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "out", changes);
+  changes.PlaceAll();
+  EXPECT_FALSE(copy.Failed());
+  EXPECT_EQ(copy.keptDiffering, std::vector<std::string>{dir / "out/b.mpls"});
+  EXPECT_EQ(ReadFile(dir / "out/a.mpls"), "a");
+  EXPECT_EQ(ReadFile(dir / "out/sub/c.clpi"), "c");
+
+  // A subfolder of the target that is a file: the copy of its files fails.
+  TempDir other;
+  WriteFile(other / "in/sub/c.clpi", "c");
+  WriteFile(other / "out/sub", "a file");
+  DiskChanges moreChanges;
+  copy = CopySourceTree(SourceTree(), other / "in", other / "out", moreChanges);
+  EXPECT_TRUE(copy.Failed());
+  EXPECT_EQ(copy.failure.error, "Unable to create folder \"" + (other / "out/sub") + "\"");
+}
+
+TEST(TreeCopyTest, ATargetInsideTheSourceIsNotCopiedIntoItself) {
+  TempDir dir;
+  WriteFile(dir / "in/a.mpls", "a");
+  fs::create_directories(dir / "in/target");
+  fs::create_directory_symlink(dir / "in", dir / "link");
+  DiskChanges changes;
+  // Spelled through a link: only the identity tells that it lies inside.
+  const TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "link/target/PLAYLIST", changes);
+  EXPECT_FALSE(copy.Failed());
+  EXPECT_FALSE(fs::exists(dir / "in/target/PLAYLIST"));
+  EXPECT_TRUE(changes.Waiting().empty());
+}
+
+}  // namespace
+}  // namespace sv::test
