@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <regex>
 
 #include "DiscFixture.h"
@@ -160,6 +162,99 @@ TEST(LongPathRestoreTest, PreparesAndRestoresDeepBelowAUnicodeFolder) {
     }
     EXPECT_GT(fractional, 0) << "no progress below 100 was printed:\n" << result.output;
   }
+}
+
+// Runs aimed at the source or outside the target, as on Linux: refused or
+// failed, with the source and the folder outside untouched.
+struct SafetyCase {
+  const char* name;
+  std::function<std::vector<std::string>(const fs::path& dir)> setUp;  // the source is dir/Disc
+  int exitCode;
+  std::string errorPart;  // a part of standard error or of the report; "" for none
+};
+
+class SafeTargetUnderWineTest : public testing::TestWithParam<SafetyCase> {};
+
+TEST_P(SafeTargetUnderWineTest, SourceAndOutsideStay) {
+  const SafetyCase& c = GetParam();
+  TempDir dir;
+  MakeDisc(dir.path() / "Disc", SmallDisc());
+  WriteFile(dir.path() / "Outside/keep.m2ts", "outside the target");
+  const auto args = c.setUp(dir.path());
+  const auto before = FilesBelow(dir.path() / "Disc/BDMV");
+  const std::string clip = ReadFile(dir.path() / "Disc/BDMV/STREAM/00001.m2ts");
+
+  const auto result = RunEngine(args);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.output << result.errors;
+  if (!c.errorPart.empty()) {
+    EXPECT_NE((result.output + result.errors).find(c.errorPart), std::string::npos) << result.output << result.errors;
+  }
+  EXPECT_EQ(FilesBelow(dir.path() / "Disc/BDMV"), before);
+  EXPECT_EQ(ReadFile(dir.path() / "Disc/BDMV/STREAM/00001.m2ts"), clip);
+  EXPECT_EQ(FilesBelow(dir.path() / "Outside"), (std::map<std::string, std::uintmax_t>{{"keep.m2ts", 18}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeTargetUnderWineTest,
+    testing::Values(
+        SafetyCase{"TargetIsTheSourceSpelledAnotherWay",
+                   [](const fs::path& d) {
+                     return std::vector<std::string>{"-F", "-t", (d / "Disc").string() + "\\.", (d / "Disc").string()};
+                   },
+                   3, "is the source folder"},
+        SafetyCase{"PreparationThroughALinkToTheSource",
+                   [](const fs::path& d) {
+                     fs::create_directory_symlink(d / "Disc", d / "Link");
+                     return std::vector<std::string>{"-F", "-r", "-t", (d / "Link").string(), (d / "Disc").string()};
+                   },
+                   3, "is the source folder"},
+        SafetyCase{"ClipNameThatLeavesTheStreamFolder",
+                   [](const fs::path& d) {
+                     return std::vector<std::string>{"-m", "..\\..\\..\\Outside\\keep", "-t", (d / "Share").string(),
+                                                     (d / "Disc").string()};
+                   },
+                   99, "\\BDMV\\STREAM\\..\\..\\..\\Outside\\keep.m2ts\""},
+        SafetyCase{"DefaultTargetIsALink",
+                   [](const fs::path& d) {
+                     fs::create_directory_symlink(d / "Outside", d / "Disc/Sarvo - Disc");
+                     return std::vector<std::string>{(d / "Disc").string()};
+                   },
+                   3, "is a link"}),
+    [](const testing::TestParamInfo<SafetyCase>& param) { return std::string(param.param.name); });
+
+// A restore.disc whose count would rebuild a clip larger than any disc:
+// refused before anything moves.
+TEST(RestoreBoundsUnderWineTest, HugeCountEndsBeforeAnythingMoves) {
+  TempDir dir;
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+  bdgen::Disc disc;
+  disc.clips = {{"00003", 104'000'000}};
+  disc.playlists = {{"00000", {{"00003", {}}}, {}}};
+  MakeDisc(source, disc);
+  ASSERT_EQ(RunEngine({"-r", "-p", "00000", "-t", prepared.string(), source.string()}).exitCode, 0);
+  const fs::path stream = prepared / "BDMV/STREAM";
+  WriteFile(stream / "restore.disc", "104000000\r\n00003 2147483647 104000000\r\n");
+  const auto before = FilesBelow(prepared);
+  const auto result = RunEngine({"-R", prepared.string()});
+  EXPECT_EQ(result.exitCode, 99);
+  EXPECT_TRUE(IsFailureReport(result.output, "Line 2 of \"" + EngineSees(prepared.string(), "BDMV/STREAM/restore.disc") +
+                                                 "\" asks for a clip larger than any disc holds"));
+  EXPECT_EQ(FilesBelow(prepared), before);
+}
+
+// Clips named in capitals: whatever -r writes, -R restores.
+TEST(RestoreCaseUnderWineTest, CapitalClipNamesAreRestored) {
+  TempDir dir;
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+  bdgen::Disc disc;
+  disc.clips = {{"00003", 104'000'000}};
+  disc.playlists = {{"00000", {{"00003", {}}}, {}}};
+  MakeDisc(source, disc);
+  fs::rename(source / "BDMV/STREAM/00003.m2ts", source / "BDMV/STREAM/00003.M2TS");
+  ASSERT_EQ(RunEngine({"-r", "-m", "00003", "-t", prepared.string(), source.string()}).exitCode, 0);
+  const auto result = RunEngine({"-R", prepared.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(fs::file_size(prepared / "BDMV/STREAM/00003.M2TS"), 104'000'000u);
 }
 
 }  // namespace

@@ -543,6 +543,65 @@ TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
   EXPECT_TRUE(DirectoryExists(dir / "STREAM"));
 }
 
+TEST(WinFolderTest, IdentityIsTheSameForEverySpelling) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectories(dir / "Disc\\BDMV"));
+  WriteNative(dir / "Disc\\BDMV\\index.bdmv", "i");
+  const auto disc = IdentityOf(dir / "Disc");
+  ASSERT_TRUE(disc.has_value());
+  EXPECT_EQ(IdentityOf(dir / "Disc\\."), disc);
+  EXPECT_EQ(IdentityOf(dir / "Disc\\BDMV\\.."), disc);
+  EXPECT_EQ(IdentityOf(dir / "DISC"), disc);
+  EXPECT_NE(IdentityOf(dir / "Disc\\BDMV"), disc);
+  EXPECT_FALSE(IdentityOf(dir / "missing").has_value());
+  File file;
+  ASSERT_TRUE(file.OpenRead(dir / "Disc\\BDMV\\index.bdmv"));
+  EXPECT_EQ(IdentityOf(file), IdentityOf(dir / "Disc\\BDMV\\index.bdmv"));
+
+  EXPECT_TRUE(LiesWithin(dir / "Disc\\BDMV", dir / "Disc"));
+  EXPECT_TRUE(LiesWithin(dir / "Disc", dir / "disc\\."));
+  EXPECT_FALSE(LiesWithin(dir / "Disc", dir / "Disc\\BDMV"));
+  EXPECT_FALSE(LiesWithin(dir / "missing", dir / "Disc"));
+}
+
+// The lock is one per folder, whatever spelling reaches it, puts nothing
+// into the folder, and goes with its owner.
+TEST(WinFolderTest, FolderLockIsExclusiveAndLeavesNoFile) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDir(dir / "Share"));
+  {
+    FolderLock first;
+    EXPECT_EQ(first.Take(dir / "Share"), FolderLock::Result::Taken);
+    FolderLock second;
+    EXPECT_EQ(second.Take(dir / "SHARE\\."), FolderLock::Result::InUse);
+    EXPECT_TRUE(Listing(dir / "Share").empty());
+  }
+  FolderLock again;
+  EXPECT_EQ(again.Take(dir / "Share"), FolderLock::Result::Taken);
+  FolderLock missing;
+  EXPECT_EQ(missing.Take(dir / "missing"), FolderLock::Result::Failed);
+}
+
+TEST(WinFolderTest, EmptyDirectoryRemovesEverythingInside) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectories(dir / "Target\\BDMV\\STREAM"));
+  WriteNative(dir / "Target\\BDMV\\index.bdmv", "i");
+  WriteNative(dir / "Target\\BDMV\\STREAM\\00001.m2ts", "c");
+  ASSERT_TRUE(EmptyDirectory(dir / "Target"));
+  EXPECT_TRUE(DirectoryExists(dir / "Target"));
+  EXPECT_TRUE(Listing(dir / "Target").empty());
+}
+
+TEST(WinFileTest, FailuresKeepTheSystemsReason) {
+  TempDir dir;
+  File file;
+  EXPECT_EQ(file.LastError(), "");
+  EXPECT_FALSE(file.Create(dir / "no folder\\file"));
+  EXPECT_FALSE(file.LastError().empty());
+  EXPECT_FALSE(SystemErrorText(ERROR_DISK_FULL).empty());
+  EXPECT_NE(SystemErrorText(ERROR_DISK_FULL).back(), '\n');
+}
+
 TEST(WinFolderTest, RenameReplacingTakesTheOldNameInOneStep) {
   TempDir dir;
   WriteNative(dir / "restore.disc.sarvo-partial", "new");
