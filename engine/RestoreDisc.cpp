@@ -90,14 +90,17 @@ namespace {
 // The clip file of a base name in the stream folder: "<base>.m2ts", or the
 // entry that matches it without regard to case (a disc's "00001.M2TS").
 std::string StreamFileOf(const std::string& streamDir, const std::string& base) {
-  const std::string exact = JoinPath(streamDir, base + ".m2ts");
-  if (PathExists(exact)) return exact;
+  const std::string name = base + ".m2ts";
   std::vector<DirEntry> entries;
+  std::string folded;
   if (ListDirectory(streamDir, entries)) {
-    for (const auto& entry : entries)
-      if (!entry.isDirectory && EqualsNoCase(entry.name, base + ".m2ts")) return JoinPath(streamDir, entry.name);
+    for (const auto& entry : entries) {
+      if (entry.isDirectory) continue;
+      if (entry.name == name) return JoinPath(streamDir, name);
+      if (folded.empty() && EqualsNoCase(entry.name, name)) folded = entry.name;
+    }
   }
-  return exact;
+  return JoinPath(streamDir, folded.empty() ? name : folded);
 }
 
 std::uint64_t SizeOrZero(const std::string& path) {
