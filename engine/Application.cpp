@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "ConsoleKeys.h"
-#include "Status.h"
 #include "TextSplit.h"
 #include "console.h"
 #include "files.h"
@@ -74,7 +73,7 @@ Application::Application(std::vector<std::string> parameters) {
     Params.emplace_back();
     positions_.push_back(0);
   }
-  DecimalSeparator = UserDecimalSeparator();
+  decimalSeparator_ = UserDecimalSeparator();
 }
 
 // A worker that still runs is stopped and waited for.
@@ -114,7 +113,7 @@ bool Application::ValidateOptions() {
   for (std::size_t i = 1; i < Params.size(); ++i) CheckParameter(positions_[i], Params[i], errors);
   if (errors.empty()) return true;
 
-  ExitStatus.store(9);
+  status_.store(9);
   std::string message;
   for (const auto& error : errors) {
     if (!message.empty()) message += LineEnd;
@@ -154,7 +153,7 @@ bool Application::ReadParameterFile() {
 
   if (!FileExists(path)) {
     if (!named) return true;
-    ExitStatus.store(7);
+    status_.store(7);
     WriteLine("The params file could not be found.");
     return false;
   }
@@ -166,7 +165,7 @@ bool Application::ReadParameterFile() {
   const std::vector<std::string> lines = SplitLines(contents);
   if (lines.empty()) {
     if (!named) return true;
-    ExitStatus.store(8);
+    status_.store(8);
     WriteLine("The params file is empty.");
     return false;
   }
@@ -180,29 +179,29 @@ bool Application::ReadParameterFile() {
       items.push_back(line);
   }
   WalkParameters(items);
-  SourcePath = current_.empty() ? Params.back() : current_;
+  settings_.source = current_.empty() ? Params.back() : current_;
   fileUsed_ = true;
   return true;
 }
 
 void Application::ApplyParameter() {
   if (current_ == "-t") {
-    TargetPath = next_;
+    settings_.target = next_;
     skip_ = true;
   } else if (current_ == "-p") {
-    PlaylistText = next_;
+    settings_.playlists = next_;
     skip_ = true;
   } else if (current_ == "-m") {
-    ClipText = next_;
+    settings_.clips = next_;
     skip_ = true;
   } else if (current_ == "-f") {
-    OptionFull = true;
+    settings_.fullStructure = true;
   } else if (current_ == "-F") {
-    OptionFullFiles = true;
+    settings_.allClips = true;
   } else if (current_ == "-r") {
-    OptionPrepare = true;
+    settings_.prepareRestore = true;
   } else if (current_ == "-R") {
-    OptionRestore = true;
+    settings_.restore = true;
   }
 }
 
@@ -219,34 +218,35 @@ void Application::WalkParameters(const std::vector<std::string>& items) {
   }
 }
 
-bool Application::ParseParameters() {
-  if (!ReadParameterFile()) return false;
-  if (fileUsed_) return true;
-  WalkParameters(std::vector<std::string>(Params.begin() + 1, Params.end()));
-  SourcePath = current_;
-  return true;
+std::optional<Settings> Application::ParseParameters() {
+  if (!ReadParameterFile()) return std::nullopt;
+  if (!fileUsed_) {
+    WalkParameters(std::vector<std::string>(Params.begin() + 1, Params.end()));
+    settings_.source = current_;
+  }
+  return settings_;
 }
 
 void Application::StartWorker() {
   WorkerJob job;
-  job.sourceDir = SourcePath;
+  job.sourceDir = settings_.source;
   std::string suffix;
-  if (OptionRestore) {
+  if (settings_.restore) {
     job.restore = true;
     suffix = " - Restore disc";
   } else {
-    job.prepareRestore = OptionPrepare;
-    job.targetDir = TargetPath;
-    if (OptionFullFiles) {
+    job.prepareRestore = settings_.prepareRestore;
+    job.targetDir = settings_.target;
+    if (settings_.allClips) {
       job.allClips = true;
       suffix = " - Full structure + all files";
     } else {
-      if (OptionFull) {
+      if (settings_.fullStructure) {
         job.fullStructure = true;
         suffix = " - Full structure";
       }
-      job.clips = NumberList(ClipText);
-      job.playlists = NumberList(PlaylistText);
+      job.clips = NumberList(settings_.clips);
+      job.playlists = NumberList(settings_.playlists);
     }
   }
   worker_ = std::make_unique<Worker>(std::move(job));
@@ -266,6 +266,7 @@ void Application::JoinWorker() {
     if (left.count() <= 0) return;
     WaitForWakeOrKey(wake_, false, left);
   }
+  status_.store(ExitCode());  // the worker's code outlives it
   worker_.reset();
 }
 
@@ -279,7 +280,7 @@ void Application::PrintTick() {
 void Application::PrintMachineProgress() { WriteLine(output::FormatMachineProgress(worker_->Progress())); }
 
 void Application::PrintProgress(bool due) {
-  if (ExitStatus.load() > 0) return;
+  if (ExitCode() > 0) return;
   float total = 100.0f;
   float file = 100.0f;
   if (!worker_->Finished()) {
@@ -287,9 +288,15 @@ void Application::PrintProgress(bool due) {
     file = total == 100.0f ? 100.0f : worker_->FilePercent();
   }
   if (!due && total != 100.0f) return;
-  WriteLine(std::string(output::TotalProgressLabel) + FormatPercent(total, DecimalSeparator) + "%" +
-            std::string(output::FileProgressLabel) + FormatPercent(file, DecimalSeparator) + "%");
+  WriteLine(std::string(output::TotalProgressLabel) + FormatPercent(total, decimalSeparator_) + "%" +
+            std::string(output::FileProgressLabel) + FormatPercent(file, decimalSeparator_) + "%");
   if (machineProgress_) PrintMachineProgress();
+}
+
+std::int32_t Application::ExitCode() const {
+  const std::int32_t worker = worker_ ? worker_->Status() : 0;
+  if (worker > 0) return worker;
+  return status_.load() != 0 ? status_.load() : worker;
 }
 
 void Application::PrintNotes() {
@@ -300,7 +307,7 @@ void Application::PrintNotes() {
 void Application::WriteError(std::string_view text) { WriteStderr(text); }
 
 void Application::PrintFinalReport() {
-  std::string text = "\n\r" + std::string(output::ExitCodeLabel) + std::to_string(ExitStatus.load());
+  std::string text = "\n\r" + std::string(output::ExitCodeLabel) + std::to_string(ExitCode());
   // The worker's text, once: taken when the run loop saw the failure, or
   // from the worker once it has ended.
   std::string error = workerErrorText_;
@@ -314,7 +321,7 @@ void Application::PrintFinalReport() {
 
 void Application::UserExit() {
   worker_->RequestStop();
-  ExitStatus.store(-1);
+  status_.store(-1);
 }
 
 bool Application::HandleKeys(std::string& typedLine) {
@@ -346,9 +353,9 @@ bool Application::Wait(Clock::time_point until, std::string& typedLine) {
 void Application::RunWorker() {
   StartWorker();
   ConsoleInputBegin();
-  if (OptionRestore) {
+  if (settings_.restore) {
     // The progress lines need restore.disc's total.
-    while (!worker_->RestoreListLoaded() && !worker_->Finished() && ExitStatus.load() == 0)
+    while (!worker_->RestoreListLoaded() && !worker_->Finished() && ExitCode() == 0)
       WaitForWakeOrKey(wake_, false, WaitForever);
   }
 
@@ -359,9 +366,9 @@ void Application::RunWorker() {
   std::string typedLine;
   bool userStop = false;
   Clock::time_point nextTick = Clock::now();
-  auto running = [this] { return !worker_->Finished() && !(OptionRestore && worker_->IsComplete()); };
-  for (bool firstPass = !OptionRestore; firstPass || running(); firstPass = false) {
-    if (ExitStatus.load(std::memory_order_acquire) > 0) {
+  auto running = [this] { return !worker_->Finished() && !(settings_.restore && worker_->IsComplete()); };
+  for (bool firstPass = !settings_.restore; firstPass || running(); firstPass = false) {
+    if (ExitCode() > 0) {
       workerErrorText_ = worker_->ErrorText();
       break;
     }
@@ -370,9 +377,9 @@ void Application::RunWorker() {
     if (due) {
       // The next one a period on; after a stall, a period from now rather than a burst.
       nextTick = std::max(nextTick + TickPeriod, now);
-      if (!OptionRestore) PrintTick();
+      if (!settings_.restore) PrintTick();
     }
-    if (OptionRestore) PrintProgress(due);
+    if (settings_.restore) PrintProgress(due);
     if (running() && Wait(nextTick, typedLine)) {
       userStop = true;
       break;
@@ -383,18 +390,18 @@ void Application::RunWorker() {
   // last file, or still be working when restore.disc's total was too small:
   // the report waits for the run's real end, so it never calls an unfinished
   // restore done.
-  while (!userStop && !worker_->Finished() && ExitStatus.load() <= 0) {
+  while (!userStop && !worker_->Finished() && ExitCode() <= 0) {
     if (Wait(Clock::time_point::max(), typedLine)) break;
   }
   // A failure after the last counted byte (in the final flush) comes
   // while the report waits, maybe before the worker has published its
   // text; the text is complete once the status is 99.
-  if (workerErrorText_.empty() && ExitStatus.load(std::memory_order_acquire) > 0 && !worker_->Finished())
+  if (workerErrorText_.empty() && ExitCode() > 0 && !worker_->Finished())
     workerErrorText_ = worker_->ErrorText();
 
-  if (OptionRestore) {
+  if (settings_.restore) {
     PrintProgress(Clock::now() >= nextTick);
-  } else if (machineProgress_ && worker_->Finished() && ExitStatus.load() == 0) {
+  } else if (machineProgress_ && worker_->Finished() && ExitCode() == 0) {
     PrintMachineProgress();  // the copy's end: the bar reaches it
   }
   ConsoleInputEnd();

@@ -1,9 +1,11 @@
 // The application object: parameters, the run loop and the console report.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +40,19 @@ std::string FormatPercent(float value, const std::string& decimalSeparator);
 // The help text, without the line end that ShowHelp adds.
 extern const char* const HelpText;
 
+// What the parameters ask for, one field per option.
+struct Settings {
+  std::string source;           // the last parameter, or a parameter file's source line
+  std::string target;           // -t
+  std::string playlists;        // -p, as given
+  std::string clips;            // -m, as given
+  bool fullStructure = false;   // -f
+  bool allClips = false;        // -F
+  bool prepareRestore = false;  // -r
+  bool restore = false;         // -R
+  bool operator==(const Settings&) const = default;
+};
+
 class Application {
  public:
   // `parameters` holds the program's arguments, item 0 being the program.
@@ -51,21 +66,20 @@ class Application {
   // exception report.
   void Run();
 
+  // The exit code of the run: the worker's when it failed or refused the
+  // source or the target, else -1 after a user stop, or the code of the
+  // parameters' checks (7, 8, 9), else 0.
+  std::int32_t ExitCode() const;
+
   bool ValidateOptions();
   bool HelpRequested();
   virtual void ShowHelp();
-  bool ParseParameters();
-
-  std::string SourcePath;
-  std::string TargetPath;
-  std::string ClipText;
-  std::string PlaylistText;
-  bool OptionFull = false;
-  bool OptionFullFiles = false;
-  bool OptionPrepare = false;
-  bool OptionRestore = false;
-
-  std::string DecimalSeparator;
+  // The settings of the parameters (or of a parameter file); nothing when a
+  // named parameter file is missing or empty (exit code 7 or 8, its line
+  // printed).
+  std::optional<Settings> ParseParameters();
+  // What ParseParameters found, also when it gave nothing.
+  const Settings& ParsedSettings() const { return settings_; }
 
   // Ticks of a copy and progress lines of a restore: the first at once, then
   // one per period.
@@ -103,6 +117,9 @@ class Application {
   // Handles the keys that wait; true when the user asked to stop.
   bool HandleKeys(std::string& typedLine);
 
+  std::atomic<std::int32_t> status_{0};    // the parameters' checks and the user stop
+  Settings settings_;
+  std::string decimalSeparator_;
   bool machineProgress_ = false;            // output::MachineProgressOption was given
   std::vector<std::size_t> positions_;      // each item's position on the command line
   WakeSignal wake_;                         // before worker_: outlives its thread

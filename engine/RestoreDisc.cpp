@@ -6,7 +6,6 @@
 #include "FileOps.h"
 #include "RestoreFormat.h"
 #include "Worker.h"
-#include "Status.h"
 #include "TextSplit.h"
 
 namespace sv {
@@ -58,7 +57,7 @@ void Worker::RestoreDisc() {
   const std::string streamDir = JoinPath(JoinPath(job_.sourceDir, "BDMV"), "STREAM");
   const std::string description = JoinPath(streamDir, "restore.disc");
   if (!FileExists(description)) {
-    ExitStatus.store(4);
+    status_.store(4, std::memory_order_release);
     return;
   }
 

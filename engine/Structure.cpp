@@ -3,7 +3,6 @@
 #include "DiscRules.h"
 #include "FileOps.h"
 #include "Playlist.h"
-#include "Status.h"
 #include "Worker.h"
 
 namespace sv {

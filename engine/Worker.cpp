@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Status.h"
 #include "TextSplit.h"
 
 namespace sv {
@@ -44,18 +43,18 @@ void Worker::Changed() const {
 
 void Worker::Run() {
   if (const std::int32_t code = CheckStructure(); code != 0) {
-    ExitStatus.store(code);
+    status_.store(code, std::memory_order_release);
   } else if (!StopRequested()) {
     if (job_.restore) {
       // A restore writes into the prepared folder: that is its target.
       if (LockTarget(job_.sourceDir))
         RestoreDisc();
       else
-        ExitStatus.store(3);
+        status_.store(3, std::memory_order_release);
     } else if (const auto target = PrepareTarget()) {
       CopyRun(*target);
     } else {
-      ExitStatus.store(3);
+      status_.store(3, std::memory_order_release);
     }
   }
   MakeDurable();
@@ -64,7 +63,7 @@ void Worker::Run() {
 void Worker::MakeDurable() {
   // A stopped or failed run leaves its files as far as they got, and a
   // structure check that failed wrote nothing.
-  if (ExitStatus.load() != 0 || StopRequested()) return;
+  if (Status() != 0 || StopRequested()) return;
   try {
     changes_.FlushAll(stop_.get_token());
   } catch (const WorkerError& failure) {
@@ -89,7 +88,7 @@ std::vector<std::string> Worker::Notes() const {
 
 void Worker::Fail(const std::string& message) {
   errorText_ = message;
-  ExitStatus.store(99, std::memory_order_release);
+  status_.store(99, std::memory_order_release);
   Changed();
 }
 

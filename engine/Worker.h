@@ -60,6 +60,10 @@ class Worker {
   void RequestStop() { stop_.request_stop(); }
   bool StopRequested() const { return stop_.stop_requested(); }
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  // The run's exit code so far: 0 while it goes well; 1 to 4 when the
+  // source or the target cannot be used; 99 once it failed (its error text
+  // is complete by then).
+  std::int32_t Status() const { return status_.load(std::memory_order_acquire); }
 
   // A restore: restore.disc is read and its total known.
   bool RestoreListLoaded() const { return restoreListLoaded_.load(std::memory_order_acquire); }
@@ -70,7 +74,7 @@ class Worker {
   // Stream-file bytes copied and to copy in all, as the front-ends' progress
   // lines give them (a restore's total is restore.disc's).
   output::ByteProgress Progress() const;
-  // The failure's text; complete once ExitStatus is 99.
+  // The failure's text; complete once Status() is 99.
   const std::string& ErrorText() const { return errorText_; }
   const WorkerJob& Job() const { return job_; }
   // Facts for standard error, one line each, in the order they came: why a
@@ -126,7 +130,7 @@ class Worker {
   // Makes everything in changes_ durable, unless the run failed or was
   // stopped; a flush that fails fails the run.
   void MakeDurable();
-  void Fail(const std::string& message);  // stores the text, then ExitStatus 99
+  void Fail(const std::string& message);  // stores the text, then the status 99
   void Fail(const WorkerError& failure);   // the same, with its fact as a note
   void Note(const std::string& line);
   // Locks `folder` for the run; false, with a note, when another run holds it.
@@ -147,7 +151,8 @@ class Worker {
   CopyCounters counters_;
   ChunkCopier copier_;
   DiskChanges changes_;
-  std::string errorText_;  // complete before ExitStatus becomes 99
+  std::atomic<std::int32_t> status_{0};
+  std::string errorText_;  // complete before status_ becomes 99
   FolderLock targetLock_;  // held for the whole run
   std::vector<std::string> keptDiffering_;
   mutable std::mutex notesMutex_;

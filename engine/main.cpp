@@ -1,7 +1,6 @@
 // Sarvo: makes small, shareable copies of Blu-ray folder structures and
 // restores prepared copies to their full sizes.
 #include "Application.h"
-#include "Status.h"
 #include "system.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +9,5 @@ int main(int argc, char** argv) {
   // Ends at once, with the application still in place: its worker has been
   // joined, unless the user stopped it inside a long piece or flush, which
   // the process does not wait for.
-  sv::EndProcess(sv::ExitStatus.load());
+  sv::EndProcess(application.ExitCode());
 }

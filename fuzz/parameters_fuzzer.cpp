@@ -18,7 +18,6 @@
 #include "RecordingApp.h"
 #include "Application.h"
 #include "EngineOutput.h"
-#include "Status.h"
 
 namespace {
 
@@ -85,10 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& param : params)
     if (param != sv::output::MachineProgressOption) seen.push_back(param);
 
-  sv::ResetProcessStatus();
   sv::test::RecordingApp app(params, folder + "/Sarvo");
   const bool valid = app.ValidateOptions();
-  const std::int32_t afterValidation = sv::ExitStatus.load();
+  const std::int32_t afterValidation = app.ExitCode();
   if (seen.size() == 1) {
     if (valid || app.helpShown != 1 || afterValidation != 0 || !app.output.empty()) std::abort();
     return 0;
@@ -101,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (afterValidation != 0 || !app.output.empty()) std::abort();
   if (app.HelpRequested() != Contains(seen, "-h")) std::abort();
 
-  const bool parsed = app.ParseParameters();
-  const std::int32_t status = sv::ExitStatus.load();
+  const bool parsed = app.ParseParameters().has_value();
+  const std::int32_t status = app.ExitCode();
   if (!parsed) {
     const bool missing = status == 7 && app.output == "The params file could not be found.\r\n";
     const bool empty = status == 8 && app.output == "The params file is empty.\r\n";
@@ -119,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (line.find(value) != std::string::npos) return true;
     return false;
   };
-  if (!known(app.SourcePath) || !known(app.TargetPath) || !known(app.PlaylistText) || !known(app.ClipText))
+  const sv::Settings& settings = app.ParsedSettings();
+  if (!known(settings.source) || !known(settings.target) || !known(settings.playlists) || !known(settings.clips))
     std::abort();
   return 0;
 }

@@ -27,7 +27,6 @@
 
 #include "FileOps.h"
 #include "Worker.h"
-#include "Status.h"
 #include "TempDir.h"
 #include "fastcopy.h"
 
@@ -182,7 +181,6 @@ class XfsImage {
 class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> {
  protected:
   void SetUp() override {
-    ResetProcessStatus();
     if (place() == Place::Xfs) {
       XfsImage& image = XfsImage::Get();
       if (!image.Ready()) GTEST_SKIP() << image.Reason();
@@ -308,7 +306,7 @@ TEST_P(FastCopyTest, RestoreGivesThePlainBytesAndCountsToTheTotal) {
   const std::uint64_t total = Prepare(clips);
   auto worker = NewRestoreWorker();
   worker->RestoreDisc();
-  ASSERT_EQ(ExitStatus.load(), 0) << worker->ErrorText();
+  ASSERT_EQ(worker->Status(), 0) << worker->ErrorText();
   for (const Clip& clip : clips) EXPECT_TRUE(SameBytes(Restored(clip.base), clip.Restored())) << clip.base;
   EXPECT_EQ(worker->Progress(), (output::ByteProgress{total, total}));
   EXPECT_TRUE(worker->IsComplete());
@@ -334,7 +332,7 @@ std::string StoppedRestore(std::unique_ptr<Worker> worker, const fs::path& file)
   worker->RestoreDisc();
   returned = true;
   stopper.join();
-  EXPECT_EQ(ExitStatus.load(), 0) << worker->ErrorText();
+  EXPECT_EQ(worker->Status(), 0) << worker->ErrorText();
   const std::string written = ReadFile(file);
   EXPECT_EQ(worker->Progress().done, written.size());  // the counters hold what was written
   return written;
@@ -355,7 +353,7 @@ TEST_P(FastCopyTest, StopMidRestoreLeavesAFileThatASecondRestoreCompletes) {
 
   auto again = NewRestoreWorker();
   again->RestoreDisc();
-  ASSERT_EQ(ExitStatus.load(), 0) << again->ErrorText();
+  ASSERT_EQ(again->Status(), 0) << again->ErrorText();
   EXPECT_TRUE(SameBytes(ReadFile(file), clip.Restored()));
   EXPECT_EQ(again->Progress().done, total);
 }

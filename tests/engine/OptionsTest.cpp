@@ -2,7 +2,6 @@
 
 #include "RecordingApp.h"
 #include "Application.h"
-#include "Status.h"
 #include "TempDir.h"
 
 namespace sv {
@@ -10,13 +9,11 @@ namespace {
 
 using test::TempDir;
 
-// The parameters after the program's name, with the process status reset.
+// The parameters after the program's name.
 class TestApp : public test::RecordingApp {
  public:
   explicit TestApp(std::vector<std::string> args, std::string executable = "/nowhere/Sarvo")
-      : RecordingApp(WithProgram(std::move(args)), std::move(executable)) {
-    ResetProcessStatus();
-  }
+      : RecordingApp(WithProgram(std::move(args)), std::move(executable)) {}
 
  private:
   static std::vector<std::string> WithProgram(std::vector<std::string> args) {
@@ -48,13 +45,13 @@ TEST_P(ValidateOptionsTest, CollectsEveryError) {
   EXPECT_EQ(valid, errors.empty());
   if (errors.empty()) {
     EXPECT_EQ(app.output, "");
-    EXPECT_EQ(ExitStatus.load(), 0);
+    EXPECT_EQ(app.ExitCode(), 0);
     return;
   }
   std::string message;
   for (const auto& error : errors) message += (message.empty() ? "" : "\r\n") + error;
   EXPECT_EQ(app.output, "Exception at 00000000: Exception:\n" + message + ".\r\n");
-  EXPECT_EQ(ExitStatus.load(), 9);
+  EXPECT_EQ(app.ExitCode(), 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,14 +77,14 @@ TEST(ValidateOptionsTest, NoParametersShowsHelpAndKeepsStatusZero) {
   TestApp app({});
   EXPECT_FALSE(app.ValidateOptions());
   EXPECT_EQ(app.helpShown, 1);
-  EXPECT_EQ(ExitStatus.load(), 0);
+  EXPECT_EQ(app.ExitCode(), 0);
 }
 
 TEST(ValidateOptionsTest, TheFrontEndsOptionAloneShowsHelp) {
   TestApp app({"--gui-progress"});
   EXPECT_FALSE(app.ValidateOptions());
   EXPECT_EQ(app.helpShown, 1);
-  EXPECT_EQ(ExitStatus.load(), 0);
+  EXPECT_EQ(app.ExitCode(), 0);
 }
 
 TEST(HelpRequestedTest, OnlyAWholeDashH) {
@@ -110,8 +107,8 @@ struct Settings {
 };
 
 Settings Of(const Application& app) {
-  return {app.SourcePath,    app.TargetPath,      app.PlaylistText,  app.ClipText,
-          app.OptionFull,    app.OptionFullFiles, app.OptionPrepare, app.OptionRestore};
+  const sv::Settings& s = app.ParsedSettings();
+  return {s.source, s.target, s.playlists, s.clips, s.fullStructure, s.allClips, s.prepareRestore, s.restore};
 }
 
 struct WalkCase {
@@ -153,19 +150,19 @@ TEST_F(ParameterFileTest, NamedFileMissingOrEmpty) {
   {
     TestApp app({"@" + (dir / "missing.txt")});
     EXPECT_FALSE(app.ParseParameters());
-    EXPECT_EQ(ExitStatus.load(), 7);
+    EXPECT_EQ(app.ExitCode(), 7);
     EXPECT_EQ(app.output, "The params file could not be found.\r\n");
   }
   {
     TestApp app({"@"});
     EXPECT_FALSE(app.ParseParameters());
-    EXPECT_EQ(ExitStatus.load(), 7);
+    EXPECT_EQ(app.ExitCode(), 7);
   }
   test::WriteFile(dir / "empty.txt", "");
   {
     TestApp app({"@" + (dir / "empty.txt")});
     EXPECT_FALSE(app.ParseParameters());
-    EXPECT_EQ(ExitStatus.load(), 8);
+    EXPECT_EQ(app.ExitCode(), 8);
     EXPECT_EQ(app.output, "The params file is empty.\r\n");
   }
 }
@@ -215,7 +212,7 @@ TEST_F(ParameterFileTest, AutomaticFileBesideTheExecutable) {
     TestApp app({"-t", "X", "D:\\Disc"}, executable);  // an empty one is ignored
     ASSERT_TRUE(app.ParseParameters());
     EXPECT_EQ(Of(app), (Settings{.source = "D:\\Disc", .target = "X"}));
-    EXPECT_EQ(ExitStatus.load(), 0);
+    EXPECT_EQ(app.ExitCode(), 0);
   }
   test::WriteFile(dir / "params.txt", "-f\n-t\nFromFile\n");
   {
@@ -226,7 +223,7 @@ TEST_F(ParameterFileTest, AutomaticFileBesideTheExecutable) {
   {
     TestApp app({"", "D:\\Disc"}, executable);  // an empty first parameter names no file
     ASSERT_TRUE(app.ParseParameters());
-    EXPECT_EQ(app.TargetPath, "FromFile");
+    EXPECT_EQ(app.ParsedSettings().target, "FromFile");
   }
 }
 

@@ -9,7 +9,6 @@
 
 #include "FileOps.h"
 #include "Worker.h"
-#include "Status.h"
 #include "TempDir.h"
 #include "system.h"
 
@@ -52,7 +51,6 @@ std::unique_ptr<Worker> RestoreWorker(const TempDir& dir, const std::string& con
 }
 
 TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
-  ResetProcessStatus();
   TempDir dir;
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001.m2ts", std::string(6, 'h'));
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_2.m2ts", std::string(0, 'm'));
@@ -62,6 +60,7 @@ TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
     worker->RestoreDisc();
     EXPECT_FALSE(worker->IsComplete());
     EXPECT_EQ(worker->Progress(), (output::ByteProgress{0, 0}));
+    EXPECT_EQ(worker->Status(), 0);
   }
   {
     auto worker = RestoreWorker(dir, "8\r\n00001 1 8\r\n");  // 9 bytes against 8: done is capped
@@ -70,8 +69,8 @@ TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
     EXPECT_FLOAT_EQ(worker->TotalPercent(), 112.5f);
     EXPECT_FLOAT_EQ(worker->FilePercent(), 112.5f);
     EXPECT_EQ(worker->Progress(), (output::ByteProgress{8, 8}));
+    EXPECT_EQ(worker->Status(), 0);
   }
-  EXPECT_EQ(ExitStatus.load(), 0);
 }
 
 TEST(WorkerTest, NumberLists) {
@@ -82,21 +81,24 @@ TEST(WorkerTest, NumberLists) {
 }
 
 TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
-  ResetProcessStatus();
   TempDir dir;
   WorkerJob job;
   job.sourceDir = dir / "missing";
   job.targetDir = dir / "target";
   std::atomic<int> signals{0};
   std::string errorText = "unset";
+  std::int32_t status = -2;
   {
     Worker worker(std::move(job));
     worker.Start([&] {
       ++signals;
-      if (worker.Finished()) errorText = worker.ErrorText();
+      if (worker.Finished()) {
+        errorText = worker.ErrorText();
+        status = worker.Status();
+      }
     });
   }  // joined here
-  EXPECT_EQ(ExitStatus.load(), 1);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(errorText, "");
   EXPECT_FALSE(std::filesystem::exists(dir / "target"));
   EXPECT_EQ(signals.load(), 1);  // the end
@@ -105,7 +107,6 @@ TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
 // A worker that its owner lets go of while it copies stops and is joined:
 // nothing runs on after the owner.
 TEST(WorkerTest, OwnerStopsAndJoinsARunningWorker) {
-  ResetProcessStatus();
   TempDir dir;
   for (const char* folder : {"Disc/BDMV/CLIPINF", "Disc/BDMV/PLAYLIST"}) std::filesystem::create_directories(dir / folder);
   test::WriteFile(dir / "Disc/BDMV/STREAM/00001.m2ts", std::string(ChunkSize, 'c'));
@@ -179,7 +180,6 @@ TEST_F(ChunkTest, SourceEndingEarlyIsAReadErrorNotASpin) {
 }
 
 TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
-  ResetProcessStatus();
   TempDir dir;
   CopyFolders folders;
   folders.sourceStream = dir / "in";
