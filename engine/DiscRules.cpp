@@ -115,7 +115,8 @@ StructureCheck CheckDiscStructure(SourceTree& tree, const std::string& source, b
 std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage) {
   // Beside an image: it is a file, and may lie where nothing may be written
   // inside it anyway.
-  const std::string name = "Sarvo - " + DefaultTargetName(source);
+  // The name the folder gets on the disk, so that every path below it names it.
+  const std::string name = StoredName("Sarvo - " + DefaultTargetName(source));
   return sourceIsImage ? FolderPartOf(source) + name : JoinPath(source, name);
 }
 

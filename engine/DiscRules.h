@@ -37,7 +37,8 @@ StructureCheck CheckDiscStructure(SourceTree& tree, const std::string& source, b
 
 // The folder a copy goes to without -t: "Sarvo - <name>" inside a source
 // folder, or beside a disc image, <name> being the source's last name cut at
-// its last ".".
+// its last "." (on Windows without trailing spaces and dots, which its file
+// systems do not keep: "Sarvo -" for an empty <name>).
 std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage);
 
 // What a copy run takes: -F, -p and -m as given.

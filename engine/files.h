@@ -174,6 +174,10 @@ class FolderLock {
 // not entered. False at the first entry that cannot be removed.
 bool EmptyDirectory(const std::string& folder);
 
+// A new file or folder name as the system stores it: Windows drops trailing
+// spaces and dots ("Sarvo - " becomes "Sarvo -"); elsewhere it is kept.
+std::string StoredName(const std::string& name);
+
 // The largest file the file system that holds `folder` takes (4 GiB - 1 on
 // FAT); the largest 64-bit size when it cannot be told.
 std::uint64_t MaxFileSizeIn(const std::string& folder);

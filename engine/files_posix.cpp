@@ -430,6 +430,8 @@ FolderLock::Result FolderLock::Take(const std::string& folder) {
   return Result::Taken;
 }
 
+std::string StoredName(const std::string& name) { return name; }
+
 std::uint64_t MaxFileSizeIn(const std::string& folder) {
   errno = 0;
   const long bits = ::pathconf(folder.c_str(), _PC_FILESIZEBITS);

@@ -495,6 +495,11 @@ FolderLock::Result FolderLock::Take(const std::string& folder) {
   return Result::Taken;
 }
 
+std::string StoredName(const std::string& name) {
+  const auto end = name.find_last_not_of(" .");
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
 std::uint64_t MaxFileSizeIn(const std::string& folder) {
   std::wstring wide;
   if (!WinPath(folder, wide)) return UINT64_MAX;

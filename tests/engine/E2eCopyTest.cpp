@@ -136,7 +136,10 @@ TEST_F(ShareCopyTest, DefaultTargetIsInsideTheSourceAndEmptiedOnTheNextRun) {
 
 TEST_F(ShareCopyTest, SourceEndingInASeparatorGivesAnEmptyName) {
   ASSERT_EQ(RunEngine({"-m", "00003", source.string() + "/"}).exitCode, 0);
-  EXPECT_TRUE(fs::exists(source / "Sarvo - " / "BDMV/STREAM/00003.m2ts"));
+  // Windows keeps no trailing space in a name.
+  const fs::path named = source / (EnginePath().ends_with(".exe") ? "Sarvo -" : "Sarvo - ");
+  EXPECT_TRUE(fs::exists(named / "BDMV/STREAM/00003.m2ts"));
+  EXPECT_TRUE(fs::exists(named / "BDMV/index.bdmv"));
 }
 
 TEST_F(ShareCopyTest, SecondRunIntoTheSameTargetReplacesOnlyTheTwoBdmvFiles) {
