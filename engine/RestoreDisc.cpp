@@ -61,27 +61,21 @@ void Worker::RestoreDisc() {
     return;
   }
 
-  try {
-    std::string contents;
-    if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
-    const RestoreList list = ReadRestoreList(contents, description);
-    if (!list.refusal.empty()) throw WorkerError(list.refusal);
-    if (!list.hasLines) throw WorkerError(list.problem);
-    CheckRestoreSizes(streamDir, description, list.clips);
-    counters_.total.store(static_cast<std::uint64_t>(list.total));
-    restoreListLoaded_.store(true, std::memory_order_release);
-    Changed();
+  std::string contents;
+  if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
+  const RestoreList list = ReadRestoreList(contents, description);
+  if (!list.refusal.empty()) throw WorkerError(list.refusal);
+  if (!list.hasLines) throw WorkerError(list.problem);
+  CheckRestoreSizes(streamDir, description, list.clips);
+  counters_.total.store(static_cast<std::uint64_t>(list.total));
+  restoreListLoaded_.store(true, std::memory_order_release);
+  Changed();
 
-    // The clips before a bad line are rebuilt; the run fails when it gets there.
-    for (const RestoreEntry& entry : list.clips) {
-      if (!RestoreClip(streamDir, entry)) return;
-    }
-    if (!list.problem.empty()) throw WorkerError(list.problem);
-  } catch (const WorkerError& failure) {
-    Fail(failure);
-  } catch (const std::exception& failure) {
-    Fail(std::string(failure.what()));
+  // The clips before a bad line are rebuilt; the run fails when it gets there.
+  for (const RestoreEntry& entry : list.clips) {
+    if (!RestoreClip(streamDir, entry)) return;
   }
+  if (!list.problem.empty()) throw WorkerError(list.problem);
 }
 
 namespace {

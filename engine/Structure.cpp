@@ -123,25 +123,19 @@ void Worker::CopyStructure(const CopyFolders& folders, const std::string& target
 }
 
 void Worker::CopyRun(const std::string& targetDir) {
-  try {
-    CopyFolders folders;
-    folders.sourceBdmv = Sub(job_.sourceDir, "BDMV");
-    folders.targetBdmv = Sub(targetDir, "BDMV");
-    folders.sourceStream = Sub(folders.sourceBdmv, "STREAM");
-    folders.targetStream = Sub(folders.targetBdmv, "STREAM");
-    CopyStructure(folders, targetDir);
-    changes_.MakeFolder(folders.targetStream);
+  CopyFolders folders;
+  folders.sourceBdmv = Sub(job_.sourceDir, "BDMV");
+  folders.targetBdmv = Sub(targetDir, "BDMV");
+  folders.sourceStream = Sub(folders.sourceBdmv, "STREAM");
+  folders.targetStream = Sub(folders.targetBdmv, "STREAM");
+  CopyStructure(folders, targetDir);
+  changes_.MakeFolder(folders.targetStream);
 
-    const std::vector<std::string> clips = SelectClips();
-    if (job_.prepareRestore)
-      PrepareRestore(folders, clips);
-    else
-      CopyClipHeads(folders, clips);
-  } catch (const WorkerError& failure) {
-    Fail(failure);
-  } catch (const std::exception& failure) {
-    Fail(std::string(failure.what()));
-  }
+  const std::vector<std::string> clips = SelectClips();
+  if (job_.prepareRestore)
+    PrepareRestore(folders, clips);
+  else
+    CopyClipHeads(folders, clips);
 }
 
 std::vector<std::string> Worker::SelectClips() const {

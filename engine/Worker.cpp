@@ -42,33 +42,37 @@ void Worker::Changed() const {
 }
 
 void Worker::Run() {
-  if (const std::int32_t code = CheckStructure(); code != 0) {
-    status_.store(code, std::memory_order_release);
-  } else if (!StopRequested()) {
-    if (job_.restore) {
-      // A restore writes into the prepared folder: that is its target.
-      if (LockTarget(job_.sourceDir))
-        RestoreDisc();
-      else
+  // Failures inside the run are raised with their message and become the
+  // status here, in one place.
+  try {
+    if (const std::int32_t code = CheckStructure(); code != 0) {
+      status_.store(code, std::memory_order_release);
+    } else if (!StopRequested()) {
+      if (job_.restore) {
+        // A restore writes into the prepared folder: that is its target.
+        if (LockTarget(job_.sourceDir))
+          RestoreDisc();
+        else
+          status_.store(3, std::memory_order_release);
+      } else if (const auto target = PrepareTarget()) {
+        CopyRun(*target);
+      } else {
         status_.store(3, std::memory_order_release);
-    } else if (const auto target = PrepareTarget()) {
-      CopyRun(*target);
-    } else {
-      status_.store(3, std::memory_order_release);
+      }
     }
+    MakeDurable();
+  } catch (const WorkerError& failure) {
+    Fail(failure);
+  } catch (const std::exception& failure) {
+    Fail(std::string(failure.what()));
   }
-  MakeDurable();
 }
 
 void Worker::MakeDurable() {
   // A stopped or failed run leaves its files as far as they got, and a
   // structure check that failed wrote nothing.
   if (Status() != 0 || StopRequested()) return;
-  try {
-    changes_.FlushAll(stop_.get_token());
-  } catch (const WorkerError& failure) {
-    Fail(failure);
-  }
+  changes_.FlushAll(stop_.get_token());
 }
 
 void Worker::Fail(const WorkerError& failure) {

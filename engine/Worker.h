@@ -98,6 +98,8 @@ class Worker {
   // source (or holds the source's folders), is a link (the default one), or
   // another run holds it.
   std::optional<std::string> PrepareTarget();
+  // The steps of a run; each raises WorkerError when it fails, which Run
+  // turns into the status 99 and the error text.
   void CopyRun(const std::string& targetDir);
   // The clips a copy run takes (ChooseClips); raises the failure when a
   // chosen playlist cannot be read.
@@ -128,7 +130,7 @@ class Worker {
   // `targetPath`); false when stopped.
   bool ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path, std::uint64_t count);
   // Makes everything in changes_ durable, unless the run failed or was
-  // stopped; a flush that fails fails the run.
+  // stopped; raises the failure of a flush.
   void MakeDurable();
   void Fail(const std::string& message);  // stores the text, then the status 99
   void Fail(const WorkerError& failure);   // the same, with its fact as a note
