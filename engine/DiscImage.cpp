@@ -7,6 +7,7 @@
 #include <udfread/udfread.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace sv {
 
@@ -20,6 +21,16 @@ bool IsPlainName(const char* name) {
   if (text.empty() || text == "." || text == "..") return false;
   return text.find_first_of("/\\:") == std::string::npos;
 }
+
+// libudfread's handles, closed by their owners.
+struct FolderCloser {
+  void operator()(UDFDIR* dir) const { udfread_closedir(dir); }
+};
+struct FileCloser {
+  void operator()(UDFFILE* file) const { udfread_file_close(file); }
+};
+using FolderHandle = std::unique_ptr<UDFDIR, FolderCloser>;
+using FileHandle = std::unique_ptr<UDFFILE, FileCloser>;
 
 // libudfread's paths: a leading separator, no trailing one.
 std::string UdfPath(const std::string& inner) { return "/" + inner; }
@@ -111,55 +122,47 @@ std::string DiscImage::DisplayPath(const std::string& inner) const {
 bool DiscImage::ListFolder(const std::string& folder, std::vector<DirEntry>& entries) const {
   entries.clear();
   if (!udf_) return false;
-  UDFDIR* dir = udfread_opendir(udf_, UdfPath(folder).c_str());
+  const FolderHandle dir(udfread_opendir(udf_, UdfPath(folder).c_str()));
   if (!dir) return false;
   udfread_dirent entry{};
-  while (entries.size() < ImageMaxFolderEntries && udfread_readdir(dir, &entry)) {
+  while (entries.size() < ImageMaxFolderEntries && udfread_readdir(dir.get(), &entry)) {
     if (!IsPlainName(entry.d_name)) continue;
     DirEntry item;
     item.name = entry.d_name;
     item.isDirectory = entry.d_type == UDF_DT_DIR;
     if (!item.isDirectory) {
-      UDFFILE* file = udfread_file_openat(dir, entry.d_name);
-      if (file) {
-        item.size = static_cast<std::uint64_t>(std::max<std::int64_t>(udfread_file_size(file), 0));
-        udfread_file_close(file);
-      }
+      if (const FileHandle file{udfread_file_openat(dir.get(), entry.d_name)})
+        item.size = static_cast<std::uint64_t>(std::max<std::int64_t>(udfread_file_size(file.get()), 0));
     }
     entries.push_back(std::move(item));
   }
-  udfread_closedir(dir);
   return true;
 }
 
 bool DiscImage::FolderExists(const std::string& folder) const {
   if (!udf_) return false;
-  UDFDIR* dir = udfread_opendir(udf_, UdfPath(folder).c_str());
-  if (!dir) return false;
-  udfread_closedir(dir);
-  return true;
+  return FolderHandle(udfread_opendir(udf_, UdfPath(folder).c_str())) != nullptr;
 }
 
 std::string DiscImage::FolderFingerprint(const std::string& folder) const {
   if (!udf_) return {};
-  UDFDIR* dir = udfread_opendir(udf_, UdfPath(folder).c_str());
+  const FolderHandle dir(udfread_opendir(udf_, UdfPath(folder).c_str()));
   if (!dir) return {};
   std::string fingerprint;
   bool hasFile = false;
   udfread_dirent entry{};
-  for (std::size_t count = 0; count < ImageMaxFolderEntries && udfread_readdir(dir, &entry); ++count) {
+  for (std::size_t count = 0; count < ImageMaxFolderEntries && udfread_readdir(dir.get(), &entry); ++count) {
     fingerprint += entry.d_name ? entry.d_name : "";
     fingerprint += entry.d_type == UDF_DT_DIR ? "/d" : "/f";
     if (entry.d_type != UDF_DT_DIR) {
-      if (UDFFILE* file = udfread_file_openat(dir, entry.d_name)) {
+      if (const FileHandle file{udfread_file_openat(dir.get(), entry.d_name)}) {
         hasFile = true;
-        fingerprint += std::to_string(udfread_file_size(file)) + "@" + std::to_string(udfread_file_lba(file, 0));
-        udfread_file_close(file);
+        fingerprint +=
+            std::to_string(udfread_file_size(file.get())) + "@" + std::to_string(udfread_file_lba(file.get(), 0));
       }
     }
     fingerprint += '\0';
   }
-  udfread_closedir(dir);
   return hasFile ? fingerprint : std::string();
 }
 
@@ -210,19 +213,15 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
 bool ImageFile::Open(const DiscImage& image, const std::string& path) {
   Close();
   if (!image.udf_ || path.empty()) return false;
-  UDFFILE* file = udfread_file_open(image.udf_, UdfPath(path).c_str());
+  FileHandle file(udfread_file_open(image.udf_, UdfPath(path).c_str()));
   if (!file) return false;
   // A folder opens as a file too; a size that no image can hold (libudfread
   // reads at most 2^32 blocks of a file) is a damaged entry.
-  const std::int64_t size = udfread_file_size(file);
+  const std::int64_t size = udfread_file_size(file.get());
   constexpr std::int64_t MaxSize = static_cast<std::int64_t>(UINT32_MAX) * UdfBlock;
-  UDFDIR* asFolder = udfread_opendir(image.udf_, UdfPath(path).c_str());
-  if (asFolder) udfread_closedir(asFolder);
-  if (asFolder || size < 0 || size > MaxSize) {
-    udfread_file_close(file);
-    return false;
-  }
-  file_ = file;
+  const bool isFolder = FolderHandle(udfread_opendir(image.udf_, UdfPath(path).c_str())) != nullptr;
+  if (isFolder || size < 0 || size > MaxSize) return false;
+  file_ = file.release();
   size_ = size;
   imageBlocks_ = image.input_->blocks;
   name_ = image.DisplayPath(path);

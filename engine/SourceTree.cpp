@@ -114,6 +114,23 @@ FileCopy Failure(std::string error, std::string reason = {}) {
 
 enum class Moved { All, ReadFailed, WriteFailed };
 
+// A file written under its temporary name: removed when the copy does not
+// get to its placement.
+class PartialFile {
+ public:
+  explicit PartialFile(std::string path) : path_(std::move(path)) {}
+  ~PartialFile() {
+    if (!kept_) DeleteFileAt(path_);
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
 // Copies all of `in` into the new, empty `out`: a plain file the fastest way
 // the two files allow (sharing their storage, then copying inside the
 // kernel), then by reading and writing.
@@ -263,14 +280,13 @@ FileCopy CopySourceFile(const SourceTree& tree, const std::string& source, const
   File out;
   if (!out.Create(written)) return Failure(UnableToCreate(target), out.LastError());
   changes.AddEntry(written);
+  PartialFile partial(written);
   const Moved moved = CopyContents(in, out);
   const std::string writeError = out.LastError();
-  out.Close();
-  if (moved != Moved::All) {
-    DeleteFileAt(written);
-    if (moved == Moved::ReadFailed) return Failure(UnableToRead(source), in.LastError());
-    return Failure(UnableToWrite(target), writeError);
-  }
+  out.Close();  // before the partial file may go
+  if (moved == Moved::ReadFailed) return Failure(UnableToRead(source), in.LastError());
+  if (moved == Moved::WriteFailed) return Failure(UnableToWrite(target), writeError);
+  partial.Keep();
   changes.AddPlacement(written, target, replaceExisting, true);
   return {};
 }
