@@ -65,8 +65,9 @@ std::optional<std::string> Worker::PrepareTarget() {
       }
     }
   }
-  if (existed && !LockTarget(target)) return std::nullopt;
-  if (!existed && DirectoryExists(target) && !LockTarget(target)) return std::nullopt;
+  // Held before it is emptied; a default target that could not be made
+  // has nothing to hold.
+  if (DirectoryExists(target) && !LockTarget(target)) return std::nullopt;
   if (isDefault && existed) EmptyFolder(target, changes_);
   return target;
 }
