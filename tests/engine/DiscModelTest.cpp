@@ -13,6 +13,7 @@
 #include "ImageFixture.h"
 #include "TempDir.h"
 #include "bdgen.h"
+#include "userlanguage.h"
 
 namespace sv {
 namespace {
@@ -173,6 +174,36 @@ TEST(DiscTitleTest, UsersLanguageThenEnglishThenTheFirst) {
   EXPECT_EQ(TitleFilesInOrder(files, "ko").front(), "bdmt_eng.xml");
   EXPECT_EQ(TitleFilesInOrder({"bdmt_zho.xml", "bdmt_jpn.xml"}, ""), (Names{"bdmt_jpn.xml", "bdmt_zho.xml"}));
   EXPECT_TRUE(TitleFilesInOrder({"bdmt_../x.xml", "BDMT_.xml"}, "").empty());
+}
+
+TEST(UserLanguageTest, FirstSetVariableItsLanguagePart) {
+  const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) saved.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+  struct Case {
+    std::vector<const char*> values;  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG; nullptr: not set
+    std::string language;
+  };
+  const std::vector<Case> cases{
+      {{nullptr, nullptr, nullptr, "de_DE.UTF-8"}, "de"},
+      {{"ja:en", "fr_FR", nullptr, "de_DE"}, "ja"},
+      {{"", "pt_BR@euro", "it_IT", nullptr}, "pt"},
+      {{nullptr, nullptr, "C", "de_DE"}, ""},
+      {{nullptr, nullptr, nullptr, "POSIX"}, ""},
+      {{nullptr, nullptr, nullptr, "fil_PH.UTF-8"}, "fil"},
+      {{nullptr, nullptr, nullptr, nullptr}, ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (c.values[i]) setenv(names[i], c.values[i], 1);
+      else unsetenv(names[i]);
+    }
+    EXPECT_EQ(UserLanguage(), c.language) << c.language;
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+    else unsetenv(names[i]);
+  }
 }
 
 TEST(JsonStringTest, EscapesAndReplacesWhatIsNoUtf8) {
