@@ -98,16 +98,16 @@ void FillFromPlaylist(DiscPlaylist& playlist, PlaylistInfo info) {
 }
 
 DiscPlaylist ReadOnePlaylist(const SourceTree& tree, const std::string& folder, const DirEntry& entry) {
+  const std::string number = entry.name.substr(0, entry.name.size() - 5);
+  std::string bytes, error;
   DiscPlaylist playlist;
-  playlist.file = entry.name;
-  playlist.number = entry.name.substr(0, entry.name.size() - 5);
-  std::string bytes;
-  if (!ReadSmallFile(tree, JoinPath(folder, entry.name), MaxPlaylistFile, bytes, playlist.error)) return playlist;
-  try {
-    FillFromPlaylist(playlist, ReadPlaylist(bytes));
-  } catch (const ReadOverrun&) {
-    playlist.error = "cut short or damaged";
+  if (ReadSmallFile(tree, JoinPath(folder, entry.name), MaxPlaylistFile, bytes, error)) {
+    playlist = ReadDiscPlaylist(number, bytes);
+  } else {
+    playlist.number = number;
+    playlist.error = error;
   }
+  playlist.file = entry.name;
   return playlist;
 }
 
@@ -341,6 +341,22 @@ std::string DiscPlaylist::SecondsText() const {
   const std::uint64_t milliseconds = (ticks * 1000 + PlaylistClock / 2) / PlaylistClock;
   const std::string fraction = std::to_string(milliseconds % 1000);
   return std::to_string(milliseconds / 1000) + "." + std::string(3 - fraction.size(), '0') + fraction;
+}
+
+DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes) {
+  DiscPlaylist playlist;
+  playlist.number = std::move(number);
+  playlist.file = playlist.number + ".mpls";
+  try {
+    FillFromPlaylist(playlist, ReadPlaylist(bytes));
+  } catch (const ReadOverrun&) {
+    DiscPlaylist unread;
+    unread.number = playlist.number;
+    unread.file = playlist.file;
+    unread.error = "cut short or damaged";
+    playlist = std::move(unread);
+  }
+  return playlist;
 }
 
 const DiscPlaylist* DiscModel::Main() const {

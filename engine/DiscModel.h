@@ -98,6 +98,9 @@ struct DiscModel {
   const DiscClip* FindClip(std::string_view number) const;
 };
 
+// One playlist from its file's bytes, with its error when they cannot be read.
+DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes);
+
 // Reads the disc at `root` (the path given to tree.Open: a disc folder or an
 // image). `userLanguage` names the user's language for the title, as an ISO
 // 639 code of two or three letters ("de", "ger", "deu"), or is empty.
