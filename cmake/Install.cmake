@@ -2,7 +2,7 @@
 # side in the program folder (SarvoGUI starts the Sarvo beside it) and, on
 # Linux, what a desktop needs to offer SarvoGUI: lower-case command names, a
 # desktop entry, the icon in the hicolor theme, AppStream metadata, manual
-# pages and the copyright file. Only the two programs have install rules: the
+# pages and the copyright file. Only the three programs have install rules: the
 # tests, the sample-disc generator and the fake engines install nothing.
 include(GNUInstallDirs)
 
@@ -11,6 +11,9 @@ set(SARVO_LINUX_DIR ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(SARVO_ICON_DIR ${PROJECT_SOURCE_DIR}/gui/resources/icons)
 
 set(sarvo_programs Sarvo)
+if(TARGET SarvoInfo)
+  list(APPEND sarvo_programs SarvoInfo)
+endif()
 if(TARGET SarvoGUI)
   list(APPEND sarvo_programs SarvoGUI)
 endif()
@@ -32,6 +35,9 @@ foreach(program IN LISTS sarvo_programs)
 endforeach()
 
 install(FILES ${SARVO_LINUX_DIR}/Sarvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET SarvoInfo)
+  install(FILES ${SARVO_LINUX_DIR}/SarvoInfo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${SARVO_LINUX_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sarvo)
 
 if(TARGET SarvoGUI)

@@ -103,6 +103,21 @@ void KeyEvents(const fs::path& folder) {
   Put(folder, "high-bytes", event(0xFFFF, 0xFF, 0xFFFFFFFF) + event(0x00DE, 0xE4, 0));
 }
 
+// Playlists of a disc with a film, a decoy and a copy, joined as the disc
+// model target splits its input, then a title file.
+void DiscModelInputs(const fs::path& folder) {
+  const std::string separator = "\xFFSEP";
+  const std::vector<bdgen::Clip> clips{{"00001", 1000, 6000}, {"00004", 100, 3}};
+  const bdgen::Playlist film{"00001", {{"00001", {}}}, {{"00004"}}, {"jpn", "eng"}, {"eng", "zho"}, 12};
+  const bdgen::Playlist decoy{"00002", std::vector<bdgen::PlayItem>(50, {"00004", {}}), {}};
+  const bdgen::Playlist angles{"00003", {{"00001", {"00004"}}}, {}};
+  const std::string title = bdgen::DiscTitleBytes("eng", "A & B");
+  Put(folder, "film-decoy-copy", bdgen::MplsBytes(film, clips) + separator + bdgen::MplsBytes(decoy, clips) +
+                                     separator + bdgen::MplsBytes(film, clips) + separator + title);
+  Put(folder, "angles", bdgen::MplsBytes(angles, clips) + separator + title);
+  Put(folder, "title-only", title);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,5 +131,6 @@ int main(int argc, char** argv) {
   RestoreFiles(root / "restore_file");
   ParameterInputs(root / "parameters");
   KeyEvents(root / "console_keys");
+  DiscModelInputs(root / "disc_model");
   return 0;
 }

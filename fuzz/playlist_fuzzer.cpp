@@ -1,7 +1,8 @@
 // The playlist readers on arbitrary bytes. Each either reads the playlist or
 // raises ReadOverrun; anything else (another exception, a crash, a read past
 // the buffer) is a finding. Where both read, they agree on the clips, and the
-// whole reader's figures stay inside what the bytes can hold.
+// whole reader's figures (streams and SubPaths among them) stay inside what
+// the bytes can hold.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,20 @@ void CheckWholeReader(std::string_view bytes, const std::vector<std::string>* na
       duration += item.Duration();
     }
     if (info.Duration() != duration) std::abort();
+    // Every stream takes at least 3 bytes, every SubPath 10 and every
+    // SubPlayItem 24; each further clip entry 10.
+    for (const auto& item : info.items) {
+      const auto& streams = item.streams;
+      if ((streams.video.size() + streams.audio.size() + streams.subtitles.size()) * 3 > bytes.size()) std::abort();
+      for (const auto& stream : streams.audio)
+        if (stream.language.size() != 3) std::abort();
+    }
+    if (info.subPaths.size() * 10 > bytes.size()) std::abort();
+    for (const auto& path : info.subPaths) {
+      if (path.items.size() * 24 > bytes.size()) std::abort();
+      for (const auto& item : path.items)
+        if (item.clip.size() != 5 || item.moreClips.size() * 10 > bytes.size()) std::abort();
+    }
     if (info.marks.size() * 14 > bytes.size() || info.ChapterCount() > info.marks.size()) std::abort();
     if (info.AngleCount() < 1 || info.AngleCount() > 256) std::abort();
   } catch (const sv::ReadOverrun&) {

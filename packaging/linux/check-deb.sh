@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user gets it, on this machine: lintian, an
 # install over an older version, a second install, the programs from the PATH
-# on a generated disc (share copy, -F -r, -R), SarvoGUI started on its own,
+# on a generated disc (share copy, -F -r, -R, the disc report), SarvoGUI started on its own,
 # the manual pages, desktop entry and AppStream metadata as installed, and a
 # purge that leaves nothing of the package behind.
 #
@@ -105,7 +105,7 @@ apt install -y --reinstall "$deb"
 dpkg -L sarvo >"$work/owned.txt"
 
 step "The programs on the PATH"
-for pair in Sarvo:Sarvo sarvo:Sarvo SarvoGUI:SarvoGUI sarvogui:SarvoGUI; do
+for pair in Sarvo:Sarvo sarvo:Sarvo SarvoGUI:SarvoGUI sarvogui:SarvoGUI SarvoInfo:SarvoInfo sarvoinfo:SarvoInfo; do
   name="${pair%%:*}" program="/usr/bin/${pair#*:}"
   found="$(PATH=$user_path command -v "$name")" || fail "$name is not on the PATH"
   [ "$found" = "/usr/bin/$name" ] && [ "$(realpath "$found")" = "$program" ] \
@@ -195,6 +195,16 @@ engine 1 Sarvo -t "$work/Nowhere" "$work/no-such-disc"
 engine 4 Sarvo -R "$work/Share"
 engine 9 Sarvo -x "$disc"
 
+step "The disc report: sarvoinfo Disc"
+engine 0 sarvoinfo "$disc"
+grep -q '^  "report": "sarvo-disc",$' "$work/engine.log" && grep -q '^  "mainPlaylist": "00001",$' "$work/engine.log" \
+  && grep -q '^  "title": "Sarvo sample disc",$' "$work/engine.log" \
+  || { cat "$work/engine.log" >&2; fail "sarvoinfo's report of the sample disc lacks its kind, main title or title"; }
+engine 0 SarvoInfo --text "$disc"
+grep -q '^00001 .* yes$' "$work/engine.log" || { cat "$work/engine.log" >&2; fail "SarvoInfo --text marks no main title 00001"; }
+engine 1 SarvoInfo "$work/no-such-disc"
+engine 2 SarvoInfo "$work"
+
 step "SarvoGUI (offscreen) keeps running"
 for gui in SarvoGUI sarvogui; do
   (cd "$work" && exec env PATH=$user_path QT_QPA_PLATFORM=offscreen "$gui" >"$work/gui.log" 2>&1) &
@@ -212,11 +222,11 @@ for gui in SarvoGUI sarvogui; do
 done
 
 step "Manual pages, desktop entry, icons and AppStream metadata as installed"
-for page in Sarvo sarvo SarvoGUI sarvogui; do
+for page in Sarvo sarvo SarvoGUI sarvogui SarvoInfo sarvoinfo; do
   where="$(man -w "$page" 2>/dev/null)" || fail "man -w $page finds no page"
   case "$where" in /usr/share/man/man1/*) ;; *) fail "man -w $page finds $where" ;; esac
 done
-for page in /usr/share/man/man1/Sarvo.1.gz /usr/share/man/man1/SarvoGUI.1.gz; do
+for page in /usr/share/man/man1/Sarvo.1.gz /usr/share/man/man1/SarvoGUI.1.gz /usr/share/man/man1/SarvoInfo.1.gz; do
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
   [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
 done

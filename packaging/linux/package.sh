@@ -32,21 +32,21 @@ ldflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
 (cd "$repo" && cmake --preset deb --log-level=WARNING \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null)
 # bdgen is built too (not packed): packaging/linux/check-deb.sh writes its test disc with it.
-cmake --build "$build" -j2 --target Sarvo SarvoGUI bdgen -- --quiet
+cmake --build "$build" -j2 --target Sarvo SarvoGUI SarvoInfo bdgen -- --quiet
 
 echo "== Installing into build-deb/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" >/dev/null
 
-# Only the two programs, their lower-case names and their desktop files:
+# Only the three programs, their lower-case names and their desktop files:
 # anything else (a test program, bdgen, a fake engine) means a stray rule.
 expected="$(printf '%s\n' \
-  usr/bin/Sarvo usr/bin/SarvoGUI usr/bin/sarvo usr/bin/sarvogui \
+  usr/bin/Sarvo usr/bin/SarvoGUI usr/bin/SarvoInfo usr/bin/sarvo usr/bin/sarvogui usr/bin/sarvoinfo \
   usr/share/applications/org.sarvo.SarvoGUI.desktop \
   usr/share/doc/sarvo/copyright \
   usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/org.sarvo.SarvoGUI.png \
   usr/share/icons/hicolor/scalable/apps/org.sarvo.SarvoGUI.svg \
-  usr/share/man/man1/Sarvo.1 usr/share/man/man1/SarvoGUI.1 \
+  usr/share/man/man1/Sarvo.1 usr/share/man/man1/SarvoGUI.1 usr/share/man/man1/SarvoInfo.1 \
   usr/share/metainfo/org.sarvo.SarvoGUI.metainfo.xml | sort)"
 actual="$(cd "$stage" && find . ! -type d -printf '%P\n' | sort)"
 if [ "$expected" != "$actual" ]; then
@@ -55,16 +55,18 @@ if [ "$expected" != "$actual" ]; then
 fi
 [ "$(readlink "$stage/usr/bin/sarvo")" = Sarvo ] || die "usr/bin/sarvo is no link to Sarvo"
 [ "$(readlink "$stage/usr/bin/sarvogui")" = SarvoGUI ] || die "usr/bin/sarvogui is no link to SarvoGUI"
+[ "$(readlink "$stage/usr/bin/sarvoinfo")" = SarvoInfo ] || die "usr/bin/sarvoinfo is no link to SarvoInfo"
 
 echo "== Preparing the package tree"
 # As Debian's helpers do: no symbols or build notes in the programs,
 # compressed manual pages and changelog, and no group-writable files.
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
-  "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI"
+  "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI" "$stage/usr/bin/SarvoInfo"
 gzip -9nf "$stage"/usr/share/man/man1/*.1
 # Lower-case names for the pages too, as for the commands.
 ln -s Sarvo.1.gz "$stage/usr/share/man/man1/sarvo.1.gz"
 ln -s SarvoGUI.1.gz "$stage/usr/share/man/man1/sarvogui.1.gz"
+ln -s SarvoInfo.1.gz "$stage/usr/share/man/man1/sarvoinfo.1.gz"
 {
   echo "sarvo ($version) unstable; urgency=medium"
   echo
@@ -73,7 +75,7 @@ ln -s SarvoGUI.1.gz "$stage/usr/share/man/man1/sarvogui.1.gz"
   echo " -- $maintainer  $(date -u -R -d "@$epoch")"
 } | gzip -9n >"$doc/changelog.gz"
 chmod -R u=rwX,go=rX "$stage"
-chmod 0755 "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI"
+chmod 0755 "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI" "$stage/usr/bin/SarvoInfo"
 
 # dpkg-shlibdeps finds the package's root by its DEBIAN folder, and reads
 # debian/control in the folder it runs in: it gets a minimal one of its own.
@@ -81,7 +83,7 @@ mkdir -p "$stage/DEBIAN"
 shlibs="$(mktemp -d)"
 mkdir "$shlibs/debian"
 printf 'Source: sarvo\n\nPackage: sarvo\nArchitecture: any\n' >"$shlibs/debian/control"
-depends="$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI")"
+depends="$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/Sarvo" "$stage/usr/bin/SarvoGUI" "$stage/usr/bin/SarvoInfo")"
 rm -rf "$shlibs"
 depends="${depends#shlibs:Depends=}"
 [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
@@ -110,8 +112,10 @@ Description: small shareable copies of Blu-ray disc folders
  A copy can also be prepared for a restore, which later brings it back to
  the full sizes of its stream files, in place.
  .
- This package holds the console program Sarvo (also as "sarvo") and its
- desktop front-end SarvoGUI, with their manual pages.
+ This package holds the console program Sarvo (also as "sarvo"), its
+ desktop front-end SarvoGUI, and SarvoInfo ("sarvoinfo"), which reports a
+ disc's playlists, main title, languages and clips as JSON, with their
+ manual pages.
 EOF
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 find "$stage" -exec touch -h -d "@$epoch" {} +

@@ -23,7 +23,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 build_one() {
-  local name="$1" arch kit="" target=Sarvo
+  local name="$1" arch kit="" targets=(Sarvo SarvoInfo)
   case "$name" in
     win32) arch=i686 ;;
     win64) arch=x86_64 ;;
@@ -32,7 +32,7 @@ build_one() {
   esac
   if [ "$name" = win64-gui ]; then
     kit="$("$repo/packaging/windows/qt-mingw-kit.sh")" || return 1
-    target=all
+    targets=(all)
   fi
   if ! command -v "$arch-w64-mingw32-g++-posix" >/dev/null; then
     echo "build.sh: $arch-w64-mingw32-g++-posix is missing" \
@@ -49,13 +49,14 @@ build_one() {
   (cd "$repo" && cmake --preset "$name" --log-level=WARNING \
     ${kit:+-DSARVO_QT_MINGW_KIT="$kit"} ${BUILD_TYPE:+-DCMAKE_BUILD_TYPE="$BUILD_TYPE"} >/dev/null)
   echo "== $name: building"
-  cmake --build "$dir" --target "$target" -j2 -- --quiet
+  cmake --build "$dir" --target "${targets[@]}" -j2 -- --quiet
   test -f "$dir/bin/Sarvo.exe"
+  test -f "$dir/bin/SarvoInfo.exe"
   if [ -n "$kit" ]; then
     test -f "$dir/bin/SarvoGUI.exe"
     deploy "$kit" "$dir/bin"
   fi
-  echo "== $name: $dir/bin/Sarvo.exe${kit:+ and SarvoGUI.exe}"
+  echo "== $name: $dir/bin/Sarvo.exe, SarvoInfo.exe${kit:+ and SarvoGUI.exe}"
 }
 
 # Qt's and the runtime's DLLs beside the programs, as in the download, and

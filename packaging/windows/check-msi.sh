@@ -8,7 +8,8 @@
 #      version's own file is gone, every file of the installer is in
 #      "Program Files\Sarvo" with its bytes, the Start-menu shortcut
 #      "SarvoGUI" is there, and the programs are registered by name;
-#   3. the installed Sarvo.exe makes a share copy of the sample disc, and the
+#   3. the installed Sarvo.exe makes a share copy of the sample disc, the
+#      installed SarvoInfo.exe reports it as on Linux, and the
 #      installed SarvoGUI.exe shows its window;
 #   4. `msiexec /x ... /qn` removes every file, the folder, the shortcut, the
 #      uninstall entry and the registration.
@@ -113,7 +114,7 @@ case "$link" in
 esac
 [ "$(msiinfo export "$msi" Property | awk '$1 == "ALLUSERS" { print $2 }' | tr -d '\r')" = 1 ] \
   || fail "the installer is not per machine (ALLUSERS is not 1)"
-for program in Sarvo.exe SarvoGUI.exe; do
+for program in Sarvo.exe SarvoGUI.exe SarvoInfo.exe; do
   registered="$(wine reg query "$app_paths\\$program" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
   [ "$registered" = 'C:\Program Files\Sarvo\'"$program" ] || fail "$program is not registered by name: '$registered'"
 done
@@ -121,6 +122,9 @@ echo "   $version installed: $(wc -l <"$work/installed.txt") files, the shortcut
 
 echo "== the installed Sarvo.exe: share copy (-F) of the sample disc"
 share_copy_works "$program_dir" "$work" "$bdgen" || fail "the installed engine (above)"
+
+echo "== the installed SarvoInfo.exe: the sample disc's report"
+disc_report_works "$program_dir" "$work" || fail "the installed disc report (above)"
 
 echo "== the installed SarvoGUI.exe: starts and shows its window"
 gui_shows_window "$program_dir" "$work/gui.log" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }
@@ -131,7 +135,7 @@ msiexec /x "$(winepath -w "$msi")"
 [ ! -e "$program_dir" ] || fail "left after the uninstall: $(cd "$program_dir" && find . | head -n 5 | tr '\n' ' ')"
 [ -z "$(shortcut)" ] || fail "the shortcut is left: $(shortcut)"
 [ -z "$(sarvo_entries)" ] || fail "the uninstall entry is left: $(sarvo_entries)"
-for program in Sarvo.exe SarvoGUI.exe; do
+for program in Sarvo.exe SarvoGUI.exe SarvoInfo.exe; do
   ! wine reg query "$app_paths\\$program" >/dev/null 2>&1 || fail "the registration of $program is left"
 done
 echo "== $(basename "$msi"): checked in $((SECONDS - started)) s"

@@ -5,6 +5,7 @@
 #   1. Sarvo.exe makes a share copy (-F) of the sample disc (build/bin/bdgen
 #      --sample): exit code 0, every clip's head at its right size, the
 #      navigation files there;
+#   1b. SarvoInfo.exe reports that disc as the Linux build's SarvoInfo does;
 #   2. SarvoGUI.exe starts with the windows platform plugin and shows its
 #      window titled "SarvoGUI" (xdotool), at least as large as its design,
 #      and is ended;
@@ -59,6 +60,10 @@ wine wineboot </dev/null >/dev/null 2>&1 || fail "wine did not start on $DISPLAY
 
 echo "== Sarvo.exe: share copy (-F) of the sample disc"
 share_copy_works "$folder" "$work" "$bdgen" || fail "the share copy under wine (above)"
+
+echo "== SarvoInfo.exe: the sample disc's report"
+[ -f "$folder/SarvoInfo.exe" ] || fail "the zip holds no SarvoInfo.exe"
+disc_report_works "$folder" "$work" || fail "the disc report under wine (above)"
 
 echo "== SarvoGUI.exe: starts and shows its window"
 gui_shows_window "$folder" "$work/gui.log" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }

@@ -5,7 +5,7 @@
 #   - a Start-menu shortcut "SarvoGUI" with the program's icon;
 #   - an entry in "Apps & features" (name, version, publisher, icon) that
 #     uninstalls it;
-#   - Sarvo.exe and SarvoGUI.exe registered under "App Paths", so that the
+#   - Sarvo.exe, SarvoGUI.exe and SarvoInfo.exe registered under "App Paths", so that the
 #     Run dialog, `start Sarvo` in a Command Prompt and PowerShell's
 #     Start-Process find them by name. The install folder is not put on the
 #     PATH: wixl has no Environment element, and a registry value of its own
@@ -27,7 +27,8 @@ folder="$(cd "$1" && pwd)"
 version="$2"
 output="$3"
 command -v wixl >/dev/null || die "wixl is missing: bash scripts/install-deps.sh"
-[ -f "$folder/SarvoGUI.exe" ] && [ -f "$folder/Sarvo.exe" ] || die "$folder holds no SarvoGUI.exe and Sarvo.exe"
+[ -f "$folder/SarvoGUI.exe" ] && [ -f "$folder/Sarvo.exe" ] && [ -f "$folder/SarvoInfo.exe" ] \
+  || die "$folder holds no SarvoGUI.exe, Sarvo.exe and SarvoInfo.exe"
 SOURCE_DATE_EPOCH="$(source_date)"
 export SOURCE_DATE_EPOCH
 
@@ -97,7 +98,7 @@ walk(folder, "", "          ")
 
 # The programs by name ("App Paths") and the shortcut, each component with a
 # registry value as its key path.
-for program in ("Sarvo.exe", "SarvoGUI.exe"):
+for program in ("Sarvo.exe", "SarvoGUI.exe", "SarvoInfo.exe"):
     cid = ident("cmp_apppath", program)
     key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + program
     w(f'          <Component Id="{cid}" Guid="{guid("apppath", program)}" Win64="yes">')

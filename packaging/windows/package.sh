@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Packs the Windows downloads into dist/ (run through `scripts/package.sh windows`):
-#   Sarvo-<version>-windows-x64.zip          SarvoGUI.exe and Sarvo.exe (64-bit) with
+#   Sarvo-<version>-windows-x64.zip          SarvoGUI.exe, Sarvo.exe and SarvoInfo.exe (64-bit) with
 #                                             the Qt and mingw-w64 runtime DLLs they need
 #   Sarvo-<version>-windows-x64.msi          the same files as an installer (msi.sh)
-#   Sarvo-<version>-windows-x86-engine.zip   the 32-bit Sarvo.exe alone
+#   Sarvo-<version>-windows-x86-engine.zip   the 32-bit Sarvo.exe and SarvoInfo.exe alone
 # each with a README.txt (CR LF) and the licences of what they carry. The version
 # is the project's (project(Sarvo VERSION ...) in CMakeLists.txt).
 #
@@ -27,6 +27,7 @@ export SOURCE_DATE_EPOCH="$epoch"
 BUILD_TYPE=Release "$repo/packaging/windows/build.sh" win32 win64-gui
 gui_bin="$repo/build-win64-gui/bin"
 engine32="$repo/build-win32/bin/Sarvo.exe"
+info32="$repo/build-win32/bin/SarvoInfo.exe"
 stage_root="$repo/build-win64-gui/package"
 rm -rf "$stage_root"
 
@@ -101,6 +102,12 @@ stops a run.
 
 Example:
   Sarvo.exe -f -p 00001 -t "D:\Share\Movie" "D:\Discs\Movie"
+
+SarvoInfo.exe "Source" writes a report of a disc folder or image as JSON
+(--text: as a table): its playlists with lengths, chapters, clips, angles and
+audio and subtitle languages, its clips with their sizes, the disc's title and
+the main title, with the reason each other playlist was passed over. Exit
+codes 1 and 2 as below.
 
 Exit codes
 ----------
@@ -207,7 +214,7 @@ name="Sarvo-$version-windows-x64"
 stage="$stage_root/gui"
 folder="$stage/$name"
 mkdir -p "$folder"
-cp "$gui_bin/Sarvo.exe" "$gui_bin/SarvoGUI.exe" "$folder/"
+cp "$gui_bin/Sarvo.exe" "$gui_bin/SarvoGUI.exe" "$gui_bin/SarvoInfo.exe" "$folder/"
 "$repo/packaging/windows/runtime-files.sh" "$kit" | while IFS=$'\t' read -r source place; do
   mkdir -p "$folder/$place"
   cp "$source" "$folder/$place/"
@@ -227,12 +234,14 @@ name="Sarvo-$version-windows-x86-engine"
 stage="$stage_root/engine"
 folder="$stage/$name"
 mkdir -p "$folder"
-cp "$engine32" "$folder/"
-i686-w64-mingw32-strip --strip-unneeded "$folder/Sarvo.exe"
-if i686-w64-mingw32-objdump -p "$folder/Sarvo.exe" | sed -n 's/^\s*DLL Name: //p' \
-   | grep -qiE '^(libstdc|libgcc|libwinpthread|qt6)'; then
-  die "the 32-bit Sarvo.exe needs DLLs beside it; it should carry its runtime"
-fi
+cp "$engine32" "$info32" "$folder/"
+for program in Sarvo.exe SarvoInfo.exe; do
+  i686-w64-mingw32-strip --strip-unneeded "$folder/$program"
+  if i686-w64-mingw32-objdump -p "$folder/$program" | sed -n 's/^\s*DLL Name: //p' \
+     | grep -qiE '^(libstdc|libgcc|libwinpthread|qt6)'; then
+    die "the 32-bit $program needs DLLs beside it; it should carry its runtime"
+  fi
+done
 readme engine >"$stage/README.txt.lf"
 crlf "$stage/README.txt.lf" "$folder/README.txt"
 rm "$stage/README.txt.lf"

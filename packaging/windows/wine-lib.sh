@@ -141,6 +141,32 @@ share_copy_works() {
   echo "   exit code 0, $(ls "$target/BDMV/STREAM" | wc -l) clip heads right"
 }
 
+# Runs SarvoInfo.exe from FOLDER on the sample disc that share_copy_works
+# wrote, and compares its JSON report with the one the Linux build's
+# SarvoInfo (build/bin) gives for the same disc, but for the source's path
+# and the line ends.
+#   disc_report_works FOLDER WORK
+disc_report_works() {
+  local folder="$1" work="$2" source_disc="$2/discs/Sample Disc" native="$repo/build/bin/SarvoInfo" status=0
+  [ -x "$native" ] || { echo "no $native to compare with (scripts/build.sh SarvoInfo)" >&2; return 1; }
+  [ -d "$source_disc" ] || { echo "no sample disc at $source_disc" >&2; return 1; }
+  (cd "$folder" && wine ./SarvoInfo.exe "$(winepath -w "$source_disc")") </dev/null >"$work/report.json" \
+    2>"$work/report.log" || status=$?
+  if [ "$status" != 0 ]; then
+    cat "$work/report.log" >&2
+    echo "SarvoInfo.exe ended with $status" >&2
+    return 1
+  fi
+  "$native" "$source_disc" >"$work/report-native.json" || { echo "$native failed" >&2; return 1; }
+  if ! diff <(tr -d '\r' <"$work/report.json" | grep -v '^  "source": ') \
+            <(grep -v '^  "source": ' "$work/report-native.json") >&2; then
+    echo "SarvoInfo.exe's report differs from the Linux one (above)" >&2
+    return 1
+  fi
+  grep -q '^  "mainPlaylist": "00001",' "$work/report-native.json" || { echo "no main title 00001 in the report" >&2; return 1; }
+  echo "   exit code 0, the report as on Linux ($(wc -l <"$work/report-native.json") lines, main title 00001)"
+}
+
 # Starts SarvoGUI.exe from FOLDER (its output in LOG) and waits up to 60 s
 # for its window; the program's id is left in gui_pid. Succeeds when the
 # window "SarvoGUI" shows while the program runs, at least 570 x 416 (the

@@ -542,6 +542,49 @@ TEST(Arguments, BuildTheDiscTheyDescribe) {
   EXPECT_EQ(command.disc.clips.size(), bdgen::SampleDisc().clips.size());
 }
 
+// What the disc model's tests need: play times, repeated items, stream
+// languages, chapters and titles.
+TEST(Arguments, DecoysLanguagesChaptersAndTitles) {
+  bdgen::Command command;
+  std::string error;
+  ASSERT_TRUE(bdgen::ParseArguments({"out", "--clip", "00001:1000:6615", "--clip", "00004:10", "--playlist",
+                                     "00001:00001", "--playlist", "00002:00001,00004*3000", "--streams",
+                                     "00001:jpn,eng/eng,zho", "--streams", "00002:/fra", "--chapters", "00001:18",
+                                     "--title", "jpn:Film & Co", "--title", "eng:Film"},
+                                    &command, &error))
+      << error;
+  const bdgen::Disc& disc = command.disc;
+  EXPECT_EQ(disc.clips[0].seconds, 6615u);
+  EXPECT_EQ(bdgen::ClipDuration(disc.clips[0]), 6615u * 45000);
+  EXPECT_EQ(disc.clips[1].seconds, 0u);
+  EXPECT_EQ(bdgen::ClipDuration(disc.clips[1]), bdgen::ClipDuration(10));
+  ASSERT_EQ(disc.playlists[1].items.size(), 3001u);
+  EXPECT_EQ(disc.playlists[1].items[3000].clip, "00004");
+  EXPECT_EQ(disc.playlists[0].audioLanguages, (std::vector<std::string>{"jpn", "eng"}));
+  EXPECT_EQ(disc.playlists[0].subtitleLanguages, (std::vector<std::string>{"eng", "zho"}));
+  EXPECT_TRUE(disc.playlists[1].audioLanguages.empty());
+  EXPECT_EQ(disc.playlists[1].subtitleLanguages, (std::vector<std::string>{"fra"}));
+  EXPECT_EQ(disc.playlists[0].chapters, 18u);
+  EXPECT_EQ(disc.playlists[1].chapters, 1u);
+  ASSERT_EQ(disc.titles.size(), 2u);
+  EXPECT_EQ(disc.titles[0].language, "jpn");
+  EXPECT_EQ(disc.titles[0].name, "Film & Co");
+
+  // The playlist as written: 18 marks, and the duration from the play time.
+  const ReadPlaylist read = ReadBack(bdgen::MplsBytes(disc.playlists[0], disc.clips));
+  EXPECT_EQ(read.markCount, 18u);
+  EXPECT_EQ(read.items[0].duration, 6615u * 45000);
+  EXPECT_NE(bdgen::DiscTitleBytes("jpn", "Film & Co").find("<di:name>Film &amp; Co</di:name>"), std::string::npos);
+
+  // A title's language becomes a file name: three small letters only.
+  for (const char* language : {"../x", "EN", "en/", ""}) {
+    bdgen::Disc bad;
+    bad.titles = {{language, "x"}};
+    EXPECT_FALSE(bdgen::Write("/nonexistent-sarvo-root", bad, &error)) << language;
+    EXPECT_NE(error.find("Invalid title language"), std::string::npos) << error;
+  }
+}
+
 TEST(Arguments, RejectWhatTheyCannotUse) {
   struct Case {
     std::vector<std::string> args;
@@ -556,6 +599,13 @@ TEST(Arguments, RejectWhatTheyCannotUse) {
       {{"out", "--clip", "00001:"}, "NUMBER:SIZE"},
       {{"out", "--clip", "00001:99999999999999999999"}, "NUMBER:SIZE"},
       {{"out", "--playlist", "00001"}, "NUMBER:ITEM"},
+      {{"out", "--clip", "00001:5:x"}, "NUMBER:SIZE:SECONDS"},
+      {{"out", "--clip", "00001:5:99999"}, "NUMBER:SIZE:SECONDS"},
+      {{"out", "--playlist", "00001:00001*0"}, "repeat count"},
+      {{"out", "--playlist", "00001:00001*70000"}, "repeat count"},
+      {{"out", "--streams", "00001:eng"}, "no --playlist gives"},
+      {{"out", "--playlist", "00001:", "--chapters", "00001:x"}, "PLAYLIST:COUNT"},
+      {{"out", "--title", "eng"}, "LANGUAGE:NAME"},
       {{"out", "--subpath", "00001:00002"}, "no --playlist gives"},
       {{"out", "--subpath", "00001:"}, "PLAYLIST:CLIP"},
       {{"out", "--bogus"}, "Unknown option --bogus"},
