@@ -6,7 +6,7 @@
 
 #include "DiscModel.h"
 #include "DiscReport.h"
-#include "Worker.h"
+#include "DiscRules.h"
 #include "system.h"
 #include "userlanguage.h"
 
@@ -53,15 +53,13 @@ int main(int argc, char** argv) {
     return 9;
   }
 
-  // The engine's own check, with its exit codes.
-  sv::WorkerJob job;
-  job.sourceDir = source;
-  const std::int32_t status = sv::Worker(job).CheckStructure();
-  if (status == 1) return Fail(1, "no source folder or disc image: \"" + source + "\"");
-  if (status != 0) return Fail(2, "no disc structure (BDMV with CLIPINF, PLAYLIST and STREAM): \"" + source + "\"");
-
+  // The engine's own check, with its exit codes and its reason.
   sv::SourceTree tree;
-  tree.Open(source);
+  const sv::StructureCheck check = sv::CheckDiscStructure(tree, source, false);
+  if (check.code == 1) return Fail(1, "no source folder or disc image: \"" + source + "\"");
+  if (check.code != 0)
+    return Fail(2, "no disc structure (BDMV with CLIPINF, PLAYLIST and STREAM): \"" + source + "\": " + check.reason);
+
   const sv::DiscModel model = sv::ReadDiscModel(tree, source, language);
   const std::string report = text ? sv::DiscReportText(model, source) : sv::DiscReportJson(model, source);
   if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
