@@ -17,7 +17,14 @@ bool DesktopDialogs::ask(QWidget* parent, const QString& question)
     QMessageBox box(QMessageBox::Question, QStringLiteral("SarvoGUI"), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
+    m_question = &box;
     return box.exec() == QMessageBox::Yes;
+}
+
+void DesktopDialogs::withdrawQuestion()
+{
+    if (m_question)
+        m_question->done(QMessageBox::No);
 }
 
 std::optional<QString> DesktopDialogs::chooseFolder(QFileDialog& dialog)

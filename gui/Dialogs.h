@@ -2,6 +2,8 @@
 // opening a file with its associated program. Tests replace it with a fake.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -19,6 +21,8 @@ public:
     // A modal question box titled "SarvoGUI" with Yes and No, No as the
     // default; true for Yes.
     virtual bool ask(QWidget* parent, const QString& question) = 0;
+    // Closes an open question as No: what it asked about is over.
+    virtual void withdrawQuestion() = 0;
 
     // Shows the folder dialog (or the disc image dialog) modally, as it is
     // set up; the chosen folder or file with native separators, or nothing
@@ -34,6 +38,10 @@ class DesktopDialogs : public Dialogs {
 public:
     void showError(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& question) override;
+    void withdrawQuestion() override;
     std::optional<QString> chooseFolder(QFileDialog& dialog) override;
     bool openFile(const QString& path) override;
+
+private:
+    QPointer<QMessageBox> m_question;
 };

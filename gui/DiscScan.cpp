@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -140,20 +141,37 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     for (qsizetype i = 0; i < listing.playlistEntries.size() && !stop(); ++i) {
         const PlaylistDetails playlist = readPlaylist(source, playlistFolder + listing.playlistEntries.at(i));
         const QString& name = listing.playlistNames.at(i);
-        for (const PlayItemDetails& item : playlist.items) {
-            for (const QString& clip : QStringList{item.clip} + item.angleClips) {
-                const auto found = clipIndex.constFind(clip.toLower());
-                if (found == clipIndex.cend() || found.value() >= details.clips.size())
-                    continue;
-                QStringList& users = details.clips[found.value()].playlists;
-                if (users.isEmpty() || users.constLast() != name)
-                    users.append(name);
+        const auto use = [&](const QString& clip, ClipUse::Kind kind) {
+            const auto found = clipIndex.constFind(clip.toLower());
+            if (found == clipIndex.cend() || found.value() >= details.clips.size())
+                return;
+            ClipDetails& used = details.clips[found.value()];
+            if (used.playlists.isEmpty() || used.playlists.constLast() != name) {
+                used.playlists.append(name);
+                used.uses.append({name, kind});
             }
+        };
+        for (const PlayItemDetails& item : playlist.items)
+            use(item.clip, ClipUse::Kind::PlayItem);
+        for (const PlayItemDetails& item : playlist.items) {
+            for (const QString& clip : item.angleClips)
+                use(clip, ClipUse::Kind::Angle);
         }
+        for (const QString& clip : playlist.subPathClips)
+            use(clip, ClipUse::Kind::SubPath);
         details.playlists.append(playlist);
     }
-    for (ClipDetails& clip : details.clips)
-        clip.playlists.removeDuplicates();
+    for (ClipDetails& clip : details.clips) {
+        QList<ClipUse> uses;
+        clip.playlists.clear();
+        for (const ClipUse& use : std::as_const(clip.uses)) {
+            if (!clip.playlists.contains(use.playlist)) {
+                clip.playlists.append(use.playlist);
+                uses.append(use);
+            }
+        }
+        clip.uses = uses;
+    }
     markLongest(details.playlists);
     return details;
 }

@@ -40,12 +40,21 @@ struct PlaylistDetails {
     int angles = 1;
     bool longest = false;          // no other playlist is longer
     QList<PlayItemDetails> items;
+    QStringList subPathClips;      // the clips its SubPaths play, in their order
+};
+
+// How a playlist uses a clip: in a PlayItem, as one of its angles, or in a SubPath.
+struct ClipUse {
+    enum class Kind { PlayItem, Angle, SubPath };
+    QString playlist;
+    Kind kind = Kind::PlayItem;
 };
 
 struct ClipDetails {
     bool isFile = false;
     qint64 size = 0;
     QStringList playlists;         // the playlists that use the clip, in list order
+    QList<ClipUse> uses;           // each playlist once, in list order, with its first kind of use
 };
 
 struct DiscDetails {

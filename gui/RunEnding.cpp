@@ -3,6 +3,7 @@
 #include "EngineOutput.h"
 #include "EngineRunner.h"
 #include "OutputLines.h"
+#include "SizeText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -104,7 +105,9 @@ QString copyFolder(const EngineChoice& choice)
         QString name = source.mid(cut + 1);
         if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
             name.truncate(dot);
-        folder = source + QDir::separator() + QStringLiteral("Sarvo - ") + name;
+        // Beside an image, inside a folder.
+        folder = (choice.sourceIsImage ? source.left(cut + 1) : source + QDir::separator())
+                 + QStringLiteral("Sarvo - ") + name;
     }
     if (folder.isEmpty())
         return {};
@@ -127,11 +130,6 @@ std::optional<qint64> copySize(const QString& folder)
         }
     }
     return size;
-}
-
-QString sizeText(qint64 bytes)
-{
-    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString RunEnding::text() const

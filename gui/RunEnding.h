@@ -56,6 +56,3 @@ QString copyFolder(const EngineChoice& choice);
 // The bytes in what a copy consists of inside `folder` (its BDMV and
 // CERTIFICATE trees); nothing when the folder holds neither.
 std::optional<qint64> copySize(const QString& folder);
-
-// "245.3 MB": SI units, one decimal.
-QString sizeText(qint64 bytes);

@@ -1,6 +1,7 @@
 // The main window: controls, source check and lists, the command line, drops,
 // browsing and opening listed files.
 #include "GuiTestSupport.h"
+#include "SizeText.h"
 #include "RunEstimate.h"
 
 #include <QCheckBox>
@@ -33,6 +34,8 @@ private slots:
     void captionsFit();
     void columnsFit();
     void tabOrder();
+    void accessibleNames();
+    void fullWithHeadsIncludesFullStructure();
 
     void validSource();
     void windowFollowsTheSource_data();
@@ -207,14 +210,16 @@ void tst_MainWindow::controls_data()
     QTest::newRow("fullStructureCheck") << "fullStructureCheck" << "QCheckBox" << QRect(8, 136, 242, 19) << QRect(8, 136, 242, 19);
     QTest::newRow("prepareRestoreCheck") << "prepareRestoreCheck" << "QCheckBox" << QRect(332, 136, 230, 19)
                                           << QRect(332, 136, 230, 19);
-    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 134, 165) << QRect(8, 184, 134, 249);
+    // The lists take a quarter each of the width the window gains, the
+    // output and the buttons the other half.
+    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 134, 165) << QRect(8, 184, 162, 249);
     QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(146, 184, 134, 165)
-                              << QRect(146, 184, 134, 249);
+                              << QRect(174, 184, 161, 249);
     QTest::newRow("outputView") << "outputView" << "OutputView" << QRect(288, 229, 274, 120)
-                                << QRect(288, 229, 384, 204);
+                                << QRect(343, 229, 329, 204);
     QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(288, 184, 162, 42)
-                               << QRect(288, 184, 162, 42);
-    QTest::newRow("stopButton") << "stopButton" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(456, 184, 106, 42);
+                               << QRect(343, 184, 162, 42);
+    QTest::newRow("stopButton") << "stopButton" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(566, 184, 106, 42);
     QTest::newRow("commandLineEdit") << "commandLineEdit" << "QLineEdit" << QRect(8, 376, 554, 23)
                                      << QRect(8, 460, 664, 23);
     QTest::newRow("statusBar") << "statusBar" << "QStatusBar" << QRect(0, 416, 570, 22) << QRect(0, 500, 680, 22);
@@ -353,7 +358,8 @@ void tst_MainWindow::columnsFit()
 void tst_MainWindow::tabOrder()
 {
     const WindowControls& ui = W->Ui;
-    const QList<QWidget*> controls{ui.sourceEdit,  ui.targetEdit,   ui.fullWithHeadsCheck, ui.fullStructureCheck,
+    const QList<QWidget*> controls{ui.sourceEdit,  ui.sourceBrowseButton, ui.targetEdit, ui.targetBrowseButton,
+                                   ui.fullWithHeadsCheck, ui.fullStructureCheck,
                                    ui.prepareRestoreCheck, ui.playlistList, ui.clipList, ui.outputView,
                                    ui.startButton, ui.stopButton, ui.commandLineEdit};
     QList<QWidget*> order;
@@ -364,8 +370,50 @@ void tst_MainWindow::tabOrder()
         w = w->nextInFocusChain();
     } while (w != ui.sourceEdit);
     QCOMPARE(order, controls);
-    QCOMPARE(ui.sourceBrowseButton->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(ui.targetBrowseButton->focusPolicy(), Qt::NoFocus);
+
+    // The keyboard opens the choosers: Space on the target's button.
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    W->Fake->NextFolder = std::nullopt;
+    ui.targetBrowseButton->setFocus();
+    QTRY_VERIFY(ui.targetBrowseButton->hasFocus());
+    QTest::keyClick(ui.targetBrowseButton, Qt::Key_Space);
+    QCOMPARE(W->Fake->FolderTitles, QStringList{"Select a target folder"});
+}
+
+// What a screen reader says for the controls that show no caption of their own.
+void tst_MainWindow::accessibleNames()
+{
+    const QList<QPair<const char*, QString>> names{
+        {"playlistList", "Playlists"},    {"clipList", "Clips"},
+        {"outputView", "Engine output"},  {"statusBar", "Status"},
+        {"statusLabel", "Status"},        {"progressBar", "Progress"},
+        {"sourceBrowseButton", "Choose the source folder"},
+        {"targetBrowseButton", "Choose the target folder"}};
+    for (const auto& [name, accessible] : names) {
+        const QWidget* control = W->Window->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(control, name);
+        QCOMPARE(control->accessibleName(), accessible);
+    }
+}
+
+// -F takes the whole structure too: -f shows ticked and cannot be changed
+// while -F is ticked; unticking -F brings back the user's own -f.
+void tst_MainWindow::fullWithHeadsIncludesFullStructure()
+{
+    const WindowControls& ui = W->Ui;
+    for (const bool ownChoice : {false, true}) {
+        ui.fullStructureCheck->setChecked(ownChoice);
+        ui.fullWithHeadsCheck->setChecked(true);
+        QVERIFY(ui.fullStructureCheck->isChecked());
+        QVERIFY(!ui.fullStructureCheck->isEnabled());
+        QCOMPARE(W->Window->fullStructure(), ownChoice);
+        ui.fullWithHeadsCheck->setChecked(false);
+        QCOMPARE(ui.fullStructureCheck->isChecked(), ownChoice);
+        QVERIFY(ui.fullStructureCheck->isEnabled());
+        QCOMPARE(W->Window->fullStructure(), ownChoice);
+    }
 }
 
 // ---- Source check and lists -----------------------------------------------
@@ -670,8 +718,9 @@ void tst_MainWindow::commandLine()
     const WindowControls& ui = W->Ui;
     ui.sourceEdit->setText(Src);
     ui.targetEdit->setText(target);
-    ui.fullWithHeadsCheck->setChecked(boxes.contains('F'));
+    // -f first: once -F is ticked, -f cannot be changed.
     ui.fullStructureCheck->setChecked(boxes.contains('f'));
+    ui.fullWithHeadsCheck->setChecked(boxes.contains('F'));
     ui.prepareRestoreCheck->setChecked(boxes.contains('r'));
     QCOMPARE(window.fullWithHeads(), boxes.contains('F'));
     QCOMPARE(window.fullStructure(), boxes.contains('f'));
@@ -731,9 +780,12 @@ void tst_MainWindow::lengthsSizesAndTooltips()
         sizes << ui.clipList->topLevelItem(i)->text(1);
     }
     QCOMPARE(lengths, QStringList({"1:00:00", "10:00:00", ""}));
-    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
-    QCOMPARE(sizes, QStringList({size(1'073'741'823), size(307'200), size(25'000'000'000)}));
-    QCOMPARE(sizes.at(1), QStringLiteral("300.0 kB"));
+    // As the platform's file manager shows them.
+#ifdef Q_OS_WIN
+    QCOMPARE(sizes, QStringList({"1.0 GB", "300.0 KB", "23.3 GB"}));
+#else
+    QCOMPARE(sizes, QStringList({"1.1 GB", "307.2 kB", "25.0 GB"}));
+#endif
 
     // The longest playlist stands out, and says so.
     const QTreeWidgetItem* film = ui.playlistList->topLevelItem(1);
@@ -745,6 +797,8 @@ void tst_MainWindow::lengthsSizesAndTooltips()
     QCOMPARE(ui.playlistList->topLevelItem(2)->toolTip(0), QStringLiteral("00003: the playlist cannot be read"));
     QCOMPARE(ui.clipList->topLevelItem(2)->toolTip(0),
              QStringLiteral("00003: %1 bytes\nIn playlists: 00002").arg(QLocale().toString(25'000'000'000)));
+    QCOMPARE(ui.clipList->topLevelItem(1)->toolTip(0), QStringLiteral("00002: %1 bytes\nIn playlists: 00001")
+                                                           .arg(QLocale().toString(307'200)));
 
     // The numbers that -p gets stay in name order.
     ui.targetEdit->setText("T");
@@ -767,15 +821,17 @@ void tst_MainWindow::statusLine()
     });
     const QLabel* status = window.findChild<QLabel*>("statusLabel");
     QVERIFY(status);
-    ShowDetails(root);
-    QVERIFY(status->text().isEmpty());  // no target: nothing to run
-    ui.targetEdit->setText(Native(Temp->filePath("out")));
-    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    const auto size = [](qint64 bytes) { return sizeText(bytes); };
     const QString free = QStringLiteral(", %1 free on the target's drive").arg(size(5'000'000'000));
-    QCOMPARE(status->text(), "00003.m2ts: 20.0 MB to write" + free);
+    // Without a target, the engine's default target inside the source.
+    ShowDetails(root);
+    QCOMPARE(status->text(), "00003.m2ts: " + size(20'951'040) + " to write" + free);
+    QCOMPARE(QDir::fromNativeSeparators(asked), QDir::fromNativeSeparators(root) + "/Sarvo - film");
+    ui.targetEdit->setText(Native(Temp->filePath("out")));
+    QCOMPARE(status->text(), "00003.m2ts: " + size(20'951'040) + " to write" + free);
     QCOMPARE(asked, Native(Temp->filePath("out")));
     Select(ui.playlistList, {"00001"});
-    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: 20.3 MB to write" + free);
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(20'951'040 + 307'200) + " to write" + free);
     ui.prepareRestoreCheck->setChecked(true);
     const qint64 prepared = clipBytesWritten(1'073'741'823, true) + 307'200;
     // The end chunk takes the short rest with the last whole chunk.
@@ -783,7 +839,7 @@ void tst_MainWindow::statusLine()
     QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(prepared) + " to write" + free);
     ui.prepareRestoreCheck->setChecked(false);
     ui.fullWithHeadsCheck->setChecked(true);
-    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts, 00003.m2ts: 40.3 MB to write" + free);
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts, 00003.m2ts: " + size(2 * 20'951'040 + 307'200) + " to write" + free);
     QCOMPARE(window.statusText(), status->text());
 }
 
@@ -984,7 +1040,7 @@ void tst_MainWindow::imageSource()
     QVERIFY(shown.wait(10000));
 
     // The sizes and lengths read from inside the image.
-    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    const auto size = [](qint64 bytes) { return sizeText(bytes); };
     QCOMPARE(ui.clipList->topLevelItem(2)->text(1), size(30'000'000));
     QCOMPARE(ui.playlistList->topLevelItem(1)->text(1), QStringLiteral("10:00:00"));
     Select(ui.clipList, {"00003"});
