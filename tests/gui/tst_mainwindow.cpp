@@ -1,6 +1,7 @@
 // The main window: controls, source check and lists, the command line, drops,
 // browsing and opening listed files.
 #include "GuiTestSupport.h"
+#include "DiscLists.h"
 #include "SizeText.h"
 #include "RunEstimate.h"
 
@@ -51,6 +52,7 @@ private slots:
     void commandLine();
     void selectedNumbersInListOrder();
     void lengthsSizesAndTooltips();
+    void angleAndSubPathClipsNamed();
     void statusLine();
 
     void drops_data();
@@ -804,6 +806,33 @@ void tst_MainWindow::lengthsSizesAndTooltips()
     ui.targetEdit->setText("T");
     Select(ui.playlistList, {"00002", "00001"});
     QVERIFY(ui.commandLineEdit->text().contains(" -p 00001,00002 "));
+}
+
+// A playlist's tooltip names its angle and SubPath clips; a clip's names how
+// each playlist uses it.
+void tst_MainWindow::angleAndSubPathClipsNamed()
+{
+    PlaylistDetails playlist;
+    playlist.readable = true;
+    playlist.duration = 90 * 45000;
+    playlist.chapters = 3;
+    playlist.angles = 2;
+    playlist.items = {{"00010", 45 * 45000, {"00011"}}, {"00012", 45 * 45000, {"00013"}}};
+    playlist.subPathClips = {"00020", "00020"};
+    QCOMPARE(DiscLists::playlistToolTip("00800", playlist),
+             QStringLiteral("00800: 0:01:30\nChapters: 3\nAngles: 2\nPlayItems: 2\n  00010.m2ts\n  00012.m2ts\n"
+                            "Angle clips:\n  00011.m2ts\n  00013.m2ts\nSubPath clips:\n  00020.m2ts (2 items)"));
+
+    ClipDetails clip;
+    clip.isFile = true;
+    clip.size = 1'500;
+    clip.uses = {{"00001", ClipUse::Kind::PlayItem}, {"00800", ClipUse::Kind::Angle}, {"00900", ClipUse::Kind::SubPath}};
+    QCOMPARE(DiscLists::clipToolTip("00011", clip),
+             QStringLiteral("00011: %1 bytes\nIn playlists: 00001, 00800 (an angle), 00900 (a SubPath)")
+                 .arg(QLocale().toString(1'500)));
+    clip.uses.clear();
+    QCOMPARE(DiscLists::clipToolTip("00011", clip),
+             QStringLiteral("00011: %1 bytes\nIn no playlist").arg(QLocale().toString(1'500)));
 }
 
 // What Start will write, by the engine's rules, and the free space of the
