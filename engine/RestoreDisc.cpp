@@ -2,6 +2,7 @@
 // head, its middle chunk repeated and its end chunk.
 #include <limits>
 
+#include "DiscRules.h"
 #include "RestoreFormat.h"
 #include "Worker.h"
 #include "Status.h"
@@ -63,27 +64,17 @@ void Worker::RestoreDisc() {
   try {
     std::string contents;
     if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
-    const std::vector<std::string> lines = SplitLines(contents);
-    if (lines.empty()) throw WorkerError("List index (0) out of bounds");
-    counters_.total.store(static_cast<std::uint64_t>(ParseInt64OrZero(lines.front())));
+    const RestoreList list = ReadRestoreList(contents, description);
+    if (!list.hasLines) throw WorkerError(list.problem);
+    counters_.total.store(static_cast<std::uint64_t>(list.total));
     restoreListLoaded_.store(true, std::memory_order_release);
     Changed();
 
-    for (std::size_t lineIndex = 1; lineIndex < lines.size(); ++lineIndex) {
-      const std::string lineName = "line " + std::to_string(lineIndex + 1) + " of \"" + description + "\"";
-      RestoreEntry entry;
-      switch (ParseRestoreLine(lines[lineIndex], entry)) {
-        case RestoreLineKind::Blank:
-          continue;  // names no clip
-        case RestoreLineKind::TooFewFields:
-          throw WorkerError("Incomplete " + lineName);
-        case RestoreLineKind::UnsafeName:
-          throw WorkerError("Invalid clip name in " + lineName);
-        case RestoreLineKind::Entry:
-          break;
-      }
-      if (!RestoreClip(streamDir, entry)) break;
+    // The clips before a bad line are rebuilt; the run fails when it gets there.
+    for (const RestoreEntry& entry : list.clips) {
+      if (!RestoreClip(streamDir, entry)) return;
     }
+    if (!list.problem.empty()) throw WorkerError(list.problem);
   } catch (const std::exception& failure) {
     Fail(failure.what());
   }

@@ -1,32 +1,14 @@
 // Restore preparation: clips above the threshold are cut into a head, a
 // middle and an end chunk, and restore.disc records their true sizes.
+#include "DiscRules.h"
 #include "FileOps.h"
 #include "Worker.h"
 #include "files.h"
 
 namespace sv {
 
-namespace {
-
-// Where a cut clip's end chunk starts: behind its last whole chunk, or one
-// chunk earlier when the rest would make a short end chunk.
-std::uint64_t EndChunkOffset(std::uint64_t clipSize) {
-  std::uint64_t chunks = clipSize / ChunkSize;
-  const std::uint64_t rest = clipSize - chunks * ChunkSize;
-  if (rest + BlockSize < ChunkSize) --chunks;
-  return chunks * ChunkSize;
-}
-
-// The bytes that the preparation copies of a clip.
-std::uint64_t PreparedBytes(std::uint64_t clipSize) {
-  if (clipSize <= CutThreshold) return clipSize;
-  return 2 * ChunkSize + clipSize - EndChunkOffset(clipSize);
-}
-
-}  // namespace
-
 void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  for (const auto& clip : clips) counters_.total.fetch_add(PreparedBytes(SizeOrZero(folders, clip)));
+  counters_.total.fetch_add(BytesWritten(source_, job_.sourceDir, clips, true));
 
   std::uint64_t restoredBytes = 0;  // the cut clips' full sizes
   std::vector<std::string> lines;

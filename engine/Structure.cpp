@@ -1,5 +1,6 @@
 // Structure check, target folder and the copy run: the navigation files and
 // folders, then the selected clips.
+#include "DiscRules.h"
 #include "FileOps.h"
 #include "Status.h"
 #include "Worker.h"
@@ -10,48 +11,10 @@ namespace {
 
 std::string Sub(const std::string& folder, const char* name) { return JoinPath(folder, name); }
 
-// The name of the source folder for the default target: the part after the
-// last separator or drive colon, cut at its last ".".
-std::string DefaultTargetName(const std::string& source) {
-  const auto cut = source.find_last_of("\\/:");
-  std::string name = cut == std::string::npos ? source : source.substr(cut + 1);
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return name;
-}
-
-// The folder that holds a disc image, with its separator (or a drive's
-// colon); empty for an image named without a folder.
-std::string FolderPartOf(const std::string& path) {
-  const auto cut = path.find_last_of(":\\/");
-  if (cut == std::string::npos) return {};
-  return path.substr(0, cut) + (path[cut] == ':' ? ":" : std::string(1, PathSeparator));
-}
-
 }  // namespace
 
-std::uint64_t Worker::SizeOrZero(const CopyFolders& folders, const std::string& clip) const {
-  SourceFile file;
-  if (!file.Open(source_, JoinPath(folders.sourceStream, clip))) return 0;
-  const std::int64_t size = file.Size();
-  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
-}
-
 std::int32_t Worker::CheckStructure() {
-  switch (source_.Open(job_.sourceDir)) {
-    case SourceTree::Kind::Folder:
-      break;
-    case SourceTree::Kind::Image:
-      if (job_.restore) return 4;
-      break;
-    case SourceTree::Kind::Missing:
-    case SourceTree::Kind::NoImage:
-      return 1;
-  }
-  const std::string bdmv = Sub(job_.sourceDir, "BDMV");
-  const bool found = source_.FolderExists(bdmv) && source_.FolderExists(Sub(bdmv, "CLIPINF")) &&
-                     source_.FolderExists(Sub(bdmv, "PLAYLIST")) && source_.FolderExists(Sub(bdmv, "STREAM"));
-  return found ? 0 : 2;
+  return CheckDiscStructure(source_, job_.sourceDir, job_.restore).code;
 }
 
 std::optional<std::string> Worker::PrepareTarget() {
@@ -59,11 +22,7 @@ std::optional<std::string> Worker::PrepareTarget() {
     if (DirectoryExists(job_.targetDir) || changes_.MakeFolders(job_.targetDir)) return job_.targetDir;
     return std::nullopt;
   }
-  // Beside an image: it is a file, and may lie where nothing may be written
-  // inside it anyway.
-  const std::string target = source_.IsImage()
-                                 ? FolderPartOf(job_.sourceDir) + "Sarvo - " + DefaultTargetName(job_.sourceDir)
-                                 : job_.sourceDir + PathSeparator + "Sarvo - " + DefaultTargetName(job_.sourceDir);
+  const std::string target = DefaultTargetFolder(job_.sourceDir, source_.IsImage());
   if (DirectoryExists(target))
     EmptyFolder(target, changes_);
   else
@@ -103,7 +62,7 @@ void Worker::CopyRun(const std::string& targetDir) {
     CopyStructure(folders, targetDir);
     changes_.MakeFolder(folders.targetStream);
 
-    const std::vector<std::string> clips = SelectClips(folders);
+    const std::vector<std::string> clips = SelectClips();
     if (job_.prepareRestore)
       PrepareRestore(folders, clips);
     else
@@ -111,6 +70,16 @@ void Worker::CopyRun(const std::string& targetDir) {
   } catch (const std::exception& failure) {
     Fail(failure.what());
   }
+}
+
+std::vector<std::string> Worker::SelectClips() const {
+  ClipChoice choice;
+  choice.allClips = job_.allClips;
+  choice.playlists = job_.playlists;
+  choice.clips = job_.clips;
+  ClipSelection selection = ChooseClips(source_, job_.sourceDir, choice);
+  if (!selection.error.empty()) throw WorkerError(selection.error);
+  return std::move(selection.clips);
 }
 
 bool Worker::CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target) {
@@ -123,7 +92,7 @@ bool Worker::CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t
 }
 
 void Worker::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  for (const auto& clip : clips) counters_.total.fetch_add(std::min(SizeOrZero(folders, clip), ChunkSize));
+  counters_.total.fetch_add(BytesWritten(source_, job_.sourceDir, clips, false));
   for (const auto& clip : clips) {
     SourceFile source;
     const std::uint64_t size = OpenSourceStream(source_, source, JoinPath(folders.sourceStream, clip));

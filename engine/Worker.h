@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChunkCopy.h"
+#include "DiscRules.h"
 #include "DiskChanges.h"
 #include "EngineOutput.h"
 #include "RestoreFormat.h"
@@ -19,8 +20,6 @@
 #include "fastcopy.h"
 
 namespace sv {
-
-inline constexpr std::uint64_t CutThreshold = 83'804'160;  // 4 x ChunkSize
 
 // What a run is asked to do, from the parameters.
 struct WorkerJob {
@@ -89,9 +88,9 @@ class Worker {
   // exists); nothing when it cannot be made.
   std::optional<std::string> PrepareTarget();
   void CopyRun(const std::string& targetDir);
-  // The clips a copy run takes, in order: playlists' clips, then numbered
-  // clips, else every clip (-F) or the largest one.
-  std::vector<std::string> SelectClips(const CopyFolders& folders) const;
+  // The clips a copy run takes (ChooseClips); raises the failure when a
+  // chosen playlist cannot be read.
+  std::vector<std::string> SelectClips() const;
   void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
   void PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips);
   void RestoreDisc();
@@ -101,12 +100,8 @@ class Worker {
 
  private:
   void CopyStructure(const CopyFolders& folders, const std::string& targetDir);
-  std::vector<std::string> PlaylistClips(const std::string& path) const;
   // Copies `length` bytes of the clip from `offset` into a new file at `target`.
   bool CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
-  // The size of a clip in the source's STREAM folder, 0 when it cannot be told
-  // (the copy then reports what is wrong with it).
-  std::uint64_t SizeOrZero(const CopyFolders& folders, const std::string& clip) const;
   void WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines);
   // Rebuilds one clip of the restore list; false when stopped.
   bool RestoreClip(const std::string& streamDir, const RestoreEntry& entry);
