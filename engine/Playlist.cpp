@@ -24,6 +24,13 @@ PlayListHeader ReadPlayListHeader(const ByteReader& bytes) {
   return {start + 10, bytes.BigEndian(start + 6, 2)};
 }
 
+std::uint32_t ReadSubPathCount(const ByteReader& bytes) {
+  return bytes.BigEndian(bytes.BigEndian(PlayListStartField, 4) + 8, 2);
+}
+
+// stream_coding_type of a text subtitle stream.
+constexpr std::uint8_t TextSubtitleCoding = 0x92;
+
 // The smallest PlayItem that holds its OUT_time: length (2) to OUT_time (4).
 constexpr std::uint64_t PlayItemMinimum = 22;
 
@@ -44,12 +51,71 @@ std::vector<std::string> ReadAngleClips(const ByteReader& item, std::uint64_t at
   return clips;
 }
 
+enum class StreamGroup { Video, Audio, Subtitles };
+
+// One stream of an STN_table at `at`: stream_entry() (length (1), then the
+// entry), then stream_attributes() (length (1), stream_coding_type (1), and by
+// group: video_format (4 bits) and frame_rate (4 bits); audio_presentation_type
+// (4 bits), sampling_frequency (4 bits) and language_code (3); for
+// presentation graphics language_code (3), for text subtitles
+// character_code (1) and then language_code (3)). `at` moves past both.
+StreamAttributes ReadStream(const ByteReader& table, std::uint64_t& at, StreamGroup group) {
+  const std::uint64_t attributesAt = at + 1 + table.BigEndian(at, 1);
+  const ByteReader attributes(table.Slice(attributesAt, 1 + table.BigEndian(attributesAt, 1)));
+  at = attributesAt + attributes.size();
+  StreamAttributes stream;
+  stream.codingType = static_cast<std::uint8_t>(attributes.BigEndian(1, 1));
+  switch (group) {
+    case StreamGroup::Video:
+    case StreamGroup::Audio: {
+      const std::uint32_t formatAndRate = attributes.BigEndian(2, 1);
+      stream.format = static_cast<std::uint8_t>(formatAndRate >> 4);
+      stream.rate = static_cast<std::uint8_t>(formatAndRate & 0x0F);
+      if (group == StreamGroup::Audio) stream.language = std::string(attributes.Slice(3, 3));
+      break;
+    }
+    case StreamGroup::Subtitles:
+      stream.language = std::string(attributes.Slice(stream.codingType == TextSubtitleCoding ? 3 : 2, 3));
+      break;
+  }
+  return stream;
+}
+
+std::vector<StreamAttributes> ReadStreams(const ByteReader& table, std::uint64_t& at, std::uint32_t count,
+                                          StreamGroup group) {
+  std::vector<StreamAttributes> streams;
+  for (std::uint32_t i = 0; i < count; ++i) streams.push_back(ReadStream(table, at, group));
+  return streams;
+}
+
+// STN_table(): length (2), reserved (2), number_of_primary_video_stream_entries
+// (1), number_of_primary_audio_stream_entries (1),
+// number_of_PG_textST_stream_entries (1), then the counts of the interactive
+// graphics, secondary audio, secondary video and PiP subtitle streams (1
+// each) and 5 reserved bytes; the streams follow in that order. The lists
+// after the subtitles are not read.
+StreamTable ReadStreamTable(const ByteReader& item, std::uint64_t at) {
+  const ByteReader table(item.Slice(at, 2 + item.BigEndian(at, 2)));
+  const std::uint32_t videos = table.BigEndian(4, 1);
+  const std::uint32_t audios = table.BigEndian(5, 1);
+  const std::uint32_t subtitles = table.BigEndian(6, 1);
+  // A stream takes at least its two length bytes and a coding type.
+  if (!table.Has(16, (videos + audios + subtitles) * 3)) throw ReadOverrun();
+  StreamTable streams;
+  std::uint64_t next = 16;
+  streams.video = ReadStreams(table, next, videos, StreamGroup::Video);
+  streams.audio = ReadStreams(table, next, audios, StreamGroup::Audio);
+  streams.subtitles = ReadStreams(table, next, subtitles, StreamGroup::Subtitles);
+  return streams;
+}
+
 // PlayItem(): length (2), Clip_Information_file_name (5),
 // Clip_codec_identifier (4), 11 bits reserved, is_multi_angle (1 bit),
 // connection_condition (4 bits), ref_to_STC_id (1), IN_time (4), OUT_time (4),
 // UO_mask_table (8), random access flag (1), still_mode (1), still_time (2),
-// and the angles when is_multi_angle is set. Reads stay inside the item's
-// own length.
+// the angles when is_multi_angle is set, then the STN_table. Reads stay
+// inside the item's own length; an item that ends before the STN_table's
+// length field, or whose table has the length 0, has no streams.
 PlayItem ReadPlayItem(const ByteReader& bytes, std::uint64_t at) {
   const ByteReader item(bytes.Slice(at, 2 + bytes.BigEndian(at, 2)));
   PlayItem result;
@@ -57,11 +123,17 @@ PlayItem ReadPlayItem(const ByteReader& bytes, std::uint64_t at) {
   result.inTime = item.BigEndian(14, 4);
   result.outTime = item.BigEndian(18, 4);
   const bool multiAngle = (item.BigEndian(12, 1) & 0x10) != 0;
-  if (multiAngle) result.angleClips = ReadAngleClips(item, 34);
+  std::uint64_t tableAt = 34;
+  if (multiAngle) {
+    result.angleClips = ReadAngleClips(item, 34);
+    tableAt += 2 + 10 * result.angleClips.size();
+  }
+  if (item.Has(tableAt, 2) && item.BigEndian(tableAt, 2) > 0) result.streams = ReadStreamTable(item, tableAt);
   return result;
 }
 
-std::vector<PlayItem> ReadPlayItems(const ByteReader& bytes) {
+// The PlayItems, and where the SubPaths start: right after the last one.
+std::vector<PlayItem> ReadPlayItems(const ByteReader& bytes, std::uint64_t& end) {
   const PlayListHeader header = ReadPlayListHeader(bytes);
   // A count that cannot fit in the file fails before anything is reserved.
   if (!bytes.Has(header.firstItem, header.itemCount * PlayItemMinimum)) throw ReadOverrun();
@@ -72,7 +144,62 @@ std::vector<PlayItem> ReadPlayItems(const ByteReader& bytes) {
     items.push_back(ReadPlayItem(bytes, at));
     at = NextPlayItem(bytes, at);
   }
+  end = at;
   return items;
+}
+
+// SubPlayItem(): length (2), Clip_Information_file_name (5),
+// Clip_codec_identifier (4), 27 bits reserved, SP_connection_condition (4
+// bits), is_multi_Clip_entries (1 bit), ref_to_STC_id (1), IN_time (4),
+// OUT_time (4), sync_PlayItem_id (2), sync_start_PTS_of_PlayItem (4); with
+// multiple clip entries then number_of_multi_Clip_entries (1), reserved (1)
+// and entries 2 to n of Clip_Information_file_name (5),
+// Clip_codec_identifier (4) and ref_to_STC_id (1).
+SubPlayItem ReadSubPlayItem(const ByteReader& item) {
+  SubPlayItem result;
+  result.clip = ReadClipName(item, 2);
+  result.inTime = item.BigEndian(16, 4);
+  result.outTime = item.BigEndian(20, 4);
+  if ((item.BigEndian(14, 1) & 0x01) != 0) {
+    const std::uint32_t entries = item.BigEndian(30, 1);
+    for (std::uint32_t entry = 1; entry < entries; ++entry)
+      result.moreClips.push_back(ReadClipName(item, 32 + 10 * (entry - 1)));
+  }
+  return result;
+}
+
+// The smallest SubPlayItem that holds its OUT_time, and the smallest SubPath.
+constexpr std::uint64_t SubPlayItemMinimum = 24;
+constexpr std::uint64_t SubPathMinimum = 10;
+
+// SubPath(): length (4), reserved (1), SubPath_type (1), reserved and
+// is_repeat_SubPath (2), reserved (1), number_of_SubPlayItems (1), then the
+// SubPlayItems, each after the one before (length (2) plus its length).
+SubPath ReadSubPath(const ByteReader& path) {
+  SubPath result;
+  result.type = static_cast<std::uint8_t>(path.BigEndian(5, 1));
+  const std::uint32_t count = path.BigEndian(9, 1);
+  if (!path.Has(10, count * SubPlayItemMinimum)) throw ReadOverrun();
+  std::uint64_t at = 10;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const ByteReader item(path.Slice(at, 2 + path.BigEndian(at, 2)));
+    result.items.push_back(ReadSubPlayItem(item));
+    at += item.size();
+  }
+  return result;
+}
+
+std::vector<SubPath> ReadSubPaths(const ByteReader& bytes, std::uint64_t at) {
+  const std::uint32_t count = ReadSubPathCount(bytes);
+  if (!bytes.Has(at, count * SubPathMinimum)) throw ReadOverrun();
+  std::vector<SubPath> paths;
+  paths.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const ByteReader path(bytes.Slice(at, std::uint64_t{4} + bytes.BigEndian(at, 4)));
+    paths.push_back(ReadSubPath(path));
+    at += path.size();
+  }
+  return paths;
 }
 
 // PlayListMark(): length (4), number_of_PlayList_marks (2), then marks of
@@ -134,9 +261,56 @@ std::vector<std::string> PlaylistClipNames(std::string_view playlist) {
 PlaylistInfo ReadPlaylist(std::string_view playlist) {
   const ByteReader bytes(playlist);
   PlaylistInfo info;
-  info.items = ReadPlayItems(bytes);
+  std::uint64_t subPathsAt = 0;
+  info.items = ReadPlayItems(bytes, subPathsAt);
+  info.subPaths = ReadSubPaths(bytes, subPathsAt);
   info.marks = ReadMarks(bytes);
   return info;
+}
+
+std::string StreamCodingName(std::uint8_t codingType) {
+  switch (codingType) {
+    case 0x01: return "MPEG-1";
+    case 0x02: return "MPEG-2";
+    case 0x1B: return "AVC";
+    case 0x20: return "MVC";
+    case 0x24: return "HEVC";
+    case 0xEA: return "VC-1";
+    case 0x03: return "MPEG-1 Audio";
+    case 0x04: return "MPEG-2 Audio";
+    case 0x80: return "LPCM";
+    case 0x81: return "AC-3";
+    case 0x82: return "DTS";
+    case 0x83: return "TrueHD";
+    case 0x84: return "E-AC-3";
+    case 0x85: return "DTS-HD HRA";
+    case 0x86: return "DTS-HD MA";
+    case 0xA1: return "E-AC-3";  // secondary audio
+    case 0xA2: return "DTS-HD";  // secondary audio
+    case 0x90: return "PGS";
+    case 0x91: return "IGS";
+    case TextSubtitleCoding: return "Text";
+    default: break;
+  }
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[codingType >> 4] + digits[codingType & 0x0F];
+}
+
+std::string VideoFormatName(std::uint8_t format) {
+  switch (format) {
+    case 0: return "";
+    case 1: return "480i";
+    case 2: return "576i";
+    case 3: return "480p";
+    case 4: return "1080i";
+    case 5: return "720p";
+    case 6: return "1080p";
+    case 7: return "576p";
+    case 8: return "2160p";
+    default: break;
+  }
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[format >> 4] + digits[format & 0x0F];
 }
 
 bool IsSafeClipName(std::string_view name) {

@@ -1,5 +1,6 @@
 // The Blu-ray playlist format (MPLS) as the engine and SarvoGUI read it: the
-// clip of every PlayItem, with its IN and OUT times and its angles, and the
+// clip of every PlayItem, with its IN and OUT times, its angles and the
+// streams of its STN_table, the SubPaths with their clips, and the
 // PlayListMarks. Every reader raises ReadOverrun (ByteReader.h) when the file
 // ends before a field it needs; nothing here reads past the bytes it is given.
 #pragma once
@@ -16,11 +17,30 @@ namespace sv {
 // Playlist times count a 45 kHz clock.
 inline constexpr std::uint32_t PlaylistClock = 45'000;
 
+// One stream of an STN_table: its stream_coding_type and what its
+// StreamAttributes say beside it.
+struct StreamAttributes {
+  std::uint8_t codingType = 0;  // stream_coding_type
+  std::uint8_t format = 0;      // video_format or audio_presentation_type (video and audio)
+  std::uint8_t rate = 0;        // frame_rate or sampling_frequency (video and audio)
+  std::string language;         // language_code, three bytes as stored (audio and subtitles)
+};
+
+// The streams a PlayItem may select, each list in stream number order:
+// primary video, primary audio, and presentation graphics (subtitles,
+// graphical or text). The other lists of the table are not kept.
+struct StreamTable {
+  std::vector<StreamAttributes> video;
+  std::vector<StreamAttributes> audio;
+  std::vector<StreamAttributes> subtitles;
+};
+
 struct PlayItem {
   std::string clip;                     // Clip_Information_file_name, five characters
   std::uint32_t inTime = 0;             // IN_time
   std::uint32_t outTime = 0;            // OUT_time
   std::vector<std::string> angleClips;  // the clips of angles 2 to n, when multi-angle
+  StreamTable streams;                  // empty for an item that ends before its STN_table
   // OUT_time - IN_time; an item that ends before it starts lasts nothing.
   std::uint64_t Duration() const { return outTime > inTime ? outTime - inTime : 0; }
 };
@@ -32,8 +52,23 @@ struct PlaylistMark {
   std::uint32_t time = 0;                       // mark_time_stamp
 };
 
+// One SubPlayItem: the clip it plays and, with multiple clip entries, the
+// further ones.
+struct SubPlayItem {
+  std::string clip;                    // Clip_Information_file_name
+  std::vector<std::string> moreClips;  // entries 2 to n, when is_multi_Clip_entries
+  std::uint32_t inTime = 0;            // IN_time
+  std::uint32_t outTime = 0;           // OUT_time
+};
+
+struct SubPath {
+  std::uint8_t type = 0;  // SubPath_type (3: menu, 4: text subtitles, 7: picture in picture, ...)
+  std::vector<SubPlayItem> items;
+};
+
 struct PlaylistInfo {
   std::vector<PlayItem> items;
+  std::vector<SubPath> subPaths;
   std::vector<PlaylistMark> marks;
 
   // The sum of the PlayItems' durations, in 45 kHz ticks.
@@ -51,8 +86,16 @@ std::string ReadClipName(const ByteReader& bytes, std::uint64_t offset);
 // more than the names need: the last PlayItem may be cut after its name.
 std::vector<std::string> PlaylistClipNames(std::string_view playlist);
 
-// The PlayItems (whole) and the PlayListMarks.
+// The PlayItems (whole, with their STN_tables), the SubPaths and the
+// PlayListMarks. Counts are checked against the bytes left before anything
+// is reserved; every structure is read inside its own length field.
 PlaylistInfo ReadPlaylist(std::string_view playlist);
+
+// Plain names of the codes in StreamAttributes: "AVC", "HEVC", "TrueHD",
+// "1080p", ... A code without a name comes back as "0x" and two hex digits
+// (video_format 0 as an empty text: not given).
+std::string StreamCodingName(std::uint8_t codingType);
+std::string VideoFormatName(std::uint8_t format);
 
 // A clip name taken from a file may not lead out of the stream folder.
 bool IsSafeClipName(std::string_view name);

@@ -16,6 +16,7 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream man-db
   libudfread-dev udftools udfclient p7zip-full
   msitools wixl diffoscope-minimal
+  jq
 )
 packages+=("$@")
 

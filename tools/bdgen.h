@@ -19,6 +19,7 @@ namespace bdgen {
 struct Clip {
   std::string number;
   std::uint64_t size = 0;
+  std::uint32_t seconds = 0;  // play time in the navigation files; 0: from the size (ClipDuration)
 };
 
 // One PlayItem: the clip it plays (the name at PlayItem + 2) and, for a
@@ -32,6 +33,12 @@ struct Playlist {
   std::string number;                              // PLAYLIST/<number>.mpls, five digits
   std::vector<PlayItem> items;                     // may be empty
   std::vector<std::vector<std::string>> subPaths;  // each SubPath lists SubPlayItem clip numbers
+  // The streams of every PlayItem's STN_table besides its H.264 video: an
+  // AC-3 audio stream for each audio language (one "eng" when none is given)
+  // and a subtitle stream (presentation graphics) for each subtitle language.
+  std::vector<std::string> audioLanguages = {};
+  std::vector<std::string> subtitleLanguages = {};
+  std::size_t chapters = 1;  // entry marks on the first PlayItem (none without PlayItems)
 };
 
 // A playlist may name clips that the disc does not have; Write then makes no
@@ -45,6 +52,13 @@ struct Disc {
   bool bdjo = false;         // BDMV/BDJO/00000.bdjo
   bool jar = false;          // BDMV/JAR/00000.jar
   bool meta = false;         // BDMV/META/DL/bdmt_eng.xml
+  // BDMV/META/DL/bdmt_<language>.xml with each disc title's name, beside or
+  // (for "eng") instead of the sample one.
+  struct Title {
+    std::string language;  // three letters
+    std::string name;
+  };
+  std::vector<Title> titles = {};
 };
 
 // One file that Write made: its path and size in bytes.
@@ -98,5 +112,10 @@ std::string MovieObjectBytes(const Disc& disc);
 // Play time that the navigation files give a clip of `size` bytes, in 45 kHz
 // ticks: the size at 6,000,000 bytes a second, at least one second.
 std::uint32_t ClipDuration(std::uint64_t size);
+// The play time of a clip: its `seconds` where given, else ClipDuration.
+std::uint32_t ClipDuration(const Clip& clip);
+
+// META/DL/bdmt_<language>.xml naming the disc `name` (escaped for XML).
+std::string DiscTitleBytes(const std::string& language, const std::string& name);
 
 }  // namespace bdgen

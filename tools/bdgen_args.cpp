@@ -40,11 +40,17 @@ bool ParseSize(const std::string& text, std::uint64_t* size) {
 
 bool ParseClip(const std::string& value, Disc* disc, std::string* error) {
   Clip clip;
-  std::string size;
-  if (!SplitPair(value, &clip.number, &size) || !ParseSize(size, &clip.size)) {
-    *error = "--clip needs NUMBER:SIZE, got \"" + value + "\"";
+  std::string size, seconds;
+  std::uint64_t secondsValue = 0;
+  const bool ok = SplitPair(value, &clip.number, &size) &&
+                  (!SplitPair(std::string(size), &size, &seconds) ||
+                   (ParseSize(seconds, &secondsValue) && secondsValue <= 40'000)) &&
+                  ParseSize(size, &clip.size);
+  if (!ok) {
+    *error = "--clip needs NUMBER:SIZE or NUMBER:SIZE:SECONDS, got \"" + value + "\"";
     return false;
   }
+  clip.seconds = static_cast<std::uint32_t>(secondsValue);
   disc->clips.push_back(clip);
   return true;
 }
@@ -57,12 +63,64 @@ bool ParsePlaylist(const std::string& value, Disc* disc, std::string* error) {
     return false;
   }
   if (!items.empty()) {
-    for (const std::string& item : Split(items, ',')) {
+    for (std::string item : Split(items, ',')) {
+      // "CLIP*COUNT": the same item COUNT times.
+      std::uint64_t count = 1;
+      if (const auto star = item.find('*'); star != std::string::npos) {
+        if (!ParseSize(item.substr(star + 1), &count) || count == 0 || count > 0xFFFF) {
+          *error = "--playlist: a repeat count from 1 to 65535 after \"*\", got \"" + item + "\"";
+          return false;
+        }
+        item.resize(star);
+      }
       std::vector<std::string> angles = Split(item, '/');
-      playlist.items.push_back({angles.front(), {angles.begin() + 1, angles.end()}});
+      for (std::uint64_t i = 0; i < count; ++i) playlist.items.push_back({angles.front(), {angles.begin() + 1, angles.end()}});
     }
   }
   disc->playlists.push_back(playlist);
+  return true;
+}
+
+// Settings of a playlist given by --streams and --chapters, applied once
+// every playlist is known.
+struct PlaylistSetting {
+  std::string playlist;
+  std::string option;
+  std::string value;
+};
+
+bool ApplySetting(const PlaylistSetting& setting, Disc* disc, std::string* error) {
+  auto found = std::find_if(disc->playlists.begin(), disc->playlists.end(),
+                            [&](const Playlist& p) { return p.number == setting.playlist; });
+  if (found == disc->playlists.end()) {
+    *error = setting.option + " names playlist " + setting.playlist + ", which no --playlist gives";
+    return false;
+  }
+  if (setting.option == "--chapters") {
+    std::uint64_t chapters = 0;
+    if (!ParseSize(setting.value, &chapters) || chapters > 0xFFFF) {
+      *error = "--chapters needs PLAYLIST:COUNT, got \"" + setting.value + "\"";
+      return false;
+    }
+    found->chapters = static_cast<std::size_t>(chapters);
+    return true;
+  }
+  // --streams AUDIO,AUDIO/SUBTITLE,SUBTITLE
+  const auto slash = setting.value.find('/');
+  const std::string audio = setting.value.substr(0, slash);
+  const std::string subtitles = slash == std::string::npos ? std::string() : setting.value.substr(slash + 1);
+  found->audioLanguages = audio.empty() ? std::vector<std::string>{} : Split(audio, ',');
+  found->subtitleLanguages = subtitles.empty() ? std::vector<std::string>{} : Split(subtitles, ',');
+  return true;
+}
+
+bool ParseTitle(const std::string& value, Disc* disc, std::string* error) {
+  Disc::Title title;
+  if (!SplitPair(value, &title.language, &title.name)) {
+    *error = "--title needs LANGUAGE:NAME, got \"" + value + "\"";
+    return false;
+  }
+  disc->titles.push_back(title);
   return true;
 }
 
@@ -116,9 +174,11 @@ bool ParseArguments(const std::vector<std::string>& args, Command* command, std:
     return true;
   }
   std::vector<PendingSubPath> pending;
+  std::vector<PlaylistSetting> settings;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool takesValue = arg == "--clip" || arg == "--playlist" || arg == "--subpath";
+    const bool takesValue = arg == "--clip" || arg == "--playlist" || arg == "--subpath" || arg == "--streams" ||
+                            arg == "--chapters" || arg == "--title";
     if (takesValue && i + 1 == args.size()) {
       *error = arg + " needs a value";
       return false;
@@ -129,6 +189,15 @@ bool ParseArguments(const std::vector<std::string>& args, Command* command, std:
       if (!ParsePlaylist(args[++i], &command->disc, error)) return false;
     } else if (arg == "--subpath") {
       if (!ParseSubPath(args[++i], &pending, error)) return false;
+    } else if (arg == "--streams" || arg == "--chapters") {
+      PlaylistSetting setting{"", arg, ""};
+      if (!SplitPair(args[++i], &setting.playlist, &setting.value)) {
+        *error = arg + " needs PLAYLIST:VALUE, got \"" + args[i] + "\"";
+        return false;
+      }
+      settings.push_back(setting);
+    } else if (arg == "--title") {
+      if (!ParseTitle(args[++i], &command->disc, error)) return false;
     } else if (arg == "--full") {
       Disc& d = command->disc;
       d.certificate = d.auxdata = d.bdjo = d.jar = d.meta = true;
@@ -148,20 +217,29 @@ bool ParseArguments(const std::vector<std::string>& args, Command* command, std:
     *error = "No folder given";
     return false;
   }
+  for (const PlaylistSetting& setting : settings)
+    if (!ApplySetting(setting, &command->disc, error)) return false;
   return AttachSubPaths(pending, &command->disc, error);
 }
 
 std::string UsageText() {
   return "Usage:\n"
          "  bdgen --sample <folder>\n"
-         "  bdgen <folder> [--clip NUMBER:SIZE]... [--playlist NUMBER:ITEM,ITEM...]...\n"
-         "                 [--subpath PLAYLIST:CLIP,CLIP...]... [--full] [--no-backup]\n"
+         "  bdgen <folder> [--clip NUMBER:SIZE[:SECONDS]]... [--playlist NUMBER:ITEM,ITEM...]...\n"
+         "                 [--subpath PLAYLIST:CLIP,CLIP...]... [--streams PLAYLIST:AUDIO,.../SUBTITLE,...]...\n"
+         "                 [--chapters PLAYLIST:COUNT]... [--title LANGUAGE:NAME]... [--full] [--no-backup]\n"
          "Writes a Blu-ray folder structure (BDMV) into <folder>.\n"
          "  --sample     the sample disc: 4 playlists, 6 clips, 118 MB, all folders\n"
-         "  --clip       a clip of SIZE bytes (STREAM/NUMBER.m2ts, CLIPINF/NUMBER.clpi)\n"
+         "  --clip       a clip of SIZE bytes (STREAM/NUMBER.m2ts, CLIPINF/NUMBER.clpi) that\n"
+         "               plays SECONDS (default: its size at 6,000,000 bytes a second)\n"
          "  --playlist   a playlist; an ITEM is a clip number, \"/NUMBER\" adds an angle\n"
-         "               (00002/00003), and nothing after the colon gives no PlayItems\n"
+         "               (00002/00003), \"*COUNT\" repeats the item (00004*3000), and\n"
+         "               nothing after the colon gives no PlayItems\n"
          "  --subpath    a SubPath of the given playlist, with one SubPlayItem per clip\n"
+         "  --streams    the audio languages and, after \"/\", the subtitle languages of the\n"
+         "               playlist's streams (default: one English audio stream)\n"
+         "  --chapters   the playlist's chapters (default 1)\n"
+         "  --title      the disc's title in META/DL/bdmt_LANGUAGE.xml\n"
          "  --full       also CERTIFICATE, AUXDATA, BDJO, JAR and META\n"
          "  --no-backup  no BDMV/BACKUP folder\n";
 }

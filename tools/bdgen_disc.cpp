@@ -1,3 +1,4 @@
+#include <algorithm>
 // Writing a whole disc folder, and the sample disc.
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,8 @@ std::string CheckDisc(const Disc& disc) {
           return "Invalid clip number \"" + angle + "\" in playlist " + playlist.number;
       }
     }
+    if (playlist.audioLanguages.size() > 32 || playlist.subtitleLanguages.size() > 32)
+      return "Playlist " + playlist.number + " has more than 32 audio or subtitle streams";
     for (const auto& subPath : playlist.subPaths) {
       if (subPath.size() > 0xFF)
         return "Playlist " + playlist.number + " has a SubPath with too many items";
@@ -101,6 +104,11 @@ std::string CheckDisc(const Disc& disc) {
           return "Invalid clip number \"" + clip + "\" in playlist " + playlist.number;
       }
     }
+  }
+  for (const Disc::Title& title : disc.titles) {
+    const bool letters = title.language.size() == 3 &&
+                         std::all_of(title.language.begin(), title.language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!letters) return "Invalid title language \"" + title.language + "\"";
   }
   return {};
 }
@@ -131,6 +139,9 @@ bool WriteOptional(DiscWriter& out, const fs::path& root, const Disc& disc) {
   if (disc.bdjo && !out.File(bdmv / "BDJO" / "00000.bdjo", BdjoBytes())) return false;
   if (disc.jar && !out.File(bdmv / "JAR" / "00000.jar", JarBytes())) return false;
   if (disc.meta && !out.File(bdmv / "META" / "DL" / "bdmt_eng.xml", MetaBytes())) return false;
+  for (const Disc::Title& title : disc.titles)
+    if (!out.File(bdmv / "META" / "DL" / ("bdmt_" + title.language + ".xml"), DiscTitleBytes(title.language, title.name)))
+      return false;
   return true;
 }
 

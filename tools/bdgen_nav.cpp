@@ -16,6 +16,7 @@ constexpr std::uint32_t kStartTime = 27'000'000;     // 600 s at 45 kHz
 constexpr std::uint32_t kRecordingRate = 6'000'000;  // bytes a second
 constexpr std::uint32_t kVideoPid = 0x1011;
 constexpr std::uint32_t kAudioPid = 0x1100;
+constexpr std::uint32_t kSubtitlePid = 0x1200;
 constexpr std::uint32_t kMenuPid = 0x1400;
 constexpr std::uint32_t kPcrPid = 0x1001;
 constexpr std::uint32_t kSubPathTypeMenu = 3;  // interactive graphics presentation menu
@@ -28,7 +29,7 @@ std::string FiveChars(const std::string& name) {
 std::uint32_t DurationOf(const std::string& clip, const std::vector<Clip>& clips) {
   auto found =
       std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.number == clip; });
-  return ClipDuration(found == clips.end() ? 0 : found->size);
+  return found == clips.end() ? ClipDuration(0) : ClipDuration(*found);
 }
 
 // --- .mpls -------------------------------------------------------------------
@@ -65,27 +66,42 @@ void VideoAttributes(ByteWriter& w) {
   w.Zeros(3);
 }
 
-void LanguageAttributes(ByteWriter& w, std::uint32_t codingType, int formatAndRate) {
+// A language code as three bytes: cut or padded with spaces.
+std::string ThreeLetters(const std::string& language) {
+  return (language + "   ").substr(0, 3);
+}
+
+void LanguageAttributes(ByteWriter& w, std::uint32_t codingType, int formatAndRate,
+                        const std::string& language = "eng") {
   w.U8(5);
   w.U8(codingType);
   if (formatAndRate >= 0) w.U8(static_cast<std::uint32_t>(formatAndRate));
-  w.Text("eng");
+  w.Text(ThreeLetters(language));
   if (formatAndRate < 0) w.U8(0);
 }
 
-void StnTable(ByteWriter& w, bool withMenu) {
+void StnTable(ByteWriter& w, const Playlist& playlist, bool withMenu) {
+  const std::vector<std::string> audio =
+      playlist.audioLanguages.empty() ? std::vector<std::string>{"eng"} : playlist.audioLanguages;
+  const std::vector<std::string>& subtitles = playlist.subtitleLanguages;
   std::size_t start = w.BeginLength16();
   w.Zeros(2);
-  w.U8(1);                 // primary video
-  w.U8(1);                 // primary audio
-  w.U8(0);                 // presentation graphics
-  w.U8(withMenu ? 1 : 0);  // interactive graphics
-  w.Zeros(3);              // secondary audio, secondary video, PiP PG
+  w.U8(1);                                               // primary video
+  w.U8(static_cast<std::uint32_t>(audio.size()));        // primary audio
+  w.U8(static_cast<std::uint32_t>(subtitles.size()));  // presentation graphics
+  w.U8(withMenu ? 1 : 0);                                // interactive graphics
+  w.Zeros(3);  // secondary audio, secondary video, PiP PG
   w.Zeros(5);
   StreamEntry(w, kVideoPid, false);
   VideoAttributes(w);
-  StreamEntry(w, kAudioPid, false);
-  LanguageAttributes(w, 0x81, 0x31);  // AC-3, stereo, 48 kHz
+  for (std::size_t i = 0; i < audio.size(); ++i) {
+    StreamEntry(w, kAudioPid + static_cast<std::uint32_t>(i), false);
+    LanguageAttributes(w, 0x81, 0x31, audio[i]);  // AC-3, stereo, 48 kHz
+  }
+  for (std::size_t i = 0; i < subtitles.size(); ++i) {
+    StreamEntry(w, kSubtitlePid + static_cast<std::uint32_t>(i), false);
+    LanguageAttributes(w, 0x90, -1, subtitles[i]);  // presentation graphics
+  }
   if (withMenu) {
     StreamEntry(w, kMenuPid, true);
     LanguageAttributes(w, 0x91, -1);  // interactive graphics
@@ -93,7 +109,8 @@ void StnTable(ByteWriter& w, bool withMenu) {
   w.EndLength16(start);
 }
 
-void PlayItemEntry(ByteWriter& w, const PlayItem& item, std::uint32_t duration, bool withMenu) {
+void PlayItemEntry(ByteWriter& w, const Playlist& playlist, const PlayItem& item, std::uint32_t duration,
+                   bool withMenu) {
   const bool multiAngle = !item.angles.empty();
   std::size_t start = w.BeginLength16();
   w.Text(FiveChars(item.clip));
@@ -115,7 +132,7 @@ void PlayItemEntry(ByteWriter& w, const PlayItem& item, std::uint32_t duration, 
       w.U8(0);  // ref_to_STC_id
     }
   }
-  StnTable(w, withMenu);
+  StnTable(w, playlist, withMenu);
   w.EndLength16(start);
 }
 
@@ -151,23 +168,23 @@ void PlayListSection(ByteWriter& w, const Playlist& playlist, const std::vector<
   w.U16(static_cast<std::uint32_t>(playlist.items.size()));
   w.U16(static_cast<std::uint32_t>(playlist.subPaths.size()));
   for (const PlayItem& item : playlist.items) {
-    PlayItemEntry(w, item, DurationOf(item.clip, clips), withMenu);
+    PlayItemEntry(w, playlist, item, DurationOf(item.clip, clips), withMenu);
   }
   for (const auto& subPath : playlist.subPaths) SubPathEntry(w, subPath, clips);
   w.EndLength32(start);
 }
 
-// One entry mark (a chapter) at the start of the first PlayItem; none without PlayItems.
+// The playlist's entry marks (chapters) on the first PlayItem, the first at
+// its start and each further one a second later; none without PlayItems.
 void PlayListMarkSection(ByteWriter& w, const Playlist& playlist) {
   std::size_t start = w.BeginLength32();
-  if (playlist.items.empty()) {
-    w.U16(0);
-  } else {
-    w.U16(1);
+  const std::size_t count = playlist.items.empty() ? 0 : std::min<std::size_t>(playlist.chapters, 0xFFFF);
+  w.U16(static_cast<std::uint32_t>(count));
+  for (std::size_t mark = 0; mark < count; ++mark) {
     w.U8(0);
     w.U8(1);   // mark_type: entry mark
     w.U16(0);  // ref_to_PlayItem_id
-    w.U32(kStartTime);
+    w.U32(kStartTime + static_cast<std::uint32_t>(mark) * 45000);
     w.U16(0xFFFF);  // entry_ES_PID: none
     w.U32(0);       // duration
   }
@@ -304,8 +321,13 @@ std::string MplsBytes(const Playlist& playlist, const std::vector<Clip>& clips) 
   return w.Take();
 }
 
+std::uint32_t ClipDuration(const Clip& clip) {
+  return clip.seconds > 0 ? static_cast<std::uint32_t>(std::min<std::uint64_t>(clip.seconds * std::uint64_t{45000}, 0x7FFFFFFF))
+                          : ClipDuration(clip.size);
+}
+
 std::string ClpiBytes(const Clip& clip) {
-  const std::uint32_t duration = ClipDuration(clip.size);
+  const std::uint32_t duration = ClipDuration(clip);
   ByteWriter w;
   w.Text("HDMV0200");
   const std::size_t sequenceStart = w.ReserveU32();
@@ -453,14 +475,23 @@ std::string JarBytes() {
   return w.Take();
 }
 
-std::string MetaBytes() {
+std::string MetaBytes() { return DiscTitleBytes("eng", "Sarvo sample disc"); }
+
+std::string DiscTitleBytes(const std::string& language, const std::string& name) {
+  std::string escaped;
+  for (char c : name) {
+    if (c == '&') escaped += "&amp;";
+    else if (c == '<') escaped += "&lt;";
+    else if (c == '>') escaped += "&gt;";
+    else escaped += c;
+  }
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<disclib xmlns=\"urn:BDA:bdmv;disclib\">\n"
          "  <di:discinfo xmlns:di=\"urn:BDA:bdmv;discinfo\">\n"
          "    <di:title>\n"
-         "      <di:name>Sarvo sample disc</di:name>\n"
+         "      <di:name>" + escaped + "</di:name>\n"
          "    </di:title>\n"
-         "    <di:language>eng</di:language>\n"
+         "    <di:language>" + language + "</di:language>\n"
          "  </di:discinfo>\n"
          "</disclib>\n";
 }

@@ -9,6 +9,7 @@
 
 #include "Playlist.h"
 #include "TempDir.h"
+#include "bdgen.h"
 #include "TextSplit.h"
 
 namespace sv {
@@ -254,7 +255,7 @@ TEST(PlaylistInfoTest, HostileFieldsFailCleanly) {
 TEST(RealPlaylistTest, EveryCutFailsCleanlyOrReadsTheWhole) {
   const auto root = RealFixtures();
   for (const char* file : {"chaptertool/conan-zero/BDMV/PLAYLIST/00001.mpls", "chaptertool/loose/00002_MultiAngle.mpls",
-                           "chaptertool/loose/00003_Padding_Zero.mpls"}) {
+                           "chaptertool/loose/00003_Padding_Zero.mpls", "chaptertool/loose/00020_Terminator2.mpls"}) {
     if (!std::filesystem::exists(root / file)) GTEST_SKIP() << "no real fixtures at " << root;
     const std::string whole = test::ReadFile(root / file);
     const PlaylistInfo expected = ReadPlaylist(whole);
@@ -265,6 +266,8 @@ TEST(RealPlaylistTest, EveryCutFailsCleanlyOrReadsTheWhole) {
         EXPECT_EQ(Clips(cut), Clips(expected)) << file << " cut at " << length;
         EXPECT_EQ(cut.Duration(), expected.Duration()) << file << " cut at " << length;
         EXPECT_EQ(cut.marks.size(), expected.marks.size()) << file << " cut at " << length;
+        EXPECT_EQ(cut.subPaths.size(), expected.subPaths.size()) << file << " cut at " << length;
+        EXPECT_EQ(cut.items.back().streams.audio.size(), expected.items.back().streams.audio.size()) << file;
         readSome = true;
       } catch (const ReadOverrun&) {
         EXPECT_FALSE(readSome) << file << ": fails at " << length << " after a shorter cut read";
@@ -325,6 +328,82 @@ TEST(RealPlaylistTest, WholeReaderMatchesClipsAndAngles) {
   EXPECT_EQ(many.items.size(), 108u);
   const Names clips = Clips(many);
   EXPECT_EQ(std::set<std::string>(clips.begin(), clips.end()).size(), 108u);
+}
+
+// The STN_table and the SubPaths of a generated playlist, and hostile values
+// in each of their counts and lengths.
+TEST(PlaylistInfoTest, StreamsAndSubPaths) {
+  bdgen::Playlist playlist{"00001", {{"00001", {}}}, {{"00007", "00008"}}, {"jpn", "fra"}, {"eng"}, 2};
+  const std::string good = bdgen::MplsBytes(playlist);
+  const PlaylistInfo info = ReadPlaylist(good);
+  ASSERT_EQ(info.items.size(), 1u);
+  const StreamTable& streams = info.items[0].streams;
+  ASSERT_EQ(streams.video.size(), 1u);
+  EXPECT_EQ(streams.video[0].codingType, 0x1B);
+  EXPECT_EQ(streams.video[0].format, 6);
+  ASSERT_EQ(streams.audio.size(), 2u);
+  EXPECT_EQ(streams.audio[1].codingType, 0x81);
+  EXPECT_EQ(streams.audio[1].language, "fra");
+  ASSERT_EQ(streams.subtitles.size(), 1u);
+  EXPECT_EQ(streams.subtitles[0].language, "eng");
+  ASSERT_EQ(info.subPaths.size(), 1u);
+  EXPECT_EQ(info.subPaths[0].type, 3);
+  ASSERT_EQ(info.subPaths[0].items.size(), 2u);
+  EXPECT_EQ(info.subPaths[0].items[1].clip, "00008");
+  EXPECT_EQ(info.ChapterCount(), 2u);
+
+  const ByteReader bytes(good);
+  const std::size_t start = bytes.BigEndian(8, 4);
+  const std::size_t item = start + 10;
+  const std::size_t table = item + 34;
+  const std::size_t subPath = item + 2 + bytes.BigEndian(item, 2);
+  const std::size_t subItem = subPath + 10;
+  const std::size_t firstAttributes = table + 16 + 1 + bytes.BigEndian(table + 16, 1);
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"STN_table beyond its item", WithField(good, table, 0xffff, 2)},
+      {"audio count beyond the table", WithField(good, table + 5, 0xff, 1)},
+      {"subtitle count beyond the table", WithField(good, table + 6, 0x40, 1)},
+      {"stream entry beyond the table", WithField(good, table + 16, 0xff, 1)},
+      {"stream attributes beyond the table", WithField(good, firstAttributes, 0xff, 1)},
+      {"SubPath count beyond the file", WithField(good, start + 8, 0xffff, 2)},
+      {"SubPath length beyond the file", WithField(good, subPath, 0xfffffff0, 4)},
+      {"SubPlayItem count beyond its SubPath", WithField(good, subPath + 9, 0xff, 1)},
+      {"SubPlayItem length beyond its SubPath", WithField(good, subItem, 0xffff, 2)},
+      {"multiple clip entries beyond the SubPlayItem", WithField(good, subItem + 14, 0x03, 1)},
+  };
+  for (const auto& [name, bad] : cases) EXPECT_THROW(ReadPlaylist(bad), ReadOverrun) << name;
+  // The names reader reads none of it.
+  for (const auto& [name, bad] : cases) EXPECT_EQ(PlaylistClipNames(bad), Names{"00001"}) << name;
+}
+
+// SubPath types and clips as the fixtures list them (00020_Terminator2's
+// picture-in-picture SubPath among them).
+TEST(RealPlaylistTest, SubPathsMatchTheFixtures) {
+  const auto root = RealFixtures();
+  if (!std::filesystem::exists(root / "extra-clips.tsv")) GTEST_SKIP() << "no real fixtures at " << root;
+  std::istringstream table(test::ReadFile(root / "extra-clips.tsv"));
+  std::string line;
+  std::getline(table, line);  // header
+  int checked = 0;
+  while (std::getline(table, line)) {
+    if (line.empty()) continue;
+    auto fields = SplitText(line, "\t", false);
+    fields.resize(6);
+    const PlaylistInfo info = ReadPlaylist(test::ReadFile(root / fields[0]));
+    EXPECT_EQ(std::to_string(info.subPaths.size()), fields[2]) << fields[0];
+    Names types, clips;
+    for (const SubPath& path : info.subPaths) {
+      types.push_back(std::to_string(path.type));
+      for (const SubPlayItem& item : path.items) {
+        clips.push_back(item.clip);
+        clips.insert(clips.end(), item.moreClips.begin(), item.moreClips.end());
+      }
+    }
+    EXPECT_EQ(types, SplitText(fields[3], ",", true)) << fields[0];
+    EXPECT_EQ(clips, SplitText(fields[5], ",", true)) << fields[0];
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
 }
 
 }  // namespace

@@ -1,0 +1,474 @@
+#include "DiscModel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "files.h"
+
+namespace sv {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerText(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = Lower(c);
+  return lower;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && LowerText(text.substr(text.size() - tail.size())) == tail;
+}
+
+// A whole file of the source of at most `cap` bytes; false with a reason when
+// it is larger, cannot be opened or ends before its size.
+bool ReadSmallFile(const SourceTree& tree, const std::string& path, std::uint64_t cap, std::string& contents,
+                   std::string& error) {
+  SourceFile file;
+  if (!file.Open(tree, path)) {
+    error = "cannot be opened";
+    return false;
+  }
+  const std::int64_t size = file.Size();
+  if (size < 0 || static_cast<std::uint64_t>(size) > cap) {
+    error = size < 0 ? "size unknown" : "larger than " + GroupedNumber(cap) + " bytes";
+    return false;
+  }
+  contents.assign(static_cast<std::size_t>(size), '\0');
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const std::int64_t got = file.Read(contents.data() + done, static_cast<std::int64_t>(contents.size() - done));
+    if (got <= 0) {
+      error = "cannot be read to its end";
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// The entries of a folder of the source; none when it is not there.
+std::vector<DirEntry> ListSourceFolder(const SourceTree& tree, const std::string& folder) {
+  std::vector<DirEntry> entries;
+  if (!tree.ListFolder(folder, entries)) entries.clear();
+  return entries;
+}
+
+// A language code as stream attributes hold it: three letters, lower case;
+// anything else (zero bytes, digits, other bytes) gives an empty text.
+std::string LanguageCode(std::string_view stored) {
+  if (stored.size() != 3) return {};
+  std::string code = LowerText(stored);
+  for (char c : code)
+    if (c < 'a' || c > 'z') return {};
+  return code;
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& name) {
+  if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
+
+void FillFromPlaylist(DiscPlaylist& playlist, PlaylistInfo info) {
+  playlist.readable = true;
+  playlist.ticks = info.Duration();
+  playlist.chapters = info.ChapterCount();
+  playlist.angles = info.AngleCount();
+  for (const PlayItem& item : info.items) AddOnce(playlist.clips, item.clip);
+  for (const PlayItem& item : info.items)
+    for (const std::string& clip : item.angleClips) AddOnce(playlist.angleClips, clip);
+  for (const SubPath& path : info.subPaths)
+    for (const SubPlayItem& item : path.items) {
+      AddOnce(playlist.subPathClips, item.clip);
+      for (const std::string& clip : item.moreClips) AddOnce(playlist.subPathClips, clip);
+    }
+  if (!info.items.empty()) {
+    const StreamTable& streams = info.items.front().streams;
+    for (const StreamAttributes& video : streams.video)
+      playlist.video.push_back({StreamCodingName(video.codingType), VideoFormatName(video.format)});
+    for (const StreamAttributes& audio : streams.audio)
+      playlist.audio.push_back({StreamCodingName(audio.codingType), LanguageCode(audio.language)});
+    for (const StreamAttributes& subtitle : streams.subtitles)
+      playlist.subtitles.push_back({StreamCodingName(subtitle.codingType), LanguageCode(subtitle.language)});
+  }
+  playlist.items = std::move(info.items);
+  playlist.subPaths = std::move(info.subPaths);
+}
+
+DiscPlaylist ReadOnePlaylist(const SourceTree& tree, const std::string& folder, const DirEntry& entry) {
+  DiscPlaylist playlist;
+  playlist.file = entry.name;
+  playlist.number = entry.name.substr(0, entry.name.size() - 5);
+  std::string bytes;
+  if (!ReadSmallFile(tree, JoinPath(folder, entry.name), MaxPlaylistFile, bytes, playlist.error)) return playlist;
+  try {
+    FillFromPlaylist(playlist, ReadPlaylist(bytes));
+  } catch (const ReadOverrun&) {
+    playlist.error = "cut short or damaged";
+  }
+  return playlist;
+}
+
+std::vector<DiscPlaylist> ReadPlaylists(const SourceTree& tree, const std::string& bdmv, bool& truncated) {
+  const std::string folder = JoinPath(bdmv, "PLAYLIST");
+  std::vector<DirEntry> entries = ListSourceFolder(tree, folder);
+  std::erase_if(entries, [](const DirEntry& entry) {
+    return entry.isDirectory || entry.name.size() <= 5 || !EndsWithNoCase(entry.name, ".mpls");
+  });
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  if (entries.size() > MaxDiscPlaylists) {
+    entries.resize(MaxDiscPlaylists);
+    truncated = true;
+  }
+  std::vector<DiscPlaylist> playlists;
+  playlists.reserve(entries.size());
+  for (const DirEntry& entry : entries) playlists.push_back(ReadOnePlaylist(tree, folder, entry));
+  return playlists;
+}
+
+// BDMV/STREAM's clips, and then every clip a playlist names that is not there.
+std::vector<DiscClip> ListClips(const SourceTree& tree, const std::string& bdmv,
+                                const std::vector<DiscPlaylist>& playlists, bool& truncated) {
+  std::map<std::string, DiscClip> clips;  // by number in lower case
+  for (const DirEntry& entry : ListSourceFolder(tree, JoinPath(bdmv, "STREAM"))) {
+    if (entry.isDirectory || !MatchesClipPattern(entry.name)) continue;
+    if (clips.size() >= MaxDiscClips) {
+      truncated = true;
+      break;
+    }
+    const std::string number = entry.name.substr(0, entry.name.size() - 5);
+    clips[LowerText(number)] = DiscClip{number, entry.size, {}, {}};
+  }
+  const auto use = [&](const std::string& clip) -> DiscClip* {
+    const auto found = clips.find(LowerText(clip));
+    if (found != clips.end()) return &found->second;
+    if (clips.size() >= MaxDiscClips) {
+      truncated = true;
+      return nullptr;
+    }
+    return &(clips[LowerText(clip)] = DiscClip{clip, std::nullopt, {}, {}});
+  };
+  for (const DiscPlaylist& playlist : playlists) {
+    for (const auto* list : {&playlist.clips, &playlist.angleClips})
+      for (const std::string& clip : *list)
+        if (DiscClip* used = use(clip)) AddOnce(used->playlists, playlist.number);
+    for (const std::string& clip : playlist.subPathClips)
+      if (DiscClip* used = use(clip)) AddOnce(used->subPathPlaylists, playlist.number);
+  }
+  std::vector<DiscClip> list;
+  list.reserve(clips.size());
+  for (auto& [key, clip] : clips) list.push_back(std::move(clip));
+  std::sort(list.begin(), list.end(), [](const DiscClip& a, const DiscClip& b) { return a.number < b.number; });
+  return list;
+}
+
+// ---- The disc's title ---------------------------------------------------
+
+// ISO 639-1 codes and their ISO 639-2 codes (bibliographic, then terminology
+// where it differs), for the languages discs are made in.
+struct LanguageCodes {
+  const char* two;
+  const char* bibliographic;
+  const char* terminology;
+};
+
+constexpr LanguageCodes Languages[] = {
+    {"ar", "ara", "ara"}, {"bg", "bul", "bul"}, {"ca", "cat", "cat"}, {"cs", "cze", "ces"}, {"da", "dan", "dan"},
+    {"de", "ger", "deu"}, {"el", "gre", "ell"}, {"en", "eng", "eng"}, {"es", "spa", "spa"}, {"et", "est", "est"},
+    {"fa", "per", "fas"}, {"fi", "fin", "fin"}, {"fr", "fre", "fra"}, {"he", "heb", "heb"}, {"hi", "hin", "hin"},
+    {"hr", "hrv", "hrv"}, {"hu", "hun", "hun"}, {"id", "ind", "ind"}, {"is", "ice", "isl"}, {"it", "ita", "ita"},
+    {"ja", "jpn", "jpn"}, {"ko", "kor", "kor"}, {"lt", "lit", "lit"}, {"lv", "lav", "lav"}, {"ms", "may", "msa"},
+    {"nb", "nob", "nob"}, {"nl", "dut", "nld"}, {"nn", "nno", "nno"}, {"no", "nor", "nor"}, {"pl", "pol", "pol"},
+    {"pt", "por", "por"}, {"ro", "rum", "ron"}, {"ru", "rus", "rus"}, {"sk", "slo", "slk"}, {"sl", "slv", "slv"},
+    {"sr", "srp", "srp"}, {"sv", "swe", "swe"}, {"th", "tha", "tha"}, {"tr", "tur", "tur"}, {"uk", "ukr", "ukr"},
+    {"vi", "vie", "vie"}, {"zh", "chi", "zho"},
+};
+
+// The three-letter codes that may name the user's language in a file name.
+std::set<std::string> CodesOf(std::string_view language) {
+  const std::string lower = LowerText(language);
+  std::set<std::string> codes;
+  if (lower.size() == 3) codes.insert(lower);
+  for (const LanguageCodes& known : Languages)
+    if (lower == known.two || lower == known.bibliographic || lower == known.terminology) {
+      codes.insert(known.bibliographic);
+      codes.insert(known.terminology);
+    }
+  return codes;
+}
+
+// "bdmt_jpn.xml" -> "jpn"; empty for a name of another form.
+std::string TitleFileLanguage(std::string_view name) {
+  const std::string lower = LowerText(name);
+  if (lower.size() != 12 || lower.compare(0, 5, "bdmt_") != 0 || lower.compare(8, 4, ".xml") != 0) return {};
+  return LanguageCode(lower.substr(5, 3));
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// The entity at the start of `text` ("&amp;", "&#x41;", ...): its characters,
+// and how many bytes it takes; 0 bytes for no entity known here.
+std::size_t Entity(std::string_view text, std::string& out) {
+  const auto end = text.find(';');
+  if (end == std::string_view::npos || end > 10) return 0;
+  const std::string_view name = text.substr(1, end - 1);
+  static constexpr std::pair<std::string_view, char> named[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& [entity, c] : named)
+    if (name == entity) {
+      out.push_back(c);
+      return end + 1;
+    }
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return 0;
+  std::uint32_t code = 0;
+  for (char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (hex && Lower(c) >= 'a' && Lower(c) <= 'f') digit = Lower(c) - 'a' + 10;
+    if (digit < 0 || code > 0x10FFFF) return 0;
+    code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+  }
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  AppendUtf8(out, code);
+  return end + 1;
+}
+
+std::string DecodeText(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '&') {
+      if (const std::size_t used = Entity(text.substr(at), out)) {
+        at += used;
+        continue;
+      }
+    }
+    out.push_back(text[at++]);
+  }
+  const auto first = out.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// An element's name without its namespace prefix: "di:title" -> "title".
+std::string_view LocalName(std::string_view tag) {
+  const auto end = tag.find_first_of(" \t\r\n/>");
+  tag = tag.substr(0, end);
+  const auto colon = tag.rfind(':');
+  return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+}
+
+std::string TwoDigits(std::uint64_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(value % 100));
+  return text;
+}
+
+// h:mm:ss, rounded to the nearest second.
+std::string Clock(std::uint64_t ticks) {
+  const std::uint64_t seconds = (ticks + PlaylistClock / 2) / PlaylistClock;
+  return std::to_string(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
+
+// ---- The main title -----------------------------------------------------
+
+// The clip that the PlayItems use most, and how often.
+std::pair<std::string, std::size_t> MostRepeatedClip(const DiscPlaylist& playlist) {
+  std::map<std::string, std::size_t> uses;
+  std::pair<std::string, std::size_t> most{"", 0};
+  for (const PlayItem& item : playlist.items) {
+    const std::size_t count = ++uses[item.clip];
+    if (count > most.second) most = {item.clip, count};
+  }
+  return most;
+}
+
+// The PlayItems as one text: equal texts, equal items.
+std::string ItemsKey(const DiscPlaylist& playlist) {
+  std::string key;
+  for (const PlayItem& item : playlist.items) {
+    key += LowerText(item.clip) + ":" + std::to_string(item.inTime) + "-" + std::to_string(item.outTime);
+    for (const std::string& angle : item.angleClips) key += "/" + LowerText(angle);
+    key += ";";
+  }
+  return key;
+}
+
+// Why `loser` is not chosen over `winner`, both candidates.
+std::string LostTo(const DiscPlaylist& loser, const DiscPlaylist& winner) {
+  if (loser.ticks != winner.ticks) return "shorter than " + winner.number;
+  if (loser.chapters != winner.chapters) return "as long as " + winner.number + ", fewer chapters";
+  if (loser.StreamCount() != winner.StreamCount())
+    return "as long as " + winner.number + " with as many chapters, fewer streams";
+  return "as long as " + winner.number + " with as many chapters and streams, later in order";
+}
+
+bool Beats(const DiscPlaylist& a, const DiscPlaylist& b) {
+  if (a.ticks != b.ticks) return a.ticks > b.ticks;
+  if (a.chapters != b.chapters) return a.chapters > b.chapters;
+  return a.StreamCount() > b.StreamCount();
+}
+
+}  // namespace
+
+std::string GroupedNumber(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::string DiscPlaylist::SecondsText() const {
+  const std::uint64_t milliseconds = (ticks * 1000 + PlaylistClock / 2) / PlaylistClock;
+  const std::string fraction = std::to_string(milliseconds % 1000);
+  return std::to_string(milliseconds / 1000) + "." + std::string(3 - fraction.size(), '0') + fraction;
+}
+
+const DiscPlaylist* DiscModel::Main() const {
+  for (const DiscPlaylist& playlist : playlists)
+    if (playlist.main) return &playlist;
+  return nullptr;
+}
+
+const DiscPlaylist* DiscModel::FindPlaylist(std::string_view number) const {
+  for (const DiscPlaylist& playlist : playlists)
+    if (playlist.number == number) return &playlist;
+  return nullptr;
+}
+
+const DiscClip* DiscModel::FindClip(std::string_view number) const {
+  const std::string lower = LowerText(number);
+  for (const DiscClip& clip : clips)
+    if (LowerText(clip.number) == lower) return &clip;
+  return nullptr;
+}
+
+std::optional<std::string> TitleFromDiscLibrary(std::string_view xml) {
+  int titleDepth = 0;
+  for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
+    const std::string_view rest = xml.substr(at);
+    // Comments, declarations and CDATA sections are skipped whole.
+    std::string_view closer = ">";
+    if (rest.starts_with("<!--")) closer = "-->";
+    else if (rest.starts_with("<![CDATA[")) closer = "]]>";
+    else if (rest.starts_with("<?")) closer = "?>";
+    const auto end = xml.find(closer, at + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view tag = xml.substr(at + 1, end - at - 1);
+    at = end + closer.size();
+    if (closer != ">" || tag.starts_with("!")) continue;
+    const bool closing = tag.starts_with("/");
+    const bool empty = tag.ends_with("/");
+    const std::string_view name = LocalName(closing ? tag.substr(1) : tag);
+    if (name == "title" && !empty) titleDepth += closing ? (titleDepth > 0 ? -1 : 0) : 1;
+    if (name != "name" || closing || empty || titleDepth == 0) continue;
+    const auto textEnd = xml.find('<', at);
+    if (textEnd == std::string_view::npos) return std::nullopt;
+    std::string text = DecodeText(xml.substr(at, textEnd - at));
+    if (!text.empty()) return text;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> TitleFilesInOrder(std::vector<std::string> names, std::string_view userLanguage) {
+  std::erase_if(names, [](const std::string& name) { return TitleFileLanguage(name).empty(); });
+  std::sort(names.begin(), names.end());
+  const std::set<std::string> user = CodesOf(userLanguage);
+  const auto rank = [&](const std::string& name) {
+    const std::string language = TitleFileLanguage(name);
+    return user.count(language) ? 0 : language == "eng" ? 1 : 2;
+  };
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+  return names;
+}
+
+void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
+  std::map<std::string, std::string> firstWithItems;  // the items' key -> the first playlist with them
+  std::vector<DiscPlaylist*> candidates;
+  for (DiscPlaylist& playlist : playlists) {
+    playlist.main = false;
+    playlist.mainReason.clear();
+    playlist.passedOver.clear();
+    if (!playlist.readable) {
+      playlist.passedOver = "cannot be read: " + playlist.error;
+      continue;
+    }
+    if (playlist.items.empty() || playlist.ticks == 0) {
+      playlist.passedOver = "plays nothing";
+      continue;
+    }
+    const auto [clip, count] = MostRepeatedClip(playlist);
+    if (count > MainTitleRepeatLimit) {
+      playlist.passedOver = "repeats " + clip + " " + GroupedNumber(count) + " times";
+      continue;
+    }
+    const auto [first, added] = firstWithItems.emplace(ItemsKey(playlist), playlist.number);
+    if (!added) {
+      playlist.passedOver = "same items as " + first->second;
+      continue;
+    }
+    candidates.push_back(&playlist);
+  }
+  const bool anyLong = std::any_of(candidates.begin(), candidates.end(),
+                                   [](const DiscPlaylist* p) { return p->ticks >= MainTitleShortTicks; });
+  if (anyLong)
+    std::erase_if(candidates, [](DiscPlaylist* playlist) {
+      if (playlist->ticks >= MainTitleShortTicks) return false;
+      playlist->passedOver = "only " + Clock(playlist->ticks) + " long";
+      return true;
+    });
+  if (candidates.empty()) return;
+  // The first of the best stays first: playlists are in number order.
+  DiscPlaylist* best = *std::min_element(candidates.begin(), candidates.end(),
+                                         [](const DiscPlaylist* a, const DiscPlaylist* b) { return Beats(*a, *b); });
+  best->main = true;
+  best->mainReason = candidates.size() == 1 ? "the only playlist left after the decoys and short ones"
+                                            : "the longest of " + std::to_string(candidates.size()) + " playlists";
+  for (DiscPlaylist* playlist : candidates)
+    if (playlist != best) playlist->passedOver = LostTo(*playlist, *best);
+}
+
+DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage) {
+  DiscModel model;
+  const std::string bdmv = JoinPath(root, "BDMV");
+  model.playlists = ReadPlaylists(tree, bdmv, model.truncated);
+  model.clips = ListClips(tree, bdmv, model.playlists, model.truncated);
+  ChooseMainTitle(model.playlists);
+
+  const std::string titleFolder = JoinPath(JoinPath(bdmv, "META"), "DL");
+  std::vector<std::string> names;
+  for (const DirEntry& entry : ListSourceFolder(tree, titleFolder))
+    if (!entry.isDirectory) names.push_back(entry.name);
+  for (const std::string& name : TitleFilesInOrder(std::move(names), userLanguage)) {
+    std::string xml, error;
+    if (!ReadSmallFile(tree, JoinPath(titleFolder, name), MaxTitleFile, xml, error)) continue;
+    if (auto title = TitleFromDiscLibrary(xml)) {
+      model.title = std::move(title);
+      model.titleLanguage = TitleFileLanguage(name);
+      break;
+    }
+  }
+  return model;
+}
+
+}  // namespace sv

@@ -1,0 +1,213 @@
+#include "DiscReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace sv {
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of `text`, 0 when it is none
+// (a stray continuation byte, an overlong form, a surrogate, a cut sequence).
+std::size_t Utf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
+  else return 0;
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+std::string JsonStringOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
+  return out + "]";
+}
+
+template <typename Item, typename Write>
+std::string JsonObjects(const std::vector<Item>& items, Write write) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", {" : "{") + write(items[i]) + "}";
+  return out + "]";
+}
+
+std::string PlaylistJson(const DiscPlaylist& playlist) {
+  std::string out = "{\"number\": " + JsonString(playlist.number);
+  out += ", \"seconds\": " + playlist.SecondsText();
+  out += ", \"chapters\": " + std::to_string(playlist.chapters);
+  out += ", \"items\": " + std::to_string(playlist.items.size());
+  out += ", \"angles\": " + std::to_string(playlist.angles);
+  out += ", \"clips\": " + JsonList(playlist.clips);
+  out += ", \"angleClips\": " + JsonList(playlist.angleClips);
+  out += ", \"subPathClips\": " + JsonList(playlist.subPathClips);
+  out += ", \"video\": " + JsonObjects(playlist.video, [](const VideoStream& s) {
+    return "\"coding\": " + JsonString(s.coding) + ", \"format\": " + JsonStringOrNull(s.format);
+  });
+  out += ", \"audio\": " + JsonObjects(playlist.audio, [](const AudioStream& s) {
+    return "\"coding\": " + JsonString(s.coding) + ", \"language\": " + JsonStringOrNull(s.language);
+  });
+  out += ", \"subtitles\": " + JsonObjects(playlist.subtitles, [](const SubtitleStream& s) {
+    return "\"language\": " + JsonStringOrNull(s.language) + ", \"coding\": " + JsonString(s.coding);
+  });
+  out += ", \"main\": " + std::string(playlist.main ? "true" : "false");
+  out += ", \"passedOver\": " + JsonStringOrNull(playlist.passedOver);
+  out += ", \"mainReason\": " + JsonStringOrNull(playlist.mainReason);
+  out += ", \"file\": " + JsonString(playlist.file);
+  out += ", \"readable\": " + std::string(playlist.readable ? "true" : "false");
+  return out + "}";
+}
+
+std::string ClipJson(const DiscClip& clip) {
+  std::string out = "{\"number\": " + JsonString(clip.number);
+  out += ", \"bytes\": " + (clip.bytes ? std::to_string(*clip.bytes) : std::string("null"));
+  out += ", \"playlists\": " + JsonList(clip.playlists);
+  out += ", \"subPathPlaylists\": " + JsonList(clip.subPathPlaylists);
+  return out + "}";
+}
+
+template <typename Item>
+std::string JsonLines(const std::vector<Item>& items, std::string (*write)(const Item&)) {
+  if (items.empty()) return "[]";
+  std::string out = "[\n";
+  for (std::size_t i = 0; i < items.size(); ++i) out += "    " + write(items[i]) + (i + 1 < items.size() ? ",\n" : "\n");
+  return out + "  ]";
+}
+
+// ---- The table ----------------------------------------------------------
+
+std::string TwoDigits(std::uint64_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(value % 100));
+  return text;
+}
+
+std::string Clock(std::uint64_t ticks) {
+  const std::uint64_t seconds = (ticks + PlaylistClock / 2) / PlaylistClock;
+  return std::to_string(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ",") + item;
+  return out.empty() ? "-" : out;
+}
+
+std::string OrUnknown(const std::string& text) { return text.empty() ? "?" : text; }
+
+// Characters, not bytes: a UTF-8 continuation byte starts none.
+std::size_t Width(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Table(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows)
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (widths.size() <= i) widths.push_back(0);
+      widths[i] = std::max(widths[i], Width(row[i]));
+    }
+  std::string out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      line += row[i];
+      if (i + 1 < row.size()) line += std::string(widths[i] - Width(row[i]) + 2, ' ');
+    }
+    out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = Utf8Length(text.substr(at));
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 0x0F];
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return out + "\"";
+}
+
+std::string DiscReportJson(const DiscModel& model, const std::string& source) {
+  const DiscPlaylist* main = model.Main();
+  std::string out = "{\n";
+  out += "  \"report\": \"sarvo-disc\",\n";
+  out += "  \"version\": " + std::to_string(DiscReportVersion) + ",\n";
+  out += "  \"source\": " + JsonString(source) + ",\n";
+  out += "  \"title\": " + (model.title ? JsonString(*model.title) : std::string("null")) + ",\n";
+  out += "  \"titleLanguage\": " + JsonStringOrNull(model.title ? model.titleLanguage : std::string()) + ",\n";
+  out += "  \"mainPlaylist\": " + (main ? JsonString(main->number) : std::string("null")) + ",\n";
+  out += "  \"truncated\": " + std::string(model.truncated ? "true" : "false") + ",\n";
+  out += "  \"playlists\": " + JsonLines(model.playlists, &PlaylistJson) + ",\n";
+  out += "  \"clips\": " + JsonLines(model.clips, &ClipJson) + "\n";
+  return out + "}\n";
+}
+
+std::string DiscReportText(const DiscModel& model, const std::string& source) {
+  const DiscPlaylist* main = model.Main();
+  std::string out = "Source:  " + source + "\n";
+  out += "Title:   " + (model.title ? *model.title + " (" + model.titleLanguage + ")" : std::string("-")) + "\n";
+  out += "Main:    " + (main ? main->number + ", " + main->mainReason : std::string("-")) + "\n\n";
+
+  std::vector<std::vector<std::string>> rows{
+      {"Playlist", "Length", "Chapters", "Items", "Angles", "Clips", "Video", "Audio", "Subtitles", "Main title"}};
+  for (const DiscPlaylist& playlist : model.playlists) {
+    std::vector<std::string> video, audio, subtitles;
+    for (const VideoStream& s : playlist.video) video.push_back(s.coding + (s.format.empty() ? "" : " " + s.format));
+    for (const AudioStream& s : playlist.audio) audio.push_back(s.coding + " " + OrUnknown(s.language));
+    for (const SubtitleStream& s : playlist.subtitles) subtitles.push_back(OrUnknown(s.language));
+    rows.push_back({playlist.number, playlist.readable ? Clock(playlist.ticks) : "-",
+                    std::to_string(playlist.chapters), std::to_string(playlist.items.size()),
+                    std::to_string(playlist.angles), Joined(playlist.clips), Joined(video), Joined(audio),
+                    Joined(subtitles), playlist.main ? "yes" : "no: " + playlist.passedOver});
+  }
+  out += Table(rows) + "\n";
+
+  std::vector<std::vector<std::string>> clipRows{{"Clip", "Bytes", "Playlists", "SubPaths of"}};
+  for (const DiscClip& clip : model.clips)
+    clipRows.push_back({clip.number, clip.bytes ? GroupedNumber(*clip.bytes) : "missing", Joined(clip.playlists),
+                        Joined(clip.subPathPlaylists)});
+  out += Table(clipRows);
+  return out;
+}
+
+}  // namespace sv
