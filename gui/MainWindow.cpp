@@ -175,7 +175,7 @@ void MainWindow::updateCommandLine()
 
 RunEstimate MainWindow::estimate() const
 {
-    return estimateRun(choice(), m_source->listing(), m_lists->details());
+    return estimateRun(choice(), m_source->listing());
 }
 
 // The drive a run writes to: the target's (the default target's when none is

@@ -2,7 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "Dialogs.h"
-#include "DiscSource.h"
+#include "SourceTree.h"
 #include "SourceProblem.h"
 
 #include <QCheckBox>
@@ -21,6 +21,13 @@
 namespace {
 
 const QSize PictureSize(32, 32);
+
+// A file that holds a disc image, as the engine opens it.
+bool isDiscImage(const QString& path)
+{
+    sv::SourceTree tree;
+    return !path.isEmpty() && tree.Open(toEnginePath(path)) == sv::SourceTree::Kind::Image;
+}
 
 }  // namespace
 
@@ -219,7 +226,7 @@ void SourcePanel::drop(const QString& name, const QWidget* under)
         setFieldText(m_sourceEdit, name);
     else if (under == m_targetEdit || under == m_targetButton)
         setFieldText(m_targetEdit, name);
-    else if (QFileInfo(name + QDir::separator() + QStringLiteral("BDMV")).isDir() || DiscSource::isDiscImage(name))
+    else if (QFileInfo(name + QDir::separator() + QStringLiteral("BDMV")).isDir() || isDiscImage(name))
         setFieldText(m_sourceEdit, name);
     else
         setFieldText(m_targetEdit, name);

@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "DiscLists.h"
 #include "SizeText.h"
+#include "DiscRules.h"
 #include "RunEstimate.h"
 
 #include <QCheckBox>
@@ -169,7 +170,7 @@ void tst_MainWindow::windowSettings()
     QCOMPARE(ui.clipList->headerItem()->text(1), QStringLiteral("size"));
     QVERIFY(window.statusText().isEmpty());
     QVERIFY(ui.outputView->isReadOnly());
-    QCOMPARE(ui.outputView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(ui.outputView->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(ui.commandLineEdit->isReadOnly());
     for (QToolButton* button : {ui.sourceBrowseButton, ui.targetBrowseButton}) {
         QVERIFY(button->autoRaise());
@@ -459,7 +460,7 @@ void tst_MainWindow::windowFollowsTheSource_data()
         QTest::addRow("%semptied", from) << prepared << "" << 0;
         QTest::addRow("%sa missing folder", from) << prepared << "<tmp>/nothing-here" << 1;
         QTest::addRow("%sa folder without BDMV", from) << prepared << "<tmp>" << 1;
-        QTest::addRow("%sa prepared folder without MovieObject.bdmv", from) << prepared << "<tmp>/broken" << 1;
+        QTest::addRow("%sa prepared folder without CLIPINF", from) << prepared << "<tmp>/broken" << 1;
     }
 }
 
@@ -475,7 +476,7 @@ void tst_MainWindow::windowFollowsTheSource()
     const QString broken = Temp->filePath("broken");
     QVERIFY(MakePreparedDisc(prepared));
     QVERIFY(MakePreparedDisc(broken));
-    QVERIFY(QFile::remove(QDir(broken).filePath("BDMV/MovieObject.bdmv")));
+    QVERIFY(QDir(QDir(broken).filePath("BDMV/CLIPINF")).removeRecursively());
     text = Native(text.replace("<tmp>", Temp->path()));
 
     MainWindow& window = *W->Window;
@@ -558,7 +559,7 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
         QTRY_VERIFY(!ui.sourceEdit->hasFocus());
     }
     QCOMPARE(W->Fake->Errors, aDisc ? QStringList()
-                                    : QStringList{"No Blu-ray struture found!\nThe folder \"" + typed
+                                    : QStringList{"No Blu-ray struture found!\n\"" + typed
                                                   + "\" does not exist."});
 
     // Committing the same text again asks no more.
@@ -576,18 +577,16 @@ void tst_MainWindow::sourceWithoutStructure_data()
 
     const QString none;
     const QString lacks = R"(The folder "<S>" holds no Blu-ray structure: %1 is missing.)";
-    QTest::newRow("no such folder") << "." << none << R"(The folder "<S>" does not exist.)";
-    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file, not a folder. Nor is it a disc image.)";
+    QTest::newRow("no such folder") << "." << none << R"("<S>" does not exist.)";
+    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file that holds no disc image.)";
     QTest::newRow("no BDMV") << "BDMV" << none << lacks.arg("BDMV");
     QTest::newRow("no CLIPINF") << "BDMV/CLIPINF" << none << lacks.arg(Native("BDMV/CLIPINF"));
     QTest::newRow("no PLAYLIST") << "BDMV/PLAYLIST" << none << lacks.arg(Native("BDMV/PLAYLIST"));
     QTest::newRow("no STREAM") << "BDMV/STREAM" << none << lacks.arg(Native("BDMV/STREAM"));
-    QTest::newRow("no index.bdmv") << "BDMV/index.bdmv" << none << lacks.arg(Native("BDMV/index.bdmv"));
-    QTest::newRow("no MovieObject.bdmv") << "BDMV/MovieObject.bdmv" << none
-                                         << lacks.arg(Native("BDMV/MovieObject.bdmv"));
-    QTest::newRow("index.bdmv is a folder")
-        << "BDMV/index.bdmv" << "folder"
-        << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a file.)").arg(Native("BDMV/index.bdmv"));
+    // The engine needs neither index.bdmv nor MovieObject.bdmv to run: the window takes such a source.
+    QTest::newRow("no index.bdmv: a disc") << "BDMV/index.bdmv" << none << "";
+    QTest::newRow("no MovieObject.bdmv: a disc") << "BDMV/MovieObject.bdmv" << none << "";
+    QTest::newRow("index.bdmv a folder: a disc") << "BDMV/index.bdmv" << "folder" << "";
     QTest::newRow("STREAM is a file")
         << "BDMV/STREAM" << "file"
         << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a folder.)").arg(Native("BDMV/STREAM"));
@@ -619,8 +618,13 @@ void tst_MainWindow::sourceWithoutStructure()
     Select(ui.playlistList, {"00003"});
 
     ui.sourceEdit->setText(Native(broken));
-    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!\n" + problem.replace("<S>", Native(broken))});
     QCOMPARE(window.sourcePath(), Native(broken));
+    if (problem.isEmpty()) {
+        QCOMPARE(W->Fake->Errors, QStringList());
+        QCOMPARE(window.playlistNames(), QStringList{"00001"});
+        return;
+    }
+    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!\n" + problem.replace("<S>", Native(broken))});
     // The window follows the text: no lists, and the line shows what Start runs.
     QVERIFY(window.playlistNames().isEmpty());
     QCOMPARE(ui.playlistList->topLevelItemCount(), 0);
@@ -862,13 +866,18 @@ void tst_MainWindow::statusLine()
     Select(ui.playlistList, {"00001"});
     QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(20'951'040 + 307'200) + " to write" + free);
     ui.prepareRestoreCheck->setChecked(true);
-    const qint64 prepared = clipBytesWritten(1'073'741'823, true) + 307'200;
+    const qint64 prepared = qint64(sv::ClipBytesWritten(1'073'741'823, true)) + 307'200;
     // The end chunk takes the short rest with the last whole chunk.
     QCOMPARE(prepared, 2 * 20'951'040 + (1'073'741'823 - 50 * 20'951'040) + 307'200);
     QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(prepared) + " to write" + free);
     ui.prepareRestoreCheck->setChecked(false);
     ui.fullWithHeadsCheck->setChecked(true);
-    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts, 00003.m2ts: " + size(2 * 20'951'040 + 307'200) + " to write" + free);
+    // -F: every clip, in the order the folder lists them, as the engine takes them.
+    const QString allClips = status->text().section(": ", 0, 0);
+    QStringList named = allClips.split(", ");
+    named.sort();
+    QCOMPARE(named, QStringList({"00001.m2ts", "00002.m2ts", "00003.m2ts"}));
+    QCOMPARE(status->text(), allClips + ": " + size(2 * 20'951'040 + 307'200) + " to write" + free);
     QCOMPARE(window.statusText(), status->text());
 }
 
@@ -1075,7 +1084,7 @@ void tst_MainWindow::imageSource()
     Select(ui.clipList, {"00003"});
     QCOMPARE(ui.commandLineEdit->text(),
              Shown(ExpectedEnginePath()) + " -m 00003 -t " + Shown("T") + " " + Shown(image));
-    QCOMPARE(window.statusText(), "00003.m2ts: " + size(ClipChunkSize) + " to write, "
+    QCOMPARE(window.statusText(), "00003.m2ts: " + size(qint64(sv::ChunkSize)) + " to write, "
                                       + size(5'000'000'000) + " free on the target's drive");
     QVERIFY(W->Fake->Errors.isEmpty());
 }
@@ -1085,7 +1094,7 @@ void tst_MainWindow::imageProblems_data()
     QTest::addColumn<QString>("remove");  // what the image's folder lacks; "." for a file that is no image
     QTest::addColumn<QString>("problem");  // the message's second line; <S> stands for the path
 
-    QTest::newRow("no image") << "." << R"("<S>" is a file, not a folder. Nor is it a disc image.)";
+    QTest::newRow("no image") << "." << R"("<S>" is a file that holds no disc image.)";
     // Inside an image the paths are the engine's, with '/'.
     QTest::newRow("no STREAM") << "BDMV/STREAM"
                                << R"(The disc image "<S>" holds no Blu-ray structure: BDMV/STREAM is missing.)";

@@ -3,7 +3,10 @@
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
+#include "DiscRules.h"
+#include "RunEnding.h"
 #include "RunEstimate.h"
+#include "SizeText.h"
 #include "bdgen.h"
 
 #include <QCryptographicHash>
@@ -12,6 +15,7 @@
 #include <QProcess>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,6 +66,8 @@ private slots:
     void writtenBytesMatchTheEngine();
     void imageWritesAsItsFolder_data();
     void imageWritesAsItsFolder();
+    void defaultTargetEstimateAndEnding_data();
+    void defaultTargetEstimateAndEnding();
 
 private:
     void RunAndWait();
@@ -223,7 +229,7 @@ void tst_RealEngine::writtenBytesMatchTheEngine()
             choice.clipNumbers = option.mid(2);
     }
     const DiscListing listing = DiscScan::list(source);
-    const RunEstimate estimate = estimateRun(choice, listing, DiscScan::readDetails(source, listing));
+    const RunEstimate estimate = estimateRun(choice, listing);
     QVERIFY(estimate.known);
 
     QProcess engine;
@@ -306,6 +312,60 @@ void tst_RealEngine::imageWritesAsItsFolder()
     const QMap<QString, QByteArray> fromFolder = FileDigests(Temp->filePath("from folder"));
     QVERIFY(fromFolder.contains("BDMV/index.bdmv"));
     QCOMPARE(FileDigests(Temp->filePath("from image")), fromFolder);
+}
+
+void tst_RealEngine::defaultTargetEstimateAndEnding_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::newRow("a folder: the copy inside it") << false;
+    QTest::newRow("an image: the copy beside it") << true;
+}
+
+// Without a target the engine picks its default: the status line's estimate
+// and free space and the ending's folder and size are what the engine does.
+void tst_RealEngine::defaultTargetEstimateAndEnding()
+{
+    QFETCH(bool, image);
+    if (image)
+        SKIP_WITHOUT_IMAGES();
+    bdgen::Disc disc;
+    disc.clips = {{"00001", BigClipSize}, {"00002", 6144 * 300}};
+    disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}}, {}}};
+    const QString folder = Native(Temp->filePath("Movie.2024"));
+    QVERIFY(WriteDisc(folder, disc));
+    QString source = folder;
+    QString expectedFolder = Native(folder + "/Sarvo - Movie");
+    if (image) {
+        source = Native(Temp->filePath("Movie.iso"));
+        QVERIFY(MakeImage(folder, source));
+        expectedFolder = Native(Temp->filePath("Sarvo - Movie"));
+    }
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QStringList asked;
+    window.setDriveSpaceSource([&asked](const QString& path) {
+        asked << path;
+        return DriveSpace{500'000'000'000, false};
+    });
+    QSignalSpy shown(&window, &MainWindow::detailsShown);
+    ui.sourceEdit->setText(source);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(ui.targetEdit->text().isEmpty());
+    const QString status = window.statusText();
+    QCOMPARE(status, "00001.m2ts: " + sizeText(qint64(sv::ChunkSize)) + " to write, " + sizeText(500'000'000'000)
+                         + " free on the target's drive");
+    QCOMPARE(asked.constLast(), expectedFolder);
+
+    RunAndWait();
+    const QString ending = MemoLines(window).constLast();
+    QVERIFY2(QFileInfo(expectedFolder + "/BDMV/STREAM/00001.m2ts").isFile(), qPrintable(ending));
+    const std::optional<qint64> size = copySize(expectedFolder);
+    QVERIFY(size);
+    QCOMPARE(ending, "Finished (exit code 0): a copy of " + sizeText(*size) + " in \"" + expectedFolder + "\"");
+    QCOMPARE(QFileInfo(expectedFolder + "/BDMV/STREAM/00001.m2ts").size(), qint64(sv::ChunkSize));
+    const auto* statusLabel = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QCOMPARE(statusLabel->text(), ending);
 }
 
 QTEST_MAIN(tst_RealEngine)

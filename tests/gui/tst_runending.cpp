@@ -47,13 +47,13 @@ void tst_RunEnding::text_data()
                                      << R"(Finished (exit code 0): the copy is in "/srv/share/Movie")";
     QTest::newRow("0, a restore, size unknown") << K::Exited << 0 << true << qint64(-1) << ""
                                                 << R"(Finished (exit code 0): restored in "/srv/share/Movie")";
-    QTest::newRow("1") << K::Exited << 1 << false << qint64(-1) << "" << "Failed (exit code 1): no source folder";
+    QTest::newRow("1") << K::Exited << 1 << false << qint64(-1) << "" << "Failed (exit code 1): no source folder (nor a disc image file)";
     QTest::newRow("2") << K::Exited << 2 << false << qint64(-1) << ""
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
     QTest::newRow("3") << K::Exited << 3 << false << qint64(-1) << ""
                        << "Failed (exit code 3): no target folder (not found and could not be created)";
     QTest::newRow("4") << K::Exited << 4 << true << qint64(-1) << ""
-                       << "Failed (exit code 4): no restore.disc in the folder to restore";
+                       << "Failed (exit code 4): no restore.disc in the folder to restore (or a disc image given to -R)";
     QTest::newRow("9") << K::Exited << 9 << false << qint64(-1) << "" << "Failed (exit code 9): wrong parameters";
     QTest::newRow("99 with the engine's text")
         << K::Exited << 99 << false << qint64(-1) << R"(Unable to flush file "/t/BDMV/index.bdmv")"

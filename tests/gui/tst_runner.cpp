@@ -448,11 +448,11 @@ void tst_Runner::endings_data()
         return QStringList{text + QStringLiteral(R"(\n\rSarvo done!\r\n)"), QStringLiteral("exit %1").arg(code)};
     };
     QTest::newRow("0") << report(0) << R"(Finished (exit code 0): a copy of 6.2 kB in "<out>")";
-    QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder";
+    QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder (nor a disc image file)";
     QTest::newRow("2") << report(2)
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
     QTest::newRow("3") << report(3) << "Failed (exit code 3): no target folder (not found and could not be created)";
-    QTest::newRow("4") << report(4) << "Failed (exit code 4): no restore.disc in the folder to restore";
+    QTest::newRow("4") << report(4) << "Failed (exit code 4): no restore.disc in the folder to restore (or a disc image given to -R)";
     QTest::newRow("99 with text") << report(99, "Stream write error")
                                   << "Failed (exit code 99): a copy or restore failed: Stream write error; "
                                      "the files are left as far as they got";
