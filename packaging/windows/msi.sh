@@ -3,8 +3,8 @@
 # the zip holds), with wixl (Debian's msitools):
 #   - a per-machine install of every file into "Program Files\Sarvo";
 #   - a Start-menu shortcut "SarvoGUI" with the program's icon;
-#   - an entry in "Apps & features" (name, version, publisher, icon) that
-#     uninstalls it;
+#   - an entry in "Apps & features" (name, version, publisher, icon, size)
+#     that uninstalls it;
 #   - Sarvo.exe and SarvoGUI.exe registered under "App Paths", so that the
 #     Run dialog, `start Sarvo` in a Command Prompt and PowerShell's
 #     Start-Process find them by name. The install folder is not put on the
@@ -105,6 +105,18 @@ for program in ("Sarvo.exe", "SarvoGUI.exe"):
     w(f'            <RegistryValue Root="HKLM" Key="{key}" Name="Path" Type="string" Value="[INSTALLDIR]"/>')
     w('          </Component>')
     components.append(cid)
+# The uninstall entry's size and icon, as "Apps & features" shows them:
+# EstimatedSize in KB of the installed files, DisplayIcon the program's own.
+# Windows Installer keeps the icon (ARPPRODUCTICON) and counts the size
+# itself on Windows; wine's does neither, so the entry names both.
+installed = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(folder) for f in fs)
+w(f'          <Component Id="cmp_arp" Guid="{guid("arp")}" Win64="yes">')
+w('            <RegistryValue Root="HKLM" Key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]"')
+w(f'                           Name="EstimatedSize" Type="integer" Value="{(installed + 1023) // 1024}" KeyPath="yes"/>')
+w('            <RegistryValue Root="HKLM" Key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]"')
+w('                           Name="DisplayIcon" Type="string" Value="[INSTALLDIR]SarvoGUI.exe,0"/>')
+w('          </Component>')
+components.append("cmp_arp")
 w('        </Directory>')
 w('      </Directory>')
 w('      <Directory Id="ProgramMenuFolder">')
