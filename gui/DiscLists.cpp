@@ -5,19 +5,22 @@
 #include "SizeText.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-// Room for a five-character name in the list's font, in bold (the longest
-// playlist), with the margins of the view's items.
+// Room for a five-character name in the list's font, in bold (the main
+// title), with the margins of the view's items.
 int nameColumnWidth(const QTreeWidget* list)
 {
     QFont bold = list->font();
@@ -118,6 +121,14 @@ void DiscLists::setUp(AnchorLayout& layout)
                           {QStringLiteral("m2ts"), QStringLiteral("size")}, window);
     layout.addSharing(m_clipList, {146, 184, 134, 165}, 0.25, 0.25, AnchorLayout::Top | AnchorLayout::Bottom);
 
+    m_reportDialog = new QFileDialog(window);
+    m_reportDialog->setObjectName(QStringLiteral("reportDialog"));
+    m_reportDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_reportDialog->setFileMode(QFileDialog::AnyFile);
+    m_reportDialog->setNameFilters({QStringLiteral("Disc reports (*.json)"), QStringLiteral("All files (*)")});
+    m_reportDialog->setDefaultSuffix(QStringLiteral("json"));
+    m_reportDialog->setWindowTitle(QStringLiteral("Save the disc report"));
+
     m_reader = new DiscDetailsReader(this);
     m_sliceTimer = new QTimer(this);
     m_sliceTimer->setInterval(0);  // a slice whenever the window has nothing else to do
@@ -194,7 +205,15 @@ QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& p
         return QStringLiteral("%1: the playlist cannot be read").arg(name);
     QStringList lines{QStringLiteral("%1: %2%3")
                           .arg(name, DiscScan::formatDuration(playlist.duration),
-                               playlist.longest ? QStringLiteral(", longest playlist") : QString())};
+                               playlist.main ? QStringLiteral(", main title") : QString())};
+    if (playlist.main && !playlist.mainReason.isEmpty())
+        lines << QStringLiteral("Main title: %1").arg(playlist.mainReason);
+    if (!playlist.passedOver.isEmpty())
+        lines << QStringLiteral("Passed over: %1").arg(playlist.passedOver);
+    if (!playlist.audio.isEmpty())
+        lines << QStringLiteral("Audio: %1").arg(playlist.audio.join(QStringLiteral(", ")));
+    if (!playlist.subtitles.isEmpty())
+        lines << QStringLiteral("Subtitles: %1").arg(playlist.subtitles.join(QStringLiteral(", ")));
     lines << QStringLiteral("Chapters: %1").arg(playlist.chapters);
     if (playlist.angles > 1)
         lines << QStringLiteral("Angles: %1").arg(playlist.angles);
@@ -239,7 +258,7 @@ QString DiscLists::clipToolTip(const QString& name, const ClipDetails& clip)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Lengths, sizes, tooltips and the longest playlist in bold, once they are
+// Lengths, sizes, tooltips and the main title in bold, once they are
 // read: a slice of rows at a time, so that thousands of rows never hold up
 // the window's input.
 void DiscLists::onDetailsRead(const DiscDetails& details)
@@ -265,9 +284,14 @@ void DiscLists::showDetailsSlice()
         const QString tip = playlistToolTip(m_playlistNames.at(i), playlist);
         item->setToolTip(0, tip);
         item->setToolTip(1, tip);
-        if (playlist.longest) {
+        // The main title stands out; the playlists passed over for it step back.
+        if (playlist.main) {
             item->setFont(0, bold);
             item->setFont(1, bold);
+        } else if (!playlist.passedOver.isEmpty()) {
+            const QBrush grey = m_playlistList->palette().brush(QPalette::Disabled, QPalette::Text);
+            item->setForeground(0, grey);
+            item->setForeground(1, grey);
         }
     }
     for (int i = m_detailsRow; i < end && i < m_clipList->topLevelItemCount(); ++i) {
@@ -283,6 +307,22 @@ void DiscLists::showDetailsSlice()
         return;
     m_sliceTimer->stop();
     emit detailsShown();
+}
+
+void DiscLists::saveReport()
+{
+    if (m_details.reportJson.isEmpty())
+        return;
+    const QString source = QFileInfo(QDir::fromNativeSeparators(m_sourcePath)).completeBaseName();
+    m_reportDialog->selectFile(source.isEmpty() ? QStringLiteral("disc.json") : source + QStringLiteral(".json"));
+    const std::optional<QString> path = m_desktop.chooseFolder(*m_reportDialog);
+    if (!path)
+        return;
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_details.reportJson) != m_details.reportJson.size()
+        || !file.commit())
+        m_desktop.showError(window(), QStringLiteral("The disc report could not be written to \"%1\":\n%2")
+                                          .arg(*path, file.errorString()));
 }
 
 // ---- Opening a listed file -------------------------------------------------

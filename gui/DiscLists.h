@@ -1,6 +1,8 @@
 // The disc lists: playlists with their lengths and clips with their sizes,
-// tooltips with the details, the longest playlist in bold, the selection the
-// engine gets, and a double click that opens the file under the pointer.
+// tooltips with the details (languages, the main title and why), the main
+// title in bold and the playlists passed over for it greyed, the selection
+// the engine gets, a double click that opens the file under the pointer, and
+// the disc report saved for scripts.
 #pragma once
 
 #include "DiscScan.h"
@@ -11,6 +13,7 @@
 
 class AnchorLayout;
 class Dialogs;
+class QFileDialog;
 class QTimer;
 class QTreeWidget;
 class QWidget;
@@ -39,6 +42,8 @@ public:
     const DiscDetails& details() const { return m_details; }
     // The details are not all shown yet.
     bool isReading() const;
+    // Asks where to save the disc report (JSON) and writes it there.
+    void saveReport();
 
     // The item rows' texts as shown: "00001.m2ts" tooltip lines and so on.
     static QString playlistToolTip(const QString& name, const PlaylistDetails& playlist);
@@ -64,6 +69,7 @@ private:
     QTreeWidget* m_playlistList = nullptr;
     QTreeWidget* m_clipList = nullptr;
     DiscDetailsReader* m_reader = nullptr;
+    QFileDialog* m_reportDialog = nullptr;
     QTimer* m_sliceTimer = nullptr;
 
     QString m_sourcePath;

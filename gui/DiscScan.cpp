@@ -1,8 +1,10 @@
 #include "DiscScan.h"
 
 #include "DiscModel.h"
+#include "DiscReport.h"
 #include "DiscRules.h"
 #include "SourceTree.h"
+#include "userlanguage.h"
 
 #include <QFile>
 #include <QHash>
@@ -74,6 +76,9 @@ PlaylistDetails playlistDetails(const sv::DiscPlaylist& playlist)
 {
     PlaylistDetails details;
     details.readable = playlist.readable;
+    details.main = playlist.main;
+    details.mainReason = QString::fromStdString(playlist.mainReason);
+    details.passedOver = QString::fromStdString(playlist.passedOver);
     if (!playlist.readable)
         return details;
     details.duration = playlist.ticks;
@@ -87,17 +92,14 @@ PlaylistDetails playlistDetails(const sv::DiscPlaylist& playlist)
     }
     for (const std::string& clip : playlist.subPathClips)
         details.subPathClips.append(fromBytes(clip));
+    for (const sv::AudioStream& audio : playlist.audio) {
+        const QString language = audio.language.empty() ? QStringLiteral("?") : fromBytes(audio.language);
+        details.audio << (audio.coding.empty() ? language
+                                               : QStringLiteral("%1 (%2)").arg(language, fromBytes(audio.coding)));
+    }
+    for (const sv::SubtitleStream& subtitle : playlist.subtitles)
+        details.subtitles << (subtitle.language.empty() ? QStringLiteral("?") : fromBytes(subtitle.language));
     return details;
-}
-
-// Marks every playlist of the greatest length; none when nothing has a length.
-void markLongest(QList<PlaylistDetails>& playlists)
-{
-    quint64 longest = 0;
-    for (const PlaylistDetails& playlist : playlists)
-        longest = std::max(longest, playlist.duration);
-    for (PlaylistDetails& playlist : playlists)
-        playlist.longest = longest > 0 && playlist.duration == longest;
 }
 
 }  // namespace
@@ -145,9 +147,12 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     sv::SourceTree tree;
     const std::string root = toEnginePath(sourcePath);
     tree.Open(root);
-    const sv::DiscModel model = sv::ReadDiscModel(tree, root, {});
+    const sv::DiscModel model = sv::ReadDiscModel(tree, root, sv::UserLanguage());
     if (cancelled && cancelled->load())
         return details;
+    if (model.title)
+        details.title = QString::fromStdString(*model.title);
+    details.reportJson = QByteArray::fromStdString(sv::DiscReportJson(model, root));
 
     QHash<QString, const sv::DiscPlaylist*> playlists;
     for (const sv::DiscPlaylist& playlist : model.playlists)
@@ -194,7 +199,6 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
         }
         details.clips.append(shown);
     }
-    markLongest(details.playlists);
     return details;
 }
 

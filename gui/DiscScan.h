@@ -53,9 +53,13 @@ struct PlaylistDetails {
     quint64 duration = 0;          // 45 kHz ticks, the sum of the PlayItems'
     int chapters = 0;
     int angles = 1;
-    bool longest = false;          // no other playlist is longer
+    bool main = false;             // the engine's choice of main title
+    QString mainReason;            // why it is the main title
+    QString passedOver;            // why another is; empty for the main title
     QList<PlayItemDetails> items;
     QStringList subPathClips;      // the clips its SubPaths play, in their order
+    QStringList audio;             // the audio streams: "jpn (AC-3)", in stream order
+    QStringList subtitles;         // the subtitle streams' languages, in stream order
 };
 
 // How a playlist uses a clip: in a PlayItem, as one of its angles, or in a SubPath.
@@ -75,6 +79,8 @@ struct ClipDetails {
 struct DiscDetails {
     QList<PlaylistDetails> playlists;  // item for item with the listing
     QList<ClipDetails> clips;
+    QString title;                     // the disc's own title, when it has one
+    QByteArray reportJson;             // the disc report for scripts
 };
 
 class DiscScan {

@@ -21,5 +21,5 @@ QString resolveEngineProgram(const QString& name)
     const QString onPath = QStandardPaths::findExecutable(name);
     // Where the engine belongs when it is found nowhere or may not run: its
     // start fails there, and the message names that path.
-    return onPath.isEmpty() ? beside.absoluteFilePath() : onPath;
+    return onPath.isEmpty() ? QDir::toNativeSeparators(beside.absoluteFilePath()) : onPath;
 }

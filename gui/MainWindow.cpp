@@ -10,6 +10,7 @@
 #include "SourcePanel.h"
 #include "StatusLine.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -65,12 +66,10 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
         move(shownOn->availableGeometry().center() - rect().center());
 }
 
-MainWindow::~MainWindow()
-{
-    // An engine started from this window is ended before the window goes, so
-    // none goes on writing once nobody shows its output.
-    m_run->stopAndWait();
-}
+// An engine started from this window is ended before the window goes, so
+// none goes on writing once nobody shows its output: the run view's runner
+// ends it when the window's children go.
+MainWindow::~MainWindow() = default;
 
 void MainWindow::setUpControls()
 {
@@ -98,9 +97,12 @@ void MainWindow::setUpControls()
     connect(m_source, &SourcePanel::choiceChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::selectionChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::detailsShown, this, [this] {
+        m_source->showDiscTitle(m_lists->details().title);
+        m_source->reportAction()->setEnabled(!m_lists->details().reportJson.isEmpty());
         updateStatusLine();
         emit detailsShown();
     });
+    connect(m_source->reportAction(), &QAction::triggered, m_lists, &DiscLists::saveReport);
     connect(m_run, &RunView::startClicked, this, &MainWindow::onStartClicked);
     connect(m_run, &RunView::runEnded, this, &MainWindow::onRunEnded);
 }
@@ -153,6 +155,8 @@ void MainWindow::onSourceTaken(bool reread)
     else
         m_lists->clear();
     m_run->setRestoreCaption(m_source->restoreMode());
+    m_source->showDiscTitle({});
+    m_source->reportAction()->setEnabled(false);
     if (!reread)
         m_status->forgetEnding();
     updateCommandLine();
@@ -248,7 +252,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         const QString question = m_run->runChoice().restoreMode ? tr("A restore is running. Stop it and close?")
                                                                 : tr("A copy is running. Stop it and close?");
         m_asking = true;
-        const bool yes = m_desktop->ask(this, question);
+        // The engine is stopped as Yes is pressed, not once the box has gone.
+        const bool yes = m_desktop->ask(this, question, [this] { m_run->stop(); });
         m_asking = false;
         if (!yes) {
             event->ignore();

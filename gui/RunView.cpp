@@ -8,9 +8,11 @@
 #include "RunEnding.h"
 #include "TaskbarProgress.h"
 
+#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <optional>
 
@@ -121,8 +123,20 @@ void RunView::stop()
         m_runner->stop();
 }
 
+// Waits for the ending as the window would see it, on its own event loop
+// (without the user's input): QProcess's blocking wait takes seconds under
+// wine after the engine has gone, its signal comes at once. An engine that
+// does not end within a few seconds is waited for as before.
 void RunView::stopAndWait()
 {
+    if (!m_runner)
+        return;
+    QEventLoop ended;
+    connect(this, &RunView::runEnded, &ended, &QEventLoop::quit);
+    QTimer::singleShot(5000, &ended, &QEventLoop::quit);
+    m_runner->stop();
+    if (m_runner)
+        ended.exec(QEventLoop::ExcludeUserInputEvents);
     if (m_runner)
         m_runner->stopAndWait();
 }

@@ -41,7 +41,7 @@ public:
     // Starts `program` with `arguments` for `choice`; one run at a time.
     void start(const QString& program, const EngineChoice& choice, const QStringList& arguments);
     void stop();
-    // Ends a running engine and returns once it has ended.
+    // Ends a running engine and returns once it has ended and its ending is shown.
     void stopAndWait();
     EngineRunner* runner() const { return m_runner; }
     // What the running (or last) engine was started with.

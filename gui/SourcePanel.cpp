@@ -84,6 +84,10 @@ void SourcePanel::setUp(AnchorLayout& layout)
     m_sourceFolderAction->setObjectName(QStringLiteral("sourceFolderAction"));
     m_sourceImageAction = sourceMenu->addAction(QStringLiteral("Disc image…"));
     m_sourceImageAction->setObjectName(QStringLiteral("sourceImageAction"));
+    sourceMenu->addSeparator();
+    m_reportAction = sourceMenu->addAction(QStringLiteral("Save disc report…"));
+    m_reportAction->setObjectName(QStringLiteral("reportAction"));
+    m_reportAction->setEnabled(false);  // once the disc is read
     m_sourceButton->setMenu(sourceMenu);
     m_sourceButton->setPopupMode(QToolButton::InstantPopup);
     labelledEdit(m_targetEdit, m_targetLabel, QStringLiteral("targetEdit"), QStringLiteral("Target folder"),
@@ -175,6 +179,13 @@ void SourcePanel::takeSource(bool quiet)
         m_sourceUnchecked = true;
     else
         m_desktop.showError(window(), sourceProblemText(m_sourcePath));
+}
+
+void SourcePanel::showDiscTitle(const QString& title)
+{
+    const QString caption = QStringLiteral("Source - Blu-ray folder");
+    m_sourceLabel->setText(title.isEmpty() ? caption : QStringLiteral("%1 - \u201c%2\u201d").arg(caption, title));
+    m_sourceLabel->adjustSize();
 }
 
 void SourcePanel::reread()

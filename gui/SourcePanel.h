@@ -46,6 +46,10 @@ public:
     void drop(const QString& name, const QWidget* under);
     // Reads the source again after a run changed it, asking nothing.
     void reread();
+    // The disc's own title beside the source's caption; none for "".
+    void showDiscTitle(const QString& title);
+    // "Save disc report…" in the source button's menu.
+    QAction* reportAction() const { return m_reportAction; }
 
 signals:
     // The source changed: the lists follow. `reread`: the same source, read again.
@@ -70,6 +74,7 @@ private:
     QToolButton* m_sourceButton = nullptr;
     QAction* m_sourceFolderAction = nullptr;  // the source button's menu
     QAction* m_sourceImageAction = nullptr;
+    QAction* m_reportAction = nullptr;
     QLineEdit* m_targetEdit = nullptr;
     QLabel* m_targetLabel = nullptr;
     QToolButton* m_targetButton = nullptr;

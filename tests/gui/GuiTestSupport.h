@@ -33,13 +33,17 @@ public:
 
     // WhileAsking runs while the question is open, as the window's events
     // would behind a real box; a withdrawn question answers No.
-    bool ask(QWidget*, const QString& question) override
+    using Dialogs::ask;
+    bool ask(QWidget*, const QString& question, const std::function<void()>& whenYes) override
     {
         Questions.append(question);
         Withdrawn = false;
         if (WhileAsking)
             WhileAsking();
-        return !Withdrawn && Answer;
+        const bool yes = !Withdrawn && Answer;
+        if (yes && whenYes)
+            whenYes();
+        return yes;
     }
 
     void withdrawQuestion() override { Withdrawn = true; }

@@ -1,5 +1,5 @@
 // The disc scan without a window: names, lengths, sizes, the clips' users and
-// the longest playlists, on generated discs and on a real disc's navigation
+// the main title, on generated discs and on a real disc's navigation
 // files; what a run will write, by the engine's rules.
 #include "GuiTestSupport.h"
 
@@ -9,6 +9,11 @@
 #include "RunEstimate.h"
 #include "bdgen.h"
 
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -50,6 +55,7 @@ private slots:
     void conanZero();
     void readerDropsAnOlderRead();
     void angleAndSubPathClips();
+    void titleAndReportInTheWindow();
     void formatDuration_data();
     void formatDuration();
 
@@ -109,11 +115,15 @@ void tst_DiscScan::generatedDisc()
 
     const DiscDetails details = DiscScan::readDetails(root, listing);
     QCOMPARE(Texts(details.playlists), QStringList({"0:10:00", "0:10:00", "0:01:40", "-"}));
-    // A tie: both are the longest.
-    QList<bool> longest;
-    for (const PlaylistDetails& playlist : details.playlists)
-        longest << playlist.longest;
-    QCOMPARE(longest, QList<bool>({true, true, false, false}));
+    // A tie in length, chapters and streams: the first is the main title;
+    // every other playlist says why it is not.
+    QList<bool> main;
+    for (const PlaylistDetails& playlist : details.playlists) {
+        main << playlist.main;
+        QCOMPARE(playlist.passedOver.isEmpty(), playlist.main);
+    }
+    QCOMPARE(main, QList<bool>({true, false, false, false}));
+    QVERIFY(!details.playlists.at(0).mainReason.isEmpty());
     QCOMPARE(details.playlists.at(0).chapters, 1);
     QCOMPARE(details.playlists.at(0).items.size(), 2);
     QCOMPARE(details.playlists.at(0).items.at(1).clip, QStringLiteral("00002"));
@@ -130,7 +140,7 @@ void tst_DiscScan::generatedDisc()
 }
 
 // An image is read as the folder it was made of: the same names, lengths,
-// sizes, users and longest playlists. A restore.disc in an image does not make
+// sizes, users and main title. A restore.disc in an image does not make
 // it a prepared folder: the engine restores no image.
 void tst_DiscScan::imageListsAsItsFolder()
 {
@@ -163,7 +173,8 @@ void tst_DiscScan::imageListsAsItsFolder()
     QCOMPARE(Texts(details.playlists), Texts(expected.playlists));
     QCOMPARE(details.playlists.size(), expected.playlists.size());
     for (qsizetype i = 0; i < details.playlists.size(); ++i) {
-        QCOMPARE(details.playlists.at(i).longest, expected.playlists.at(i).longest);
+        QCOMPARE(details.playlists.at(i).main, expected.playlists.at(i).main);
+        QCOMPARE(details.playlists.at(i).passedOver, expected.playlists.at(i).passedOver);
         QCOMPARE(details.playlists.at(i).chapters, expected.playlists.at(i).chapters);
         QCOMPARE(details.playlists.at(i).items.size(), expected.playlists.at(i).items.size());
     }
@@ -174,7 +185,9 @@ void tst_DiscScan::imageListsAsItsFolder()
         QCOMPARE(details.clips.at(i).playlists, expected.clips.at(i).playlists);
     }
     QCOMPARE(details.clips.at(2).size, 18'000'000);
-    QVERIFY(details.playlists.at(0).longest && details.playlists.at(1).longest);
+    QVERIFY(details.playlists.at(0).main);
+    QCOMPARE(details.reportJson.mid(details.reportJson.indexOf("\"title\"")),
+             expected.reportJson.mid(expected.reportJson.indexOf("\"title\"")));  // the same report but for the source
 
     // What a run from the image writes is what a run from the folder writes.
     EngineChoice choice;
@@ -219,7 +232,7 @@ void tst_DiscScan::conanZero()
     QCOMPARE(main.items.size(), 1);
     QCOMPARE(main.items.at(0).clip, QStringLiteral("00006"));
     for (qsizetype i = 0; i < details.playlists.size(); ++i)
-        QCOMPARE(details.playlists.at(i).longest, i == film);
+        QCOMPARE(details.playlists.at(i).main, i == film);
     const ClipDetails& clip = details.clips.at(listing.clipNames.indexOf("00006"));
     QCOMPARE(clip.size, qint64(25'000'000'000));
     QVERIFY(clip.playlists.contains("00001"));
@@ -253,7 +266,7 @@ void tst_DiscScan::angleAndSubPathClips()
     const QString root = Temp->filePath("angles");
     QVERIFY(MakeDisc(root, {}, {}));
     const std::vector<bdgen::Clip> clips{{"00010", 6144}, {"00011", 6144}, {"00020", 6144}, {"00030", 6144}};
-    bdgen::Playlist playlist{"00001", {{"00010", {"00011"}}}, {{"00020"}}};
+    bdgen::Playlist playlist{"00001", {{"00010", {"00011"}}}, {{"00020"}}, {"jpn", "eng"}, {"jpn"}};
     QVERIFY(WriteBytes(root + "/BDMV/PLAYLIST/00001.mpls", bdgen::MplsBytes(playlist, clips)));
     for (const bdgen::Clip& clip : clips)
         QVERIFY(WriteSparseClip(root + "/BDMV/STREAM/" + QString::fromStdString(clip.number) + ".m2ts", qint64(clip.size)));
@@ -267,12 +280,54 @@ void tst_DiscScan::angleAndSubPathClips()
     QCOMPARE(shown.subPathClips, QStringList{"00020"});
     const QString tip = DiscLists::playlistToolTip("00001", shown);
     QVERIFY2(tip.endsWith("Angle clips:\n  00011.m2ts\nSubPath clips:\n  00020.m2ts"), qPrintable(tip));
+    // The languages of the streams, in stream order.
+    QVERIFY2(tip.contains("\nAudio: jpn (AC-3), eng (AC-3)\nSubtitles: jpn\n"), qPrintable(tip));
 
     QStringList clipTips;
     for (qsizetype i = 0; i < details.clips.size(); ++i)
         clipTips << DiscLists::clipToolTip(listing.clipNames.at(i), details.clips.at(i)).section('\n', 1);
     QCOMPARE(clipTips, QStringList({"In playlists: 00001", "In playlists: 00001 (an angle)",
                                     "In playlists: 00001 (a SubPath)", "In no playlist"}));
+}
+
+// The window names the disc's own title beside the source and saves the disc
+// report where the user says.
+void tst_DiscScan::titleAndReportInTheWindow()
+{
+    const QString root = Temp->filePath("titled");
+    bdgen::Disc disc;
+    disc.clips = {{"00001", 6144}, {"00002", 6144}};
+    disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}}, {}}};
+    disc.titles = {{"eng", "A Disc of Tests"}};
+    std::string error;
+    QVERIFY2(bdgen::Write(root.toStdString(), disc, &error), error.c_str());
+
+    TestWindow w;
+    auto* label = w.Window->findChild<QLabel*>("sourceEditLabel");
+    auto* report = w.Window->findChild<QAction*>("reportAction");
+    QVERIFY(label && report);
+    QVERIFY(!report->isEnabled());
+    QSignalSpy shown(w.Window.get(), &MainWindow::detailsShown);
+    w.Ui.sourceEdit->setText(Native(root));
+    QVERIFY(shown.wait(10000));
+    QVERIFY2(label->text().contains("A Disc of Tests"), qPrintable(label->text()));
+    QVERIFY(report->isEnabled());
+
+    const QString saved = Native(Temp->filePath("report.json"));
+    w.Fake->NextFolder = saved;
+    report->trigger();
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(json.value("report").toString(), QStringLiteral("sarvo-disc"));
+    QCOMPARE(json.value("title").toString(), QStringLiteral("A Disc of Tests"));
+    QCOMPARE(json.value("playlists").toArray().size(), 2);
+    QVERIFY(w.Fake->Errors.isEmpty());
+
+    // Another source: no title, no report until it is read.
+    w.Ui.sourceEdit->setText(QString());
+    QVERIFY(!label->text().contains("A Disc of Tests"));
+    QVERIFY(!report->isEnabled());
 }
 
 void tst_DiscScan::formatDuration_data()

@@ -73,7 +73,7 @@ private slots:
 
 private:
     // Playlists 00001 (1:00:00 of clips 00001 and 00002), 00002 (10:00:00,
-    // the longest), 00003 (cut short); clips of 1 GB, 300 KB and 25 GB as
+    // the main title), 00003 (cut short); clips of 1 GB, 300 KB and 25 GB as
     // sparse files.
     QString MakeFilmDisc();
     void ShowDetails(const QString& source);
@@ -793,13 +793,20 @@ void tst_MainWindow::lengthsSizesAndTooltips()
     QCOMPARE(sizes, QStringList({"1.1 GB", "307.2 kB", "25.0 GB"}));
 #endif
 
-    // The longest playlist stands out, and says so.
+    // The main title stands out and says why; the other steps back and says why.
     const QTreeWidgetItem* film = ui.playlistList->topLevelItem(1);
+    const QTreeWidgetItem* other = ui.playlistList->topLevelItem(0);
     QVERIFY(film->font(0).bold() && film->font(1).bold());
-    QVERIFY(!ui.playlistList->topLevelItem(0)->font(0).bold());
-    QCOMPARE(film->toolTip(0), QStringLiteral("00002: 10:00:00, longest playlist\nChapters: 1\nPlayItems: 1\n  00003.m2ts"));
-    QCOMPARE(ui.playlistList->topLevelItem(0)->toolTip(1),
-             QStringLiteral("00001: 1:00:00\nChapters: 2\nPlayItems: 2\n  00001.m2ts\n  00002.m2ts"));
+    QVERIFY(!other->font(0).bold());
+    QCOMPARE(other->foreground(0).color(), ui.playlistList->palette().color(QPalette::Disabled, QPalette::Text));
+    QStringList filmTip = film->toolTip(0).split('\n');
+    QCOMPARE(filmTip.size(), 5);
+    QVERIFY2(filmTip.takeAt(1).startsWith("Main title: "), qPrintable(film->toolTip(0)));
+    QCOMPARE(filmTip, QStringList({"00002: 10:00:00, main title", "Chapters: 1", "PlayItems: 1", "  00003.m2ts"}));
+    QStringList otherTip = other->toolTip(1).split('\n');
+    QCOMPARE(otherTip.size(), 6);
+    QVERIFY2(otherTip.takeAt(1).startsWith("Passed over: "), qPrintable(other->toolTip(1)));
+    QCOMPARE(otherTip, QStringList({"00001: 1:00:00", "Chapters: 2", "PlayItems: 2", "  00001.m2ts", "  00002.m2ts"}));
     QCOMPARE(ui.playlistList->topLevelItem(2)->toolTip(0), QStringLiteral("00003: the playlist cannot be read"));
     QCOMPARE(ui.clipList->topLevelItem(2)->toolTip(0),
              QStringLiteral("00003: %1 bytes\nIn playlists: 00002").arg(QLocale().toString(25'000'000'000)));
@@ -822,9 +829,10 @@ void tst_MainWindow::angleAndSubPathClipsNamed()
     playlist.chapters = 3;
     playlist.angles = 2;
     playlist.items = {{"00010", 45 * 45000, {"00011"}}, {"00012", 45 * 45000, {"00013"}}};
+    playlist.main = true;  // no reason given: no line for it
     playlist.subPathClips = {"00020", "00020"};
     QCOMPARE(DiscLists::playlistToolTip("00800", playlist),
-             QStringLiteral("00800: 0:01:30\nChapters: 3\nAngles: 2\nPlayItems: 2\n  00010.m2ts\n  00012.m2ts\n"
+             QStringLiteral("00800: 0:01:30, main title\nChapters: 3\nAngles: 2\nPlayItems: 2\n  00010.m2ts\n  00012.m2ts\n"
                             "Angle clips:\n  00011.m2ts\n  00013.m2ts\nSubPath clips:\n  00020.m2ts (2 items)"));
 
     ClipDetails clip;
@@ -1017,7 +1025,13 @@ void tst_MainWindow::sourceMenu()
     FakeDialogs& fake = *W->Fake;
     QVERIFY(ui.sourceBrowseButton->menu());
     QCOMPARE(ui.sourceBrowseButton->popupMode(), QToolButton::InstantPopup);
-    QCOMPARE(ui.sourceBrowseButton->menu()->actions(), QList<QAction*>({ui.sourceFolderAction, ui.sourceImageAction}));
+    // The two choosers, then (after a separator) the disc report.
+    const QList<QAction*> actions = ui.sourceBrowseButton->menu()->actions();
+    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.mid(0, 2), QList<QAction*>({ui.sourceFolderAction, ui.sourceImageAction}));
+    QVERIFY(actions.at(2)->isSeparator());
+    QCOMPARE(actions.at(3)->objectName(), QStringLiteral("reportAction"));
+    QCOMPARE(actions.at(3)->text(), QStringLiteral("Save disc report…"));
     QCOMPARE(ui.sourceFolderAction->text(), QStringLiteral("Folder…"));
     QCOMPARE(ui.sourceImageAction->text(), QStringLiteral("Disc image…"));
     QCOMPARE(ui.sourceBrowseButton->accessibleName(), QStringLiteral("Choose the source folder"));

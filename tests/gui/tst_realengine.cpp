@@ -7,10 +7,12 @@
 #include "RunEnding.h"
 #include "RunEstimate.h"
 #include "SizeText.h"
+#include "EngineRunner.h"
 #include "bdgen.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QProcess>
 
@@ -68,6 +70,7 @@ private slots:
     void imageWritesAsItsFolder();
     void defaultTargetEstimateAndEnding_data();
     void defaultTargetEstimateAndEnding();
+    void closeEndsTheEngineAtOnce();
 
 private:
     void RunAndWait();
@@ -366,6 +369,55 @@ void tst_RealEngine::defaultTargetEstimateAndEnding()
     QCOMPARE(QFileInfo(expectedFolder + "/BDMV/STREAM/00001.m2ts").size(), qint64(sv::ChunkSize));
     const auto* statusLabel = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
     QCOMPARE(statusLabel->text(), ending);
+}
+
+// The bytes of every file below `root`.
+qint64 BytesBelow(const QString& root)
+{
+    qint64 bytes = 0;
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        bytes += QFileInfo(files.next()).size();
+    return bytes;
+}
+
+// Close and Yes while the engine writes: the window is gone within a second,
+// and the engine writes nothing after that.
+void tst_RealEngine::closeEndsTheEngineAtOnce()
+{
+    const QString source = Temp->filePath("many clips");
+    QVERIFY(MakeDisc(source, {}, {}));
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY(WriteSparseFile(source + QStringLiteral("/BDMV/STREAM/%1.m2ts").arg(i, 5, 10, QLatin1Char('0')),
+                                qint64(sv::ChunkSize) + 6144));
+    const QString target = Temp->filePath("share");
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ui.sourceEdit->setText(Native(source));
+    ui.targetEdit->setText(Native(target));
+    ui.fullWithHeadsCheck->setChecked(true);
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(BytesBelow(target + "/BDMV/STREAM") > qint64(sv::ChunkSize), 60000);
+    QVERIFY2(window.runner(), "the engine ended before the window was closed: a larger disc is needed");
+
+    QElapsedTimer clock;
+    qint64 ended = -1;
+    connect(window.runner(), &EngineRunner::finished, this, [&] { ended = clock.elapsed(); });
+    clock.start();
+    QVERIFY(window.close());
+    const qint64 closed = clock.elapsed();
+    const qint64 written = BytesBelow(target);
+    QTest::qWait(1500);
+    const qint64 later = BytesBelow(target);
+    // Under wine on a display without a window manager, hiding a window waits
+    // up to 2 s for one: the engine's end is what is timed.
+    qInfo("Close and Yes: the engine ended after %lld ms, the window closed after %lld ms; %lld bytes written after",
+          ended, closed, later - written);
+    QVERIFY(ended >= 0);
+    QVERIFY2(ended < 1000, qPrintable(QStringLiteral("%1 ms").arg(ended)));
+    QCOMPARE(later, written);
 }
 
 QTEST_MAIN(tst_RealEngine)

@@ -258,7 +258,7 @@ void tst_Runner::output_data()
                        R"(out Total-Progress: 100% <> File-Progress: 100%\r\n)", report}
         << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 100% <> File-Progress: 100%",
                        "Exit Code: 0", "Sarvo done!"}
-        << "Finished (exit code 0): restored: 6.1 kB in \"";
+        << "Finished (exit code 0): restored: " + sizeText(6144) + " in \"";
 }
 
 void tst_Runner::output()
@@ -447,7 +447,7 @@ void tst_Runner::endings_data()
             text += QStringLiteral(R"(\r\nError Text:\r\n)") + errorText;
         return QStringList{text + QStringLiteral(R"(\n\rSarvo done!\r\n)"), QStringLiteral("exit %1").arg(code)};
     };
-    QTest::newRow("0") << report(0) << R"(Finished (exit code 0): a copy of 6.2 kB in "<out>")";
+    QTest::newRow("0") << report(0) << "Finished (exit code 0): a copy of " + sizeText(6244) + R"( in "<out>")";
     QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder (nor a disc image file)";
     QTest::newRow("2") << report(2)
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
