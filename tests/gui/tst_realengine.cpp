@@ -125,8 +125,9 @@ void tst_RealEngine::shareCopy()
     QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
     QCOMPARE(lines.mid(lines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
     // The window's words: where the copy went and its size (the clip's head and the navigation files).
+    const QString kilobytes = platformSizeUnits() == SizeUnits::Decimal ? "kB" : "KB";
     QVERIFY2(lines.last().startsWith("Finished (exit code 0): a copy of ")
-                 && lines.last().endsWith(" kB in \"" + Native(target) + "\""),
+                 && lines.last().endsWith(" " + kilobytes + " in \"" + Native(target) + "\""),
              qPrintable(lines.last()));
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));

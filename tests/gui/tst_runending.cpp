@@ -40,9 +40,9 @@ void tst_RunEnding::text_data()
     const QString stopped = "Stopped: the files are left as far as they got; run the same again to complete them "
                             "(exit code -1)";
     QTest::newRow("0, a copy") << K::Exited << 0 << false << qint64(245'312'000) << ""
-                               << R"(Finished (exit code 0): a copy of 245.3 MB in "/srv/share/Movie")";
+                               << "Finished (exit code 0): a copy of " + sizeText(245'312'000) + R"( in "/srv/share/Movie")";
     QTest::newRow("0, a restore") << K::Exited << 0 << true << qint64(3'000'000'000) << ""
-                                  << R"(Finished (exit code 0): restored: 3.0 GB in "/srv/share/Movie")";
+                                  << "Finished (exit code 0): restored: " + sizeText(3'000'000'000) + R"( in "/srv/share/Movie")";
     QTest::newRow("0, size unknown") << K::Exited << 0 << false << qint64(-1) << ""
                                      << R"(Finished (exit code 0): the copy is in "/srv/share/Movie")";
     QTest::newRow("0, a restore, size unknown") << K::Exited << 0 << true << qint64(-1) << ""
