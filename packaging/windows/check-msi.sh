@@ -98,10 +98,11 @@ cmp -s "$repo/gui/resources/icons/sarvogui.ico" "$WINEPREFIX/drive_c/windows/Ins
 [ -n "$(value "$key" UninstallString)" ] || fail "the uninstall entry has no uninstall command"
 [ "$(value "$key" DisplayIcon)" = 'C:\Program Files\Sarvo\SarvoGUI.exe,0' ] \
   || fail "the uninstall entry's icon: '$(value "$key" DisplayIcon)'"
-# The size in KB of what is installed.
+# The entry's size in KB of what is installed: the installer's ARPSIZE
+# (Windows shows it; wine's msiexec writes EstimatedSize 0 whatever it says).
 expected_kb=$(( ($(find "$content" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }') + 1023) / 1024 ))
-[ "$(( $(value "$key" EstimatedSize) ))" = "$expected_kb" ] \
-  || fail "the uninstall entry's size: '$(value "$key" EstimatedSize)', expected $expected_kb KB"
+arpsize="$(msiinfo export "$msi" Property | awk '$1 == "ARPSIZE" { print $2 }' | tr -d '\r')"
+[ "$arpsize" = "$expected_kb" ] || fail "the installer's size for the uninstall entry: '$arpsize', expected $expected_kb KB"
 [ ! -e "$program_dir/$obsolete" ] || fail "the upgrade left the older version's $obsolete"
 (cd "$content" && find . -type f | sort) >"$work/expected.txt"
 (cd "$program_dir" && find . -type f | sort) >"$work/installed.txt"

@@ -71,8 +71,11 @@ w('             Manufacturer="Sarvo maintainers" InstallerVersion="500" Compress
 w('             InstallScope="perMachine"/>')
 w('    <MajorUpgrade DowngradeErrorMessage="A newer version of Sarvo is already installed."/>')
 w('    <Media Id="1" Cabinet="sarvo.cab" EmbedCab="yes"/>')
+# The uninstall entry's size in KB (ARPSIZE) of the installed files.
+installed_kb = (sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(folder) for f in fs) + 1023) // 1024
 w(f'    <Icon Id="SarvoGUI.ico" SourceFile={q(icon)}/>')
 w('    <Property Id="ARPPRODUCTICON" Value="SarvoGUI.ico"/>')
+w(f'    <Property Id="ARPSIZE" Value="{installed_kb}"/>')
 w('    <Property Id="ARPNOMODIFY" Value="1"/>')
 w('    <Property Id="ARPNOREPAIR" Value="1"/>')
 w('    <Directory Id="TARGETDIR" Name="SourceDir">')
@@ -105,16 +108,12 @@ for program in ("Sarvo.exe", "SarvoGUI.exe"):
     w(f'            <RegistryValue Root="HKLM" Key="{key}" Name="Path" Type="string" Value="[INSTALLDIR]"/>')
     w('          </Component>')
     components.append(cid)
-# The uninstall entry's size and icon, as "Apps & features" shows them:
-# EstimatedSize in KB of the installed files, DisplayIcon the program's own.
-# Windows Installer keeps the icon (ARPPRODUCTICON) and counts the size
-# itself on Windows; wine's does neither, so the entry names both.
-installed = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(folder) for f in fs)
+# The uninstall entry's icon as "Apps & features" shows it: Windows
+# Installer keeps the icon (ARPPRODUCTICON), wine's shows the entry's
+# DisplayIcon. Its size comes from ARPSIZE above (wine's msiexec writes 0).
 w(f'          <Component Id="cmp_arp" Guid="{guid("arp")}" Win64="yes">')
 w('            <RegistryValue Root="HKLM" Key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]"')
-w(f'                           Name="EstimatedSize" Type="integer" Value="{(installed + 1023) // 1024}" KeyPath="yes"/>')
-w('            <RegistryValue Root="HKLM" Key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]"')
-w('                           Name="DisplayIcon" Type="string" Value="[INSTALLDIR]SarvoGUI.exe,0"/>')
+w('                           Name="DisplayIcon" Type="string" Value="[INSTALLDIR]SarvoGUI.exe,0" KeyPath="yes"/>')
 w('          </Component>')
 components.append("cmp_arp")
 w('        </Directory>')
