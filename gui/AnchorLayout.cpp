@@ -18,28 +18,36 @@ AnchorLayout::~AnchorLayout()
 void AnchorLayout::addAnchored(QWidget* widget, QRect design, Anchors anchors)
 {
     addChildWidget(widget);
-    m_entries.append({new QWidgetItem(widget), Kind::Anchored, design, anchors, nullptr});
+    m_entries.append({new QWidgetItem(widget), Kind::Anchored, design, anchors, nullptr, 0, 0});
+    invalidate();
+}
+
+void AnchorLayout::addSharing(QWidget* widget, QRect design, double leftShare, double widthShare, Anchors vertical)
+{
+    addChildWidget(widget);
+    m_entries.append({new QWidgetItem(widget), Kind::Anchored, design, vertical & Anchors(Top | Bottom), nullptr,
+                      leftShare, widthShare});
     invalidate();
 }
 
 void AnchorLayout::addRightOf(QWidget* widget, QSize size, QWidget* target)
 {
     addChildWidget(widget);
-    m_entries.append({new QWidgetItem(widget), Kind::RightOf, QRect(QPoint(), size), {}, target});
+    m_entries.append({new QWidgetItem(widget), Kind::RightOf, QRect(QPoint(), size), {}, target, 0, 0});
     invalidate();
 }
 
 void AnchorLayout::addAbove(QWidget* widget, QWidget* target)
 {
     addChildWidget(widget);
-    m_entries.append({new QWidgetItem(widget), Kind::Above, QRect(), {}, target});
+    m_entries.append({new QWidgetItem(widget), Kind::Above, QRect(), {}, target, 0, 0});
     invalidate();
 }
 
 void AnchorLayout::addItem(QLayoutItem* item)
 {
     // Added through the plain layout interface: kept at the top left.
-    m_entries.append({item, Kind::Anchored, QRect(QPoint(), item->sizeHint()), Anchors(Left | Top), nullptr});
+    m_entries.append({item, Kind::Anchored, QRect(QPoint(), item->sizeHint()), Anchors(Left | Top), nullptr, 0, 0});
 }
 
 QLayoutItem* AnchorLayout::itemAt(int index) const
@@ -74,7 +82,13 @@ QRect AnchorLayout::placeAnchored(const Entry& entry, QSize current) const
     const int dx = current.width() - m_designSize.width();
     const int dy = current.height() - m_designSize.height();
     QRect r = entry.design;
-    if (entry.sides & Right) {
+    if (entry.leftShare != 0 || entry.widthShare != 0) {
+        // Rounded at both edges, so that neighbours sharing the width never overlap.
+        const int left = r.left() + qRound(dx * entry.leftShare);
+        const int right = r.left() + r.width() + qRound(dx * (entry.leftShare + entry.widthShare));
+        r.setLeft(left);
+        r.setWidth(right - left);
+    } else if (entry.sides & Right) {
         if (entry.sides & Left)
             r.setWidth(r.width() + dx);
         else

@@ -18,6 +18,10 @@ public:
 
     // `design` is the widget's rectangle in the design client size.
     void addAnchored(QWidget* widget, QRect design, Anchors anchors = Anchors(Left | Top));
+    // Columns that share the extra width: the widget moves right by
+    // `leftShare` of it and grows by `widthShare` of it; `vertical` takes Top
+    // and Bottom as above.
+    void addSharing(QWidget* widget, QRect design, double leftShare, double widthShare, Anchors vertical);
     // Keeps `widget` (of size `size`) with its left side on the right edge of
     // `target` and its bottom on the bottom of `target`.
     void addRightOf(QWidget* widget, QSize size, QWidget* target);
@@ -40,6 +44,8 @@ private:
         QRect design;  // Anchored: the rectangle; RightOf: only the size counts
         Anchors sides;
         QWidget* target;
+        double leftShare = 0;   // Anchored without Left or Right: the share of the extra width
+        double widthShare = 0;
     };
     QRect placeAnchored(const Entry& entry, QSize current) const;
 

@@ -7,6 +7,7 @@
 
 struct EngineChoice {
     QString sourcePath;
+    bool sourceIsImage = false;   // the source is a disc image file
     QString targetPath;
     bool fullWithHeads = false;   // -F
     bool fullStructure = false;   // -f

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -12,12 +13,25 @@ void DesktopDialogs::showError(QWidget* parent, const QString& text)
     box.exec();
 }
 
-bool DesktopDialogs::ask(QWidget* parent, const QString& question)
+bool DesktopDialogs::ask(QWidget* parent, const QString& question, const std::function<void()>& whenYes)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("SarvoGUI"), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
+    if (whenYes) {
+        QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&box, &whenYes](QAbstractButton* button) {
+            if (box.standardButton(button) == QMessageBox::Yes)
+                whenYes();
+        });
+    }
+    m_question = &box;
     return box.exec() == QMessageBox::Yes;
+}
+
+void DesktopDialogs::withdrawQuestion()
+{
+    if (m_question)
+        m_question->done(QMessageBox::No);
 }
 
 std::optional<QString> DesktopDialogs::chooseFolder(QFileDialog& dialog)

@@ -2,8 +2,11 @@
 // opening a file with its associated program. Tests replace it with a fake.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QFileDialog;
@@ -18,7 +21,12 @@ public:
 
     // A modal question box titled "SarvoGUI" with Yes and No, No as the
     // default; true for Yes.
-    virtual bool ask(QWidget* parent, const QString& question) = 0;
+    bool ask(QWidget* parent, const QString& question) { return ask(parent, question, {}); }
+    // The same; `whenYes` runs as Yes is pressed, before the box has gone
+    // (under wine, without a window manager, the box takes seconds to go).
+    virtual bool ask(QWidget* parent, const QString& question, const std::function<void()>& whenYes) = 0;
+    // Closes an open question as No: what it asked about is over.
+    virtual void withdrawQuestion() = 0;
 
     // Shows the folder dialog (or the disc image dialog) modally, as it is
     // set up; the chosen folder or file with native separators, or nothing
@@ -33,7 +41,12 @@ public:
 class DesktopDialogs : public Dialogs {
 public:
     void showError(QWidget* parent, const QString& text) override;
-    bool ask(QWidget* parent, const QString& question) override;
+    using Dialogs::ask;
+    bool ask(QWidget* parent, const QString& question, const std::function<void()>& whenYes) override;
+    void withdrawQuestion() override;
     std::optional<QString> chooseFolder(QFileDialog& dialog) override;
     bool openFile(const QString& path) override;
+
+private:
+    QPointer<QMessageBox> m_question;
 };

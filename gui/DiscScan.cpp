@@ -1,30 +1,58 @@
 #include "DiscScan.h"
 
-#include "DiscSource.h"
-#include "Playlist.h"
+#include "DiscModel.h"
+#include "DiscReport.h"
+#include "DiscRules.h"
+#include "SourceTree.h"
+#include "userlanguage.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 
 #include <algorithm>
-#include <numeric>
-#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+std::string toEnginePath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+QString fromEnginePath(const std::string& path)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdString(path);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
+}
 
 namespace {
 
-// A playlist is a few kilobytes; a larger file is no playlist worth reading.
-constexpr qint64 LargestPlaylist = 4 * 1024 * 1024;
+QString fromBytes(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
 
-// The entries (files or folders) matching `pattern` in `folder`, sorted by
-// their first five characters without regard to case.
-void listEntries(const DiscSource& source, const QString& folder, const QString& suffix, QStringList& names,
+// The entries (files or folders) of `folder` whose names end in `suffix`, in
+// any case, sorted by their first five characters without regard to case.
+void listEntries(const sv::SourceTree& tree, const std::string& folder, const QString& suffix, QStringList& names,
                  QStringList& entries)
 {
-    QStringList found = source.entries(folder, suffix);
+    std::vector<sv::DirEntry> listed;
+    tree.ListFolder(folder, listed);
+    QStringList found;
+    for (const sv::DirEntry& entry : listed) {
+        const QString name = fromEnginePath(entry.name);
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            found.append(name);
+    }
     std::stable_sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
         return QString::compare(a.left(5), b.left(5), Qt::CaseInsensitive) < 0;
     });
@@ -34,127 +62,143 @@ void listEntries(const DiscSource& source, const QString& folder, const QString&
         names.append(entry.left(5));
 }
 
-QString fromBytes(const std::string& text)
+// What restore.disc gives as the bytes a restore writes.
+qint64 restoreTotal(const sv::SourceTree& tree, const std::string& path)
 {
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    std::string contents;
+    if (!tree.ReadWholeFile(path, contents))
+        return -1;
+    const sv::RestoreList list = sv::ReadRestoreList(contents, path);
+    return list.hasLines ? std::max<std::int64_t>(list.total, 0) : -1;
 }
 
-PlaylistDetails readPlaylist(const DiscSource& source, const QString& path)
+PlaylistDetails playlistDetails(const sv::DiscPlaylist& playlist)
 {
     PlaylistDetails details;
-    const std::optional<QByteArray> read = source.readFile(path, LargestPlaylist);
-    if (!read)
+    details.readable = playlist.readable;
+    details.main = playlist.main;
+    details.mainReason = QString::fromStdString(playlist.mainReason);
+    details.passedOver = QString::fromStdString(playlist.passedOver);
+    if (!playlist.readable)
         return details;
-    const QByteArray& bytes = *read;
-    try {
-        const sv::PlaylistInfo info = sv::ReadPlaylist(std::string_view(bytes.constData(), size_t(bytes.size())));
-        details.readable = true;
-        details.duration = info.Duration();
-        details.chapters = int(info.ChapterCount());
-        details.angles = int(info.AngleCount());
-        for (const sv::PlayItem& item : info.items) {
-            PlayItemDetails shown{fromBytes(item.clip), item.Duration(), {}};
-            for (const std::string& angle : item.angleClips)
-                shown.angleClips.append(fromBytes(angle));
-            details.items.append(shown);
-        }
-    } catch (const sv::ReadOverrun&) {
-        details = PlaylistDetails();
+    details.duration = playlist.ticks;
+    details.chapters = int(playlist.chapters);
+    details.angles = int(playlist.angles);
+    for (const sv::PlayItem& item : playlist.items) {
+        PlayItemDetails shown{fromBytes(item.clip), item.Duration(), {}};
+        for (const std::string& angle : item.angleClips)
+            shown.angleClips.append(fromBytes(angle));
+        details.items.append(shown);
     }
+    for (const std::string& clip : playlist.subPathClips)
+        details.subPathClips.append(fromBytes(clip));
+    for (const sv::AudioStream& audio : playlist.audio) {
+        const QString language = audio.language.empty() ? QStringLiteral("?") : fromBytes(audio.language);
+        details.audio << (audio.coding.empty() ? language
+                                               : QStringLiteral("%1 (%2)").arg(language, fromBytes(audio.coding)));
+    }
+    for (const sv::SubtitleStream& subtitle : playlist.subtitles)
+        details.subtitles << (subtitle.language.empty() ? QStringLiteral("?") : fromBytes(subtitle.language));
     return details;
-}
-
-// Marks every playlist of the greatest length; none when nothing has a length.
-void markLongest(QList<PlaylistDetails>& playlists)
-{
-    quint64 longest = 0;
-    for (const PlaylistDetails& playlist : playlists)
-        longest = std::max(longest, playlist.duration);
-    for (PlaylistDetails& playlist : playlists)
-        playlist.longest = longest > 0 && playlist.duration == longest;
-}
-
-// The first line of restore.disc: the bytes of all cut clips.
-qint64 restoreTotal(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    bool ok = false;
-    const qint64 total = file.readLine(64).trimmed().toLongLong(&ok);
-    return ok && total >= 0 ? total : -1;
 }
 
 }  // namespace
 
 DiscListing DiscScan::list(const QString& sourcePath)
 {
-    // A Blu-ray folder holds BDMV with CLIPINF, PLAYLIST, STREAM, index.bdmv
-    // and MovieObject.bdmv. Whether it was prepared for a restore is noted
-    // whenever BDMV is there, also when the rest is missing. An image is read
-    // as the folder inside it; the engine restores no image, so it is never
-    // taken as prepared.
+    // The engine's structure check decides; whether the source was prepared
+    // for a restore is noted whenever BDMV is there, also when the rest is
+    // missing. The engine restores no image, so it is never taken as prepared.
     DiscListing listing;
-    const DiscSource source(sourcePath);
-    listing.isImage = source.kind() == DiscSource::Kind::Image;
-    if (!source.isFolder(QStringLiteral("BDMV")))
+    if (sourcePath.isEmpty())
         return listing;
-    listing.bdmvFound = true;
-    if (!listing.isImage) {
-        const QString restoreDisc = sourcePath + QDir::separator()
-                                    + QDir::toNativeSeparators(QStringLiteral("BDMV/STREAM/restore.disc"));
-        listing.restoreMode = QFileInfo(restoreDisc).isFile();
+    auto tree = std::make_shared<sv::SourceTree>();
+    const std::string root = toEnginePath(sourcePath);
+    const sv::StructureCheck check = sv::CheckDiscStructure(*tree, root, false);
+    listing.isImage = tree->IsImage();
+    listing.checkCode = check.code;
+    listing.problem = fromEnginePath(check.reason);
+    const std::string bdmv = sv::JoinPath(root, "BDMV");
+    const std::string stream = sv::JoinPath(bdmv, "STREAM");
+    listing.bdmvFound = tree->FolderExists(bdmv);
+    if (listing.bdmvFound && !listing.isImage) {
+        const std::string restoreDisc = sv::JoinPath(stream, "restore.disc");
+        listing.restoreMode = tree->FileExists(restoreDisc);
         if (listing.restoreMode)
-            listing.restoreTotal = restoreTotal(restoreDisc);
+            listing.restoreTotal = restoreTotal(*tree, restoreDisc);
     }
-    listing.structureFound = source.isFolder(QStringLiteral("BDMV/CLIPINF"))
-                             && source.isFolder(QStringLiteral("BDMV/PLAYLIST"))
-                             && source.isFolder(QStringLiteral("BDMV/STREAM"))
-                             && source.isFile(QStringLiteral("BDMV/index.bdmv"))
-                             && source.isFile(QStringLiteral("BDMV/MovieObject.bdmv"));
+    listing.structureFound = check.code == 0;
     if (!listing.structureFound)
         return listing;
-    listEntries(source, QStringLiteral("BDMV/PLAYLIST"), QStringLiteral(".mpls"), listing.playlistNames,
+    listEntries(*tree, sv::JoinPath(bdmv, "PLAYLIST"), QStringLiteral(".mpls"), listing.playlistNames,
                 listing.playlistEntries);
-    listEntries(source, QStringLiteral("BDMV/STREAM"), QStringLiteral(".m2ts"), listing.clipNames,
-                listing.clipEntries);
+    listEntries(*tree, stream, QStringLiteral(".m2ts"), listing.clipNames, listing.clipEntries);
+    listing.tree = std::move(tree);
+    listing.root = root;
     return listing;
 }
 
+// The engine's disc model, item for item with the window's lists (names
+// compared without regard to case).
 DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& listing,
                                   const std::atomic<bool>* cancelled)
 {
-    const auto stop = [cancelled] { return cancelled && cancelled->load(); };
-    const DiscSource source(sourcePath);
     DiscDetails details;
+    sv::SourceTree tree;
+    const std::string root = toEnginePath(sourcePath);
+    tree.Open(root);
+    const sv::DiscModel model = sv::ReadDiscModel(tree, root, sv::UserLanguage());
+    if (cancelled && cancelled->load())
+        return details;
+    if (model.title)
+        details.title = QString::fromStdString(*model.title);
+    details.reportJson = QByteArray::fromStdString(sv::DiscReportJson(model, root));
 
-    const QString streamFolder = QStringLiteral("BDMV/STREAM/");
-    QHash<QString, qsizetype> clipIndex;  // a clip's name in lower case -> its place in the list
-    for (qsizetype i = 0; i < listing.clipEntries.size() && !stop(); ++i) {
-        const qint64 size = source.fileSize(streamFolder + listing.clipEntries.at(i));
-        details.clips.append({size >= 0, std::max<qint64>(size, 0), {}});
-        clipIndex.insert(listing.clipNames.at(i).toLower(), i);
+    QHash<QString, const sv::DiscPlaylist*> playlists;
+    for (const sv::DiscPlaylist& playlist : model.playlists)
+        playlists.insert(fromBytes(playlist.number).toLower(), &playlist);
+    QHash<QString, const sv::DiscClip*> clips;
+    for (const sv::DiscClip& clip : model.clips)
+        clips.insert(fromBytes(clip.number).toLower(), &clip);
+
+    for (const QString& name : listing.playlistNames) {
+        const sv::DiscPlaylist* playlist = playlists.value(name.toLower());
+        details.playlists.append(playlist ? playlistDetails(*playlist) : PlaylistDetails());
     }
-
-    const QString playlistFolder = QStringLiteral("BDMV/PLAYLIST/");
-    for (qsizetype i = 0; i < listing.playlistEntries.size() && !stop(); ++i) {
-        const PlaylistDetails playlist = readPlaylist(source, playlistFolder + listing.playlistEntries.at(i));
-        const QString& name = listing.playlistNames.at(i);
-        for (const PlayItemDetails& item : playlist.items) {
-            for (const QString& clip : QStringList{item.clip} + item.angleClips) {
-                const auto found = clipIndex.constFind(clip.toLower());
-                if (found == clipIndex.cend() || found.value() >= details.clips.size())
+    for (qsizetype i = 0; i < listing.clipNames.size(); ++i) {
+        const QString& name = listing.clipNames.at(i);
+        ClipDetails shown;
+        const sv::DiscClip* clip = clips.value(name.toLower());
+        if (clip && clip->bytes) {
+            shown.isFile = true;
+            shown.size = qint64(*clip->bytes);
+        }
+        if (clip) {
+            // In the lists' order: a playlist plays the clip in a PlayItem, as an angle, or in a SubPath.
+            for (const QString& user : listing.playlistNames) {
+                const std::string number = user.toStdString();
+                const bool plays = std::find(clip->playlists.begin(), clip->playlists.end(), number) != clip->playlists.end();
+                const bool inSubPath = std::find(clip->subPathPlaylists.begin(), clip->subPathPlaylists.end(), number)
+                                       != clip->subPathPlaylists.end();
+                if (!plays && !inSubPath)
                     continue;
-                QStringList& users = details.clips[found.value()].playlists;
-                if (users.isEmpty() || users.constLast() != name)
-                    users.append(name);
+                ClipUse::Kind kind = ClipUse::Kind::SubPath;
+                if (plays) {
+                    kind = ClipUse::Kind::Angle;
+                    const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
+                    for (const sv::PlayItem& item : playlist ? playlist->items : std::vector<sv::PlayItem>{}) {
+                        if (QString::compare(fromBytes(item.clip), name, Qt::CaseInsensitive) == 0)
+                            kind = ClipUse::Kind::PlayItem;
+                    }
+                }
+                if (!shown.playlists.contains(user)) {
+                    shown.playlists.append(user);
+                    shown.uses.append({user, kind});
+                }
             }
         }
-        details.playlists.append(playlist);
+        details.clips.append(shown);
     }
-    for (ClipDetails& clip : details.clips)
-        clip.playlists.removeDuplicates();
-    markLongest(details.playlists);
     return details;
 }
 

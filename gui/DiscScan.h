@@ -1,8 +1,9 @@
-// What the window lists of a source folder or disc image: whether it holds a Blu-ray
-// structure, whether it was prepared for a restore, the playlist and clip
-// names, and, read in the background, each playlist's length, chapters, items
-// and angles and each clip's size and users. No widget is involved: tests call
-// it directly.
+// What the window lists of a source folder or disc image, read through the
+// engine's source tree, structure check and disc model: whether it holds a
+// Blu-ray structure (and if not, why), whether it was prepared for a
+// restore, the playlist and clip names, and, read in the background, each
+// playlist's length, chapters, items, angle and SubPath clips and each
+// clip's size and users. No widget is involved: tests call it directly.
 #pragma once
 
 #include <QList>
@@ -12,19 +13,33 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 class QThread;
+
+namespace sv {
+class SourceTree;
+}
+
+// A path as the engine takes it: UTF-8 on Windows, the file system's bytes elsewhere.
+std::string toEnginePath(const QString& path);
+QString fromEnginePath(const std::string& path);
 
 struct DiscListing {
     bool isImage = false;          // the source is a disc image file
     bool bdmvFound = false;        // the source holds a BDMV folder
     bool structureFound = false;
+    int checkCode = 0;             // the engine's exit code for the structure check; 0 when it passed
+    QString problem;               // the engine's reason when it did not pass
     bool restoreMode = false;      // BDMV/STREAM/restore.disc is there
-    qint64 restoreTotal = -1;      // the total on restore.disc's first line, when it is a number
+    qint64 restoreTotal = -1;      // the total restore.disc gives, when it has lines
     QStringList playlistNames;     // shown names: each entry's first five characters
     QStringList playlistEntries;   // the entries themselves, item for item
     QStringList clipNames;
     QStringList clipEntries;
+    // The opened source and its path, for the engine's rules on the window's thread.
+    std::shared_ptr<const sv::SourceTree> tree;
+    std::string root;
 };
 
 struct PlayItemDetails {
@@ -38,27 +53,42 @@ struct PlaylistDetails {
     quint64 duration = 0;          // 45 kHz ticks, the sum of the PlayItems'
     int chapters = 0;
     int angles = 1;
-    bool longest = false;          // no other playlist is longer
+    bool main = false;             // the engine's choice of main title
+    QString mainReason;            // why it is the main title
+    QString passedOver;            // why another is; empty for the main title
     QList<PlayItemDetails> items;
+    QStringList subPathClips;      // the clips its SubPaths play, in their order
+    QStringList audio;             // the audio streams: "jpn (AC-3)", in stream order
+    QStringList subtitles;         // the subtitle streams' languages, in stream order
+};
+
+// How a playlist uses a clip: in a PlayItem, as one of its angles, or in a SubPath.
+struct ClipUse {
+    enum class Kind { PlayItem, Angle, SubPath };
+    QString playlist;
+    Kind kind = Kind::PlayItem;
 };
 
 struct ClipDetails {
     bool isFile = false;
     qint64 size = 0;
     QStringList playlists;         // the playlists that use the clip, in list order
+    QList<ClipUse> uses;           // each playlist once, in list order, with its first kind of use
 };
 
 struct DiscDetails {
     QList<PlaylistDetails> playlists;  // item for item with the listing
     QList<ClipDetails> clips;
+    QString title;                     // the disc's own title, when it has one
+    QByteArray reportJson;             // the disc report for scripts
 };
 
 class DiscScan {
 public:
     // Checks the structure and lists the names; cheap enough for the GUI thread.
     static DiscListing list(const QString& sourcePath);
-    // Reads every playlist and the size of every clip. Stops early, with what
-    // it has, once `cancelled` is set.
+    // Reads the disc model (every playlist, the size of every clip); the
+    // result is dropped when `cancelled` is set meanwhile.
     static DiscDetails readDetails(const QString& sourcePath, const DiscListing& listing,
                                    const std::atomic<bool>* cancelled = nullptr);
     // "h:mm:ss", rounded to the nearest second.

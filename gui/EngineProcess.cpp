@@ -19,5 +19,7 @@ QString resolveEngineProgram(const QString& name)
     if (beside.isFile() && beside.isExecutable())
         return beside.absoluteFilePath();
     const QString onPath = QStandardPaths::findExecutable(name);
-    return onPath.isEmpty() ? name : onPath;
+    // Where the engine belongs when it is found nowhere or may not run: its
+    // start fails there, and the message names that path.
+    return onPath.isEmpty() ? QDir::toNativeSeparators(beside.absoluteFilePath()) : onPath;
 }

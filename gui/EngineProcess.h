@@ -17,8 +17,8 @@ QString engineBesideGui();
 
 // The program to start for `name`: a bare name is looked for in the GUI's own
 // folder first, then in the system's search path; a name with a folder part
-// is taken as it is. Returns `name` unchanged when nothing is found, so the
-// start fails as it would for any missing program.
+// is taken as it is. Returns the path beside the GUI when nothing is found
+// (or the file there may not be run), so the start fails naming that path.
 QString resolveEngineProgram(const QString& name);
 
 // How a command line pasted into the platform's console is split: the

@@ -1,36 +1,28 @@
-// SarvoGUI's main window: source and target folders, the engine options, the
-// playlist and clip lists, the command-line preview and the engine output.
+// SarvoGUI's main window: composes the source panel, the disc lists, the run
+// view and the status line, shows the command line Start runs, and asks
+// before it closes during a run.
 #pragma once
 
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "DiscScan.h"
 #include "DriveSpace.h"
-#include "EngineProgress.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class DiscLists;
 class EngineRunner;
-class OutputView;
-class TaskbarProgress;
-class QProgressBar;
-class QStatusBar;
-class QTimer;
-struct RunEnding;
-class QAction;
-class QCheckBox;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QToolButton;
-class QTreeWidget;
+class RunView;
+class SourcePanel;
+class StatusLine;
+struct RunEnding;
+struct RunEstimate;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -42,16 +34,16 @@ public:
     ~MainWindow() override;
 
     // The window's state as the controls last set it.
-    QString sourcePath() const { return m_sourcePath; }
-    QString targetPath() const { return m_targetPath; }
-    bool fullWithHeads() const { return m_fullWithHeads; }
-    bool fullStructure() const { return m_fullStructure; }
-    bool prepareRestore() const { return m_prepareRestore; }
+    QString sourcePath() const;
+    QString targetPath() const;
+    bool fullWithHeads() const;
+    bool fullStructure() const;
+    bool prepareRestore() const;
     // The source is a folder prepared for a restore: Start runs "-R".
-    bool restoreMode() const { return m_restoreMode; }
+    bool restoreMode() const;
     // The names shown in the playlist and clip lists, item for item.
-    QStringList playlistNames() const { return m_playlistNames; }
-    QStringList clipNames() const { return m_clipNames; }
+    QStringList playlistNames() const;
+    QStringList clipNames() const;
     // The selected items' names in list order, joined by ",".
     QString selectedNumbers(ListKind kind) const;
     // The engine's arguments as Start hands them over, one item each.
@@ -64,8 +56,8 @@ public:
     QString engineProgram() const { return m_engineProgram; }
     void setEngineProgram(const QString& program) { m_engineProgram = program; }
 
-    // What the status line says Start will write; empty while there is
-    // nothing to run.
+    // What the status line says Start will write; empty while there is no
+    // disc to run on.
     QString statusText() const;
     // Where the free space of a drive comes from (tests put in their own).
     void setDriveSpaceSource(std::function<DriveSpace(const QString&)> source);
@@ -82,101 +74,29 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private slots:
-    void onSourceTextChanged();
-    void onSourceEdited();
-    void onSourceEditingFinished();
-    void onTargetTextChanged();
-    void onSourceBrowseClicked();
-    void onSourceImageClicked();
-    void onTargetBrowseClicked();
-    void onOptionToggled();
-    void onListSelectionChanged();
-    void onStartClicked();
-    void onStopClicked();
-    void onEngineOutput(const QByteArray& readBuffer, const QByteArray& outputText);
-    void onEngineFailedToStart(const QString& program, const QString& reason);
-    void onEngineFinished();
-    void onDetailsRead(const DiscDetails& details);
-    void showDetailsSlice();
 
 private:
-    // The set-up: the controls and their places, the tab order, the signals.
-    void createControls();
+    void setUpControls();
     void setUpTabOrder();
-    void connectControls();
-    // Takes the source field's text; a failed check shows the error box
-    // only when `quiet` is false.
-    void takeSource(bool quiet);
-    bool checkSourceFolder();
-    void scanLists();
+    void onSourceTaken(bool reread);
+    void onChoiceChanged();
+    void onStartClicked();
+    void onRunEnded(const RunEnding& ending);
     void updateCommandLine();
-    void updateStartButton();
     void updateStatusLine();
-    DriveSpace runDriveSpace() const;
-    bool confirmSpace();
-    void showProgress();
     EngineChoice choice() const;
-    void browse(QLineEdit* field, const QString& title);
-    void openFocusedItem(QTreeWidget* list, const QString& folder, const QString& extension,
-                         const QString& failure);
-    bool openListedFile(const QString& path);
-    static void setFieldText(QLineEdit* field, const QString& text);
-    void stopEngineAndWait();
-    void showEnding(const RunEnding& ending);
-
-    // Controls
-    QLineEdit* m_sourceEdit = nullptr;
-    QLabel* m_sourceLabel = nullptr;
-    QToolButton* m_sourceBrowseButton = nullptr;
-    QAction* m_sourceFolderAction = nullptr;  // the source button's menu
-    QAction* m_sourceImageAction = nullptr;
-    QLineEdit* m_targetEdit = nullptr;
-    QLabel* m_targetLabel = nullptr;
-    QToolButton* m_targetBrowseButton = nullptr;
-    QCheckBox* m_fullWithHeadsCheck = nullptr;
-    QCheckBox* m_fullStructureCheck = nullptr;
-    QCheckBox* m_prepareRestoreCheck = nullptr;
-    QTreeWidget* m_playlistList = nullptr;
-    QTreeWidget* m_clipList = nullptr;
-    OutputView* m_outputView = nullptr;
-    QPushButton* m_startButton = nullptr;
-    QPushButton* m_stopButton = nullptr;
-    QLineEdit* m_commandLineEdit = nullptr;
-    QLabel* m_commandLineLabel = nullptr;
-    QFileDialog* m_folderDialog = nullptr;
-    QFileDialog* m_imageDialog = nullptr;
-    QStatusBar* m_statusBar = nullptr;
-    QLabel* m_statusLabel = nullptr;
-    QProgressBar* m_progressBar = nullptr;
-    DiscDetailsReader* m_detailsReader = nullptr;
-    QTimer* m_detailsTimer = nullptr;
-    std::unique_ptr<TaskbarProgress> m_taskbar;
-
-    // State
-    QString m_sourcePath;
-    QString m_targetPath;
-    bool m_fullWithHeads = false;
-    bool m_fullStructure = false;
-    bool m_prepareRestore = false;
-    bool m_restoreMode = false;
-    QStringList m_playlistNames;
-    QStringList m_clipNames;
-    DiscListing m_listing;          // the last source that passed the check
-    DiscDetails m_details;          // its details, once read
-    int m_detailsRow = 0;           // the first row whose details are not shown yet
-    QString m_startCaption;        // "Start" or "Start restore", as the last accepted source says
-    bool m_sourceTyped = false;    // the pending text change comes from the keyboard
-    bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed
-    QString m_engineProgram;
-    QPointer<EngineRunner> m_runner;
-    EngineChoice m_runChoice;       // what the running engine was started with
-    EngineProgress m_progress;
-    QByteArray m_shownOutput;       // the run's output without the machine progress lines
-    QElapsedTimer m_runClock;
-    std::function<DriveSpace(const QString&)> m_driveSpace;
+    RunEstimate estimate() const;
+    DriveSpace runDriveSpace() const;
 
     std::unique_ptr<Dialogs> m_desktop;
+    SourcePanel* m_source = nullptr;
+    DiscLists* m_lists = nullptr;
+    RunView* m_run = nullptr;
+    StatusLine* m_status = nullptr;
+    QLineEdit* m_commandLineEdit = nullptr;
+    QLabel* m_commandLineLabel = nullptr;
+
+    QString m_engineProgram;
+    std::function<DriveSpace(const QString&)> m_driveSpace;
+    bool m_asking = false;  // the close question is open
 };

@@ -25,7 +25,10 @@ bool endsInsideCharacter(const QByteArray& bytes)
 OutputView::OutputView(QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap, paths anywhere: the report's last line, the one that
+    // says what happened, is read whole without scrolling sideways.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setAcceptDrops(false);
     setUndoRedoEnabled(false);  // output is never undone; keeps long runs lean
     QScrollBar* scroll = verticalScrollBar();

@@ -1,7 +1,7 @@
 // The view of the engine's output: shows the lines that OutputLines keeps,
 // editing only what changed, and keeps the newest line in view unless the
-// user has scrolled away from it, also when a long line brings the
-// horizontal scroll bar and so changes the vertical range later.
+// user has scrolled away from it, also when a long line wraps and so changes
+// the vertical range later.
 #pragma once
 
 #include "OutputLines.h"

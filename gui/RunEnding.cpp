@@ -1,8 +1,11 @@
 #include "RunEnding.h"
 
+#include "DiscRules.h"
+#include "DiscScan.h"
 #include "EngineOutput.h"
 #include "EngineRunner.h"
 #include "OutputLines.h"
+#include "SizeText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -43,25 +46,16 @@ RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
 
 bool isUserStopCode(int exitCode)
 {
-    return exitCode == -1 || exitCode == 255;
+    const sv::output::ExitCodeMeaning* entry = sv::output::FindExitCode(exitCode);
+    return entry && entry->code == -1;
 }
 
 QString exitCodeMeaning(int exitCode)
 {
-    if (isUserStopCode(exitCode))
-        return QStringLiteral("stopped by the user");
-    switch (exitCode) {
-    case 0: return QStringLiteral("all OK");
-    case 1: return QStringLiteral("no source folder");
-    case 2: return QStringLiteral("no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)");
-    case 3: return QStringLiteral("no target folder (not found and could not be created)");
-    case 4: return QStringLiteral("no restore.disc in the folder to restore");
-    case 7: return QStringLiteral("parameter file not found");
-    case 8: return QStringLiteral("parameter file is empty (only for a file named with @)");
-    case 9: return QStringLiteral("wrong parameters");
-    case 99: return QStringLiteral("a copy or restore failed");
-    default: return QStringLiteral("an exit code the engine does not document");
-    }
+    const sv::output::ExitCodeMeaning* entry = sv::output::FindExitCode(exitCode);
+    if (!entry)
+        return QStringLiteral("an exit code the engine does not document");
+    return QString::fromUtf8(entry->meaning.data(), qsizetype(entry->meaning.size()));
 }
 
 bool hasFinalReport(const QByteArray& output)
@@ -95,17 +89,8 @@ QString engineErrorText(const QByteArray& output)
 QString copyFolder(const EngineChoice& choice)
 {
     QString folder = choice.restoreMode ? choice.sourcePath : choice.targetPath;
-    if (folder.isEmpty() && !choice.restoreMode) {
-        // As the engine names it: the source's last name, cut at its last ".".
-        const QString& source = choice.sourcePath;
-        qsizetype cut = -1;
-        for (const QChar c : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':')})
-            cut = std::max(cut, source.lastIndexOf(c));
-        QString name = source.mid(cut + 1);
-        if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
-            name.truncate(dot);
-        folder = source + QDir::separator() + QStringLiteral("Sarvo - ") + name;
-    }
+    if (folder.isEmpty() && !choice.restoreMode && !choice.sourcePath.isEmpty())
+        folder = fromEnginePath(sv::DefaultTargetFolder(toEnginePath(choice.sourcePath), choice.sourceIsImage));
     if (folder.isEmpty())
         return {};
     return QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
@@ -127,11 +112,6 @@ std::optional<qint64> copySize(const QString& folder)
         }
     }
     return size;
-}
-
-QString sizeText(qint64 bytes)
-{
-    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString RunEnding::text() const

@@ -33,11 +33,11 @@ struct RunEnding {
 // exit code 0 with the copy's folder and size.
 RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice);
 
-// The exit codes that mean the engine was stopped by the user: -1, which
-// Linux reports as 255.
+// The exit codes that mean the engine was stopped by the user (the engine's
+// table: -1, which Linux reports as 255).
 bool isUserStopCode(int exitCode);
 
-// What an exit code means, in the words of the engine's documentation.
+// What an exit code means, in the plain words of the engine's table.
 QString exitCodeMeaning(int exitCode);
 
 // True when the output holds the engine's final report ("Exit Code: <n>"),
@@ -49,13 +49,10 @@ bool hasFinalReport(const QByteArray& output);
 QString engineErrorText(const QByteArray& output);
 
 // The folder the engine writes a copy to for `choice`: the target, or without
-// one the engine's default "Sarvo - <name>" inside the source; the source
-// itself for a restore. Absolute, with native separators.
+// one the engine's default target; the source itself for a restore.
+// Absolute, with native separators.
 QString copyFolder(const EngineChoice& choice);
 
 // The bytes in what a copy consists of inside `folder` (its BDMV and
 // CERTIFICATE trees); nothing when the folder holds neither.
 std::optional<qint64> copySize(const QString& folder);
-
-// "245.3 MB": SI units, one decimal.
-QString sizeText(qint64 bytes);

@@ -1,41 +1,27 @@
 #include "RunEstimate.h"
 
-#include "Playlist.h"
+#include "DiscRules.h"
 
-#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-const QString ClipExtension = QStringLiteral(".m2ts");
-
-// The clip entries the engine considers: files of the pattern "?????.m2ts".
-bool isEngineClip(const QString& entry, const ClipDetails& clip)
+// "00001,00003" as the engine takes a -p or -m list; nothing for "".
+std::optional<std::vector<std::string>> numbers(const QString& list)
 {
-    return clip.isFile && sv::MatchesClipPattern(entry.toStdString());
-}
-
-void addUnique(QStringList& clips, const QString& clip)
-{
-    if (!clips.contains(clip, Qt::CaseInsensitive))
-        clips.append(clip);
+    if (list.isEmpty())
+        return std::nullopt;
+    std::vector<std::string> items;
+    for (const QString& number : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        items.push_back(number.toStdString());
+    return items;
 }
 
 }  // namespace
 
-qint64 clipBytesWritten(qint64 size, bool prepareRestore)
-{
-    if (!prepareRestore)
-        return std::min(size, ClipChunkSize);
-    if (size <= ClipCutThreshold)
-        return size;
-    qint64 chunks = size / ClipChunkSize;
-    const qint64 rest = size - chunks * ClipChunkSize;
-    if (rest + ClipBlockSize < ClipChunkSize)
-        --chunks;  // a short rest goes into the end chunk with the last whole chunk
-    return 2 * ClipChunkSize + (size - chunks * ClipChunkSize);
-}
-
-RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing, const DiscDetails& details)
+RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing)
 {
     RunEstimate estimate;
     if (choice.restoreMode) {
@@ -43,50 +29,18 @@ RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing, 
         estimate.bytes = std::max<qint64>(listing.restoreTotal, 0);
         return estimate;
     }
-    if (details.clips.size() != listing.clipEntries.size()
-        || details.playlists.size() != listing.playlistEntries.size())
-        return estimate;  // not read yet
-
+    if (!listing.tree)
+        return estimate;
+    sv::ClipChoice clipChoice;
+    clipChoice.allClips = choice.fullWithHeads;
+    clipChoice.playlists = numbers(choice.playlistNumbers);
+    clipChoice.clips = numbers(choice.clipNumbers);
+    const sv::ClipSelection selection = sv::ChooseClips(*listing.tree, listing.root, clipChoice);
+    if (!selection.error.empty())
+        return estimate;
     estimate.known = true;
-    if (choice.fullWithHeads) {
-        for (qsizetype i = 0; i < listing.clipEntries.size(); ++i) {
-            if (isEngineClip(listing.clipEntries.at(i), details.clips.at(i)))
-                estimate.clips.append(listing.clipEntries.at(i));
-        }
-    } else {
-        const QStringList playlists = choice.playlistNumbers.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (const QString& name : playlists) {
-            const qsizetype at = listing.playlistNames.indexOf(name);
-            if (at < 0 || !details.playlists.at(at).readable) {
-                estimate.known = false;
-                continue;
-            }
-            for (const PlayItemDetails& item : details.playlists.at(at).items)
-                addUnique(estimate.clips, item.clip + ClipExtension);
-        }
-        for (const QString& name : choice.clipNumbers.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            addUnique(estimate.clips, name + ClipExtension);
-        if (estimate.clips.isEmpty()) {
-            qint64 largest = 0;
-            qsizetype chosen = -1;
-            for (qsizetype i = 0; i < listing.clipEntries.size(); ++i) {
-                const ClipDetails& clip = details.clips.at(i);
-                if (isEngineClip(listing.clipEntries.at(i), clip) && clip.size > largest) {
-                    largest = clip.size;
-                    chosen = i;
-                }
-            }
-            if (chosen >= 0)
-                estimate.clips.append(listing.clipEntries.at(chosen));
-        }
-    }
-    for (const QString& clip : estimate.clips) {
-        for (qsizetype i = 0; i < listing.clipEntries.size(); ++i) {
-            if (listing.clipEntries.at(i).compare(clip, Qt::CaseInsensitive) == 0 && details.clips.at(i).isFile) {
-                estimate.bytes += clipBytesWritten(details.clips.at(i).size, choice.prepareRestore);
-                break;
-            }
-        }
-    }
+    for (const std::string& clip : selection.clips)
+        estimate.clips.append(fromEnginePath(clip));
+    estimate.bytes = qint64(sv::BytesWritten(*listing.tree, listing.root, selection.clips, choice.prepareRestore));
     return estimate;
 }

@@ -5,7 +5,8 @@
 #      0.0.1) is installed with `msiexec /i ... /qn`;
 #   2. this one is installed over it: one version is left (one uninstall
 #      entry, with this version, its name, publisher and icon), the older
-#      version's own file is gone, every file of the installer is in
+#      version's own file is gone, the entry carries the installed size and
+#      the program's icon, every file of the installer is in
 #      "Program Files\Sarvo" with its bytes, the Start-menu shortcut
 #      "SarvoGUI" is there, and the programs are registered by name;
 #   3. the installed Sarvo.exe makes a share copy of the sample disc, the
@@ -96,6 +97,13 @@ code="${key##*\\}"
 cmp -s "$repo/gui/resources/icons/sarvogui.ico" "$WINEPREFIX/drive_c/windows/Installer/$code/SarvoGUI.ico" \
   || fail "no icon for the uninstall entry of $code"
 [ -n "$(value "$key" UninstallString)" ] || fail "the uninstall entry has no uninstall command"
+[ "$(value "$key" DisplayIcon)" = 'C:\Program Files\Sarvo\SarvoGUI.exe,0' ] \
+  || fail "the uninstall entry's icon: '$(value "$key" DisplayIcon)'"
+# The entry's size in KB of what is installed: the installer's ARPSIZE
+# (Windows shows it; wine's msiexec writes EstimatedSize 0 whatever it says).
+expected_kb=$(( ($(find "$content" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }') + 1023) / 1024 ))
+arpsize="$(msiinfo export "$msi" Property | awk '$1 == "ARPSIZE" { print $2 }' | tr -d '\r')"
+[ "$arpsize" = "$expected_kb" ] || fail "the installer's size for the uninstall entry: '$arpsize', expected $expected_kb KB"
 [ ! -e "$program_dir/$obsolete" ] || fail "the upgrade left the older version's $obsolete"
 (cd "$content" && find . -type f | sort) >"$work/expected.txt"
 (cd "$program_dir" && find . -type f | sort) >"$work/installed.txt"

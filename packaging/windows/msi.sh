@@ -3,8 +3,8 @@
 # the zip holds), with wixl (Debian's msitools):
 #   - a per-machine install of every file into "Program Files\Sarvo";
 #   - a Start-menu shortcut "SarvoGUI" with the program's icon;
-#   - an entry in "Apps & features" (name, version, publisher, icon) that
-#     uninstalls it;
+#   - an entry in "Apps & features" (name, version, publisher, icon, size)
+#     that uninstalls it;
 #   - Sarvo.exe, SarvoGUI.exe and SarvoInfo.exe registered under "App Paths", so that the
 #     Run dialog, `start Sarvo` in a Command Prompt and PowerShell's
 #     Start-Process find them by name. The install folder is not put on the
@@ -72,8 +72,11 @@ w('             Manufacturer="Sarvo maintainers" InstallerVersion="500" Compress
 w('             InstallScope="perMachine"/>')
 w('    <MajorUpgrade DowngradeErrorMessage="A newer version of Sarvo is already installed."/>')
 w('    <Media Id="1" Cabinet="sarvo.cab" EmbedCab="yes"/>')
+# The uninstall entry's size in KB (ARPSIZE) of the installed files.
+installed_kb = (sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(folder) for f in fs) + 1023) // 1024
 w(f'    <Icon Id="SarvoGUI.ico" SourceFile={q(icon)}/>')
 w('    <Property Id="ARPPRODUCTICON" Value="SarvoGUI.ico"/>')
+w(f'    <Property Id="ARPSIZE" Value="{installed_kb}"/>')
 w('    <Property Id="ARPNOMODIFY" Value="1"/>')
 w('    <Property Id="ARPNOREPAIR" Value="1"/>')
 w('    <Directory Id="TARGETDIR" Name="SourceDir">')
@@ -106,6 +109,14 @@ for program in ("Sarvo.exe", "SarvoGUI.exe", "SarvoInfo.exe"):
     w(f'            <RegistryValue Root="HKLM" Key="{key}" Name="Path" Type="string" Value="[INSTALLDIR]"/>')
     w('          </Component>')
     components.append(cid)
+# The uninstall entry's icon as "Apps & features" shows it: Windows
+# Installer keeps the icon (ARPPRODUCTICON), wine's shows the entry's
+# DisplayIcon. Its size comes from ARPSIZE above (wine's msiexec writes 0).
+w(f'          <Component Id="cmp_arp" Guid="{guid("arp")}" Win64="yes">')
+w('            <RegistryValue Root="HKLM" Key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]"')
+w('                           Name="DisplayIcon" Type="string" Value="[INSTALLDIR]SarvoGUI.exe,0" KeyPath="yes"/>')
+w('          </Component>')
+components.append("cmp_arp")
 w('        </Directory>')
 w('      </Directory>')
 w('      <Directory Id="ProgramMenuFolder">')

@@ -98,8 +98,11 @@ gui_pid=$!
 window="$(wait_window '^SarvoGUI$')"
 sleep 1
 
-# The source through the folder dialog, as a user picks it.
+# The source through the folder dialog, as a user picks it: the source
+# button's menu, then "Folder…".
 click 546 27
+sleep 1
+xdotool key Down Return
 dialog="$(wait_window 'Blu-ray|Select Folder')"  # wine's dialog keeps its own title
 sleep 2
 read -r dx dy dw dh <<<"$(geometry "$dialog")"
@@ -113,12 +116,13 @@ if xdotool search --onlyvisible --name 'Blu-ray|Select Folder' >/dev/null 2>&1; 
 fi
 
 # The target typed in, -f ticked, playlist 00001 selected (the list after
-# the three check boxes in the tab order) and kept in focus.
+# the target's button and the three check boxes in the tab order) and kept
+# in focus.
 click 269 76
 xdotool type --delay 20 'C:\Discs\Sample Disc - share'
 click 20 145
 click 269 76
-xdotool key Tab Tab Tab Tab Down
+xdotool key Tab Tab Tab Tab Tab Down
 sleep 0.5
 
 # Start, and wait until the engine has ended.

@@ -102,6 +102,25 @@ TEST(ExitCodesTest, TheReadmeListsTheTablesCodes) {
   EXPECT_EQ(codes, TableCodes());
 }
 
+TEST(ExitCodesTest, TheWindowsReadmeListsTheTablesCodes) {
+  const std::string readme = ReadText(SARVO_SOURCE_DIR "/packaging/windows/README.txt.in");
+  const auto from = readme.find("\nExit codes\n");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = readme.find("\n\n", from + 1);
+  std::istringstream section(readme.substr(from, to - from));
+  std::set<int> codes;
+  // "   0  all OK", "  -1  stopped by the user"; continued lines start with spaces only.
+  for (std::string line; std::getline(section, line);) {
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos || first > 3) continue;
+    const std::size_t digit = line[first] == '-' ? first + 1 : first;
+    if (digit >= line.size() || !std::isdigit(static_cast<unsigned char>(line[digit]))) continue;
+    const int code = std::stoi(line.substr(first));
+    codes.insert(code == -1 ? UserExitShellCode : code);
+  }
+  EXPECT_EQ(codes, TableCodes());
+}
+
 TEST(ExitCodesTest, FindsACodeAsAProcessReportsIt) {
   ASSERT_NE(FindExitCode(99), nullptr);
   EXPECT_EQ(FindExitCode(99)->meaning, "a copy or restore failed");

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,11 +31,22 @@ class FakeDialogs : public Dialogs {
 public:
     void showError(QWidget*, const QString& text) override { Errors.append(text); }
 
-    bool ask(QWidget*, const QString& question) override
+    // WhileAsking runs while the question is open, as the window's events
+    // would behind a real box; a withdrawn question answers No.
+    using Dialogs::ask;
+    bool ask(QWidget*, const QString& question, const std::function<void()>& whenYes) override
     {
         Questions.append(question);
-        return Answer;
+        Withdrawn = false;
+        if (WhileAsking)
+            WhileAsking();
+        const bool yes = !Withdrawn && Answer;
+        if (yes && whenYes)
+            whenYes();
+        return yes;
     }
+
+    void withdrawQuestion() override { Withdrawn = true; }
 
     std::optional<QString> chooseFolder(QFileDialog& dialog) override
     {
@@ -52,6 +64,8 @@ public:
     QStringList Errors;
     QStringList Questions;
     bool Answer = true;  // Yes
+    std::function<void()> WhileAsking;
+    bool Withdrawn = false;
     QStringList FolderTitles;
     QList<const QFileDialog*> FolderDialogs;
     std::optional<QString> NextFolder;

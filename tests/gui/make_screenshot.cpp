@@ -1,5 +1,5 @@
 // Saves a picture of the window for the documentation: a sample disc as the
-// source, its lists with lengths, sizes and the longest playlist in bold, the
+// source, its lists with lengths, sizes and the main title in bold, the
 // status line, and a share copy under way with its progress bar.
 //   sarvogui_screenshot OUTPUT.png [--before-start]   (run with QT_QPA_PLATFORM=offscreen)
 // With --before-start the picture is taken before Start, without the progress.

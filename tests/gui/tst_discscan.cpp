@@ -1,12 +1,19 @@
 // The disc scan without a window: names, lengths, sizes, the clips' users and
-// the longest playlists, on generated discs and on a real disc's navigation
+// the main title, on generated discs and on a real disc's navigation
 // files; what a run will write, by the engine's rules.
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
+#include "DiscLists.h"
+#include "DiscRules.h"
 #include "RunEstimate.h"
 #include "bdgen.h"
 
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +54,8 @@ private slots:
     void imageListsAsItsFolder();
     void conanZero();
     void readerDropsAnOlderRead();
+    void angleAndSubPathClips();
+    void titleAndReportInTheWindow();
     void formatDuration_data();
     void formatDuration();
 
@@ -106,11 +115,15 @@ void tst_DiscScan::generatedDisc()
 
     const DiscDetails details = DiscScan::readDetails(root, listing);
     QCOMPARE(Texts(details.playlists), QStringList({"0:10:00", "0:10:00", "0:01:40", "-"}));
-    // A tie: both are the longest.
-    QList<bool> longest;
-    for (const PlaylistDetails& playlist : details.playlists)
-        longest << playlist.longest;
-    QCOMPARE(longest, QList<bool>({true, true, false, false}));
+    // A tie in length, chapters and streams: the first is the main title;
+    // every other playlist says why it is not.
+    QList<bool> main;
+    for (const PlaylistDetails& playlist : details.playlists) {
+        main << playlist.main;
+        QCOMPARE(playlist.passedOver.isEmpty(), playlist.main);
+    }
+    QCOMPARE(main, QList<bool>({true, false, false, false}));
+    QVERIFY(!details.playlists.at(0).mainReason.isEmpty());
     QCOMPARE(details.playlists.at(0).chapters, 1);
     QCOMPARE(details.playlists.at(0).items.size(), 2);
     QCOMPARE(details.playlists.at(0).items.at(1).clip, QStringLiteral("00002"));
@@ -127,7 +140,7 @@ void tst_DiscScan::generatedDisc()
 }
 
 // An image is read as the folder it was made of: the same names, lengths,
-// sizes, users and longest playlists. A restore.disc in an image does not make
+// sizes, users and main title. A restore.disc in an image does not make
 // it a prepared folder: the engine restores no image.
 void tst_DiscScan::imageListsAsItsFolder()
 {
@@ -160,7 +173,8 @@ void tst_DiscScan::imageListsAsItsFolder()
     QCOMPARE(Texts(details.playlists), Texts(expected.playlists));
     QCOMPARE(details.playlists.size(), expected.playlists.size());
     for (qsizetype i = 0; i < details.playlists.size(); ++i) {
-        QCOMPARE(details.playlists.at(i).longest, expected.playlists.at(i).longest);
+        QCOMPARE(details.playlists.at(i).main, expected.playlists.at(i).main);
+        QCOMPARE(details.playlists.at(i).passedOver, expected.playlists.at(i).passedOver);
         QCOMPARE(details.playlists.at(i).chapters, expected.playlists.at(i).chapters);
         QCOMPARE(details.playlists.at(i).items.size(), expected.playlists.at(i).items.size());
     }
@@ -171,18 +185,25 @@ void tst_DiscScan::imageListsAsItsFolder()
         QCOMPARE(details.clips.at(i).playlists, expected.clips.at(i).playlists);
     }
     QCOMPARE(details.clips.at(2).size, 18'000'000);
-    QVERIFY(details.playlists.at(0).longest && details.playlists.at(1).longest);
+    QVERIFY(details.playlists.at(0).main);
+    QCOMPARE(details.reportJson.mid(details.reportJson.indexOf("\"title\"")),
+             expected.reportJson.mid(expected.reportJson.indexOf("\"title\"")));  // the same report but for the source
 
     // What a run from the image writes is what a run from the folder writes.
     EngineChoice choice;
     choice.sourcePath = image;
     choice.targetPath = Temp->filePath("out");
     choice.fullWithHeads = true;
-    const RunEstimate fromImageRun = estimateRun(choice, fromImage, details);
+    choice.sourceIsImage = true;
+    RunEstimate fromImageRun = estimateRun(choice, fromImage);
     choice.sourcePath = root;
-    const RunEstimate fromFolderRun = estimateRun(choice, folder, expected);
+    choice.sourceIsImage = false;
+    RunEstimate fromFolderRun = estimateRun(choice, folder);
     QVERIFY(fromImageRun.known);
     QCOMPARE(fromImageRun.bytes, fromFolderRun.bytes);
+    // -F takes the clips as each source lists them.
+    fromImageRun.clips.sort();
+    fromFolderRun.clips.sort();
     QCOMPARE(fromImageRun.clips, fromFolderRun.clips);
 }
 
@@ -211,7 +232,7 @@ void tst_DiscScan::conanZero()
     QCOMPARE(main.items.size(), 1);
     QCOMPARE(main.items.at(0).clip, QStringLiteral("00006"));
     for (qsizetype i = 0; i < details.playlists.size(); ++i)
-        QCOMPARE(details.playlists.at(i).longest, i == film);
+        QCOMPARE(details.playlists.at(i).main, i == film);
     const ClipDetails& clip = details.clips.at(listing.clipNames.indexOf("00006"));
     QCOMPARE(clip.size, qint64(25'000'000'000));
     QVERIFY(clip.playlists.contains("00001"));
@@ -238,6 +259,77 @@ void tst_DiscScan::readerDropsAnOlderRead()
     QVERIFY(!details.playlists.at(0).readable);  // "x" is no playlist
 }
 
+// Clips that a playlist plays only as an angle or in a SubPath are named as
+// such, in the playlist's tooltip and the clip's.
+void tst_DiscScan::angleAndSubPathClips()
+{
+    const QString root = Temp->filePath("angles");
+    QVERIFY(MakeDisc(root, {}, {}));
+    const std::vector<bdgen::Clip> clips{{"00010", 6144}, {"00011", 6144}, {"00020", 6144}, {"00030", 6144}};
+    bdgen::Playlist playlist{"00001", {{"00010", {"00011"}}}, {{"00020"}}, {"jpn", "eng"}, {"jpn"}};
+    QVERIFY(WriteBytes(root + "/BDMV/PLAYLIST/00001.mpls", bdgen::MplsBytes(playlist, clips)));
+    for (const bdgen::Clip& clip : clips)
+        QVERIFY(WriteSparseClip(root + "/BDMV/STREAM/" + QString::fromStdString(clip.number) + ".m2ts", qint64(clip.size)));
+
+    const DiscListing listing = DiscScan::list(Native(root));
+    const DiscDetails details = DiscScan::readDetails(Native(root), listing);
+    QCOMPARE(listing.clipNames, QStringList({"00010", "00011", "00020", "00030"}));
+    const PlaylistDetails& shown = details.playlists.at(0);
+    QCOMPARE(shown.angles, 2);
+    QCOMPARE(shown.items.at(0).angleClips, QStringList{"00011"});
+    QCOMPARE(shown.subPathClips, QStringList{"00020"});
+    const QString tip = DiscLists::playlistToolTip("00001", shown);
+    QVERIFY2(tip.endsWith("Angle clips:\n  00011.m2ts\nSubPath clips:\n  00020.m2ts"), qPrintable(tip));
+    // The languages of the streams, in stream order.
+    QVERIFY2(tip.contains("\nAudio: jpn (AC-3), eng (AC-3)\nSubtitles: jpn\n"), qPrintable(tip));
+
+    QStringList clipTips;
+    for (qsizetype i = 0; i < details.clips.size(); ++i)
+        clipTips << DiscLists::clipToolTip(listing.clipNames.at(i), details.clips.at(i)).section('\n', 1);
+    QCOMPARE(clipTips, QStringList({"In playlists: 00001", "In playlists: 00001 (an angle)",
+                                    "In playlists: 00001 (a SubPath)", "In no playlist"}));
+}
+
+// The window names the disc's own title beside the source and saves the disc
+// report where the user says.
+void tst_DiscScan::titleAndReportInTheWindow()
+{
+    const QString root = Temp->filePath("titled");
+    bdgen::Disc disc;
+    disc.clips = {{"00001", 6144}, {"00002", 6144}};
+    disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}}, {}}};
+    disc.titles = {{"eng", "A Disc of Tests"}};
+    std::string error;
+    QVERIFY2(bdgen::Write(root.toStdString(), disc, &error), error.c_str());
+
+    TestWindow w;
+    auto* label = w.Window->findChild<QLabel*>("sourceEditLabel");
+    auto* report = w.Window->findChild<QAction*>("reportAction");
+    QVERIFY(label && report);
+    QVERIFY(!report->isEnabled());
+    QSignalSpy shown(w.Window.get(), &MainWindow::detailsShown);
+    w.Ui.sourceEdit->setText(Native(root));
+    QVERIFY(shown.wait(10000));
+    QVERIFY2(label->text().contains("A Disc of Tests"), qPrintable(label->text()));
+    QVERIFY(report->isEnabled());
+
+    const QString saved = Native(Temp->filePath("report.json"));
+    w.Fake->NextFolder = saved;
+    report->trigger();
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(json.value("report").toString(), QStringLiteral("sarvo-disc"));
+    QCOMPARE(json.value("title").toString(), QStringLiteral("A Disc of Tests"));
+    QCOMPARE(json.value("playlists").toArray().size(), 2);
+    QVERIFY(w.Fake->Errors.isEmpty());
+
+    // Another source: no title, no report until it is read.
+    w.Ui.sourceEdit->setText(QString());
+    QVERIFY(!label->text().contains("A Disc of Tests"));
+    QVERIFY(!report->isEnabled());
+}
+
 void tst_DiscScan::formatDuration_data()
 {
     QTest::addColumn<quint64>("ticks");
@@ -260,12 +352,13 @@ void tst_DiscScan::clipBytesWritten_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("prepare");
     QTest::addColumn<qint64>("written");
-    const qint64 chunk = ClipChunkSize;
+    const qint64 chunk = qint64(sv::ChunkSize);
+    const qint64 threshold = qint64(sv::CutThreshold);
     QTest::newRow("small head") << qint64(6144) << false << qint64(6144);
     QTest::newRow("head of a big clip") << chunk * 9 << false << chunk;
-    QTest::newRow("-r: whole up to the threshold") << ClipCutThreshold << true << ClipCutThreshold;
+    QTest::newRow("-r: whole up to the threshold") << threshold << true << threshold;
     // A short rest joins the last whole chunk in the end chunk.
-    QTest::newRow("-r: short rest") << ClipCutThreshold + 1 << true << 2 * chunk + chunk + 1;
+    QTest::newRow("-r: short rest") << threshold + 1 << true << 2 * chunk + chunk + 1;
     QTest::newRow("-r: long rest") << 6 * chunk - 100 << true << 3 * chunk - 100;
     QTest::newRow("-r: whole chunks") << 7 * chunk << true << 3 * chunk;
 }
@@ -275,7 +368,7 @@ void tst_DiscScan::clipBytesWritten()
     QFETCH(qint64, size);
     QFETCH(bool, prepare);
     QFETCH(qint64, written);
-    QCOMPARE(::clipBytesWritten(size, prepare), written);
+    QCOMPARE(qint64(sv::ClipBytesWritten(quint64(size), prepare)), written);
 }
 
 void tst_DiscScan::estimate_data()
@@ -283,21 +376,21 @@ void tst_DiscScan::estimate_data()
     QTest::addColumn<QString>("options");  // F, r, and the -p and -m numbers as "p:..", "m:.."
     QTest::addColumn<QStringList>("clips");
     QTest::addColumn<qint64>("bytes");     // -1: not known
-    const qint64 chunk = ClipChunkSize;
+    const qint64 chunk = qint64(sv::ChunkSize);
+    const auto prepared = [](qint64 size) { return qint64(sv::ClipBytesWritten(quint64(size), true)); };
     QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << chunk;
     QTest::newRow("-F: all clips")
         << "F" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << 3 * chunk + 6144;
     QTest::newRow("-F with -r: every clip prepared")
         << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"}
-        << ::clipBytesWritten(3'000'000'000, true) + ::clipBytesWritten(600'000'000, true)
-               + ::clipBytesWritten(3'600'000'000, true) + 6144;
+        << prepared(3'000'000'000) + prepared(600'000'000) + prepared(3'600'000'000) + 6144;
     QTest::newRow("playlist") << "p:00001" << QStringList{"00001.m2ts", "00002.m2ts"} << 2 * chunk;
     QTest::newRow("playlists, then clips, each once")
         << "p:00001,00003 m:00002,00009" << QStringList{"00001.m2ts", "00002.m2ts", "00009.m2ts"} << 2 * chunk + 6144;
     QTest::newRow("-r: the largest clip in three chunks")
-        << "r" << QStringList{"00003.m2ts"} << ::clipBytesWritten(3'600'000'000, true);
+        << "r" << QStringList{"00003.m2ts"} << prepared(3'600'000'000);
     QTest::newRow("-r: a small clip whole") << "r m:00009" << QStringList{"00009.m2ts"} << qint64(6144);
-    QTest::newRow("a playlist that cannot be read") << "p:00004" << QStringList{} << qint64(-1);
+    QTest::newRow("a playlist that is not there") << "p:00008" << QStringList{} << qint64(-1);
 }
 
 void tst_DiscScan::estimate()
@@ -308,7 +401,6 @@ void tst_DiscScan::estimate()
     const QString root = MakeGeneratedDisc();
     QVERIFY(!root.isEmpty());
     const DiscListing listing = DiscScan::list(root);
-    const DiscDetails details = DiscScan::readDetails(root, listing);
 
     EngineChoice choice;
     choice.sourcePath = root;
@@ -323,14 +415,16 @@ void tst_DiscScan::estimate()
         else if (option.startsWith("m:"))
             choice.clipNumbers = option.mid(2);
     }
-    const RunEstimate estimate = estimateRun(choice, listing, details);
+    RunEstimate estimate = estimateRun(choice, listing);
     QCOMPARE(estimate.known, bytes >= 0);
     if (bytes >= 0) {
+        if (choice.fullWithHeads)
+            estimate.clips.sort();  // -F: as the folder lists them
         QCOMPARE(estimate.clips, clips);
         QCOMPARE(estimate.bytes, bytes);
     }
-    // Before the details are read nothing is known.
-    QVERIFY(!estimateRun(choice, listing, DiscDetails()).known);
+    // Without a source that passed the check nothing is known.
+    QVERIFY(!estimateRun(choice, DiscListing()).known);
 }
 
 QTEST_MAIN(tst_DiscScan)

@@ -1,6 +1,9 @@
 // The main window: controls, source check and lists, the command line, drops,
 // browsing and opening listed files.
 #include "GuiTestSupport.h"
+#include "DiscLists.h"
+#include "SizeText.h"
+#include "DiscRules.h"
 #include "RunEstimate.h"
 
 #include <QCheckBox>
@@ -33,6 +36,8 @@ private slots:
     void captionsFit();
     void columnsFit();
     void tabOrder();
+    void accessibleNames();
+    void fullWithHeadsIncludesFullStructure();
 
     void validSource();
     void windowFollowsTheSource_data();
@@ -48,6 +53,7 @@ private slots:
     void commandLine();
     void selectedNumbersInListOrder();
     void lengthsSizesAndTooltips();
+    void angleAndSubPathClipsNamed();
     void statusLine();
 
     void drops_data();
@@ -67,7 +73,7 @@ private slots:
 
 private:
     // Playlists 00001 (1:00:00 of clips 00001 and 00002), 00002 (10:00:00,
-    // the longest), 00003 (cut short); clips of 1 GB, 300 KB and 25 GB as
+    // the main title), 00003 (cut short); clips of 1 GB, 300 KB and 25 GB as
     // sparse files.
     QString MakeFilmDisc();
     void ShowDetails(const QString& source);
@@ -164,7 +170,7 @@ void tst_MainWindow::windowSettings()
     QCOMPARE(ui.clipList->headerItem()->text(1), QStringLiteral("size"));
     QVERIFY(window.statusText().isEmpty());
     QVERIFY(ui.outputView->isReadOnly());
-    QCOMPARE(ui.outputView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(ui.outputView->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(ui.commandLineEdit->isReadOnly());
     for (QToolButton* button : {ui.sourceBrowseButton, ui.targetBrowseButton}) {
         QVERIFY(button->autoRaise());
@@ -207,14 +213,16 @@ void tst_MainWindow::controls_data()
     QTest::newRow("fullStructureCheck") << "fullStructureCheck" << "QCheckBox" << QRect(8, 136, 242, 19) << QRect(8, 136, 242, 19);
     QTest::newRow("prepareRestoreCheck") << "prepareRestoreCheck" << "QCheckBox" << QRect(332, 136, 230, 19)
                                           << QRect(332, 136, 230, 19);
-    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 134, 165) << QRect(8, 184, 134, 249);
+    // The lists take a quarter each of the width the window gains, the
+    // output and the buttons the other half.
+    QTest::newRow("playlistList") << "playlistList" << "QTreeWidget" << QRect(8, 184, 134, 165) << QRect(8, 184, 162, 249);
     QTest::newRow("clipList") << "clipList" << "QTreeWidget" << QRect(146, 184, 134, 165)
-                              << QRect(146, 184, 134, 249);
+                              << QRect(174, 184, 161, 249);
     QTest::newRow("outputView") << "outputView" << "OutputView" << QRect(288, 229, 274, 120)
-                                << QRect(288, 229, 384, 204);
+                                << QRect(343, 229, 329, 204);
     QTest::newRow("startButton") << "startButton" << "QPushButton" << QRect(288, 184, 162, 42)
-                               << QRect(288, 184, 162, 42);
-    QTest::newRow("stopButton") << "stopButton" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(456, 184, 106, 42);
+                               << QRect(343, 184, 162, 42);
+    QTest::newRow("stopButton") << "stopButton" << "QPushButton" << QRect(456, 184, 106, 42) << QRect(566, 184, 106, 42);
     QTest::newRow("commandLineEdit") << "commandLineEdit" << "QLineEdit" << QRect(8, 376, 554, 23)
                                      << QRect(8, 460, 664, 23);
     QTest::newRow("statusBar") << "statusBar" << "QStatusBar" << QRect(0, 416, 570, 22) << QRect(0, 500, 680, 22);
@@ -353,7 +361,8 @@ void tst_MainWindow::columnsFit()
 void tst_MainWindow::tabOrder()
 {
     const WindowControls& ui = W->Ui;
-    const QList<QWidget*> controls{ui.sourceEdit,  ui.targetEdit,   ui.fullWithHeadsCheck, ui.fullStructureCheck,
+    const QList<QWidget*> controls{ui.sourceEdit,  ui.sourceBrowseButton, ui.targetEdit, ui.targetBrowseButton,
+                                   ui.fullWithHeadsCheck, ui.fullStructureCheck,
                                    ui.prepareRestoreCheck, ui.playlistList, ui.clipList, ui.outputView,
                                    ui.startButton, ui.stopButton, ui.commandLineEdit};
     QList<QWidget*> order;
@@ -364,8 +373,50 @@ void tst_MainWindow::tabOrder()
         w = w->nextInFocusChain();
     } while (w != ui.sourceEdit);
     QCOMPARE(order, controls);
-    QCOMPARE(ui.sourceBrowseButton->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(ui.targetBrowseButton->focusPolicy(), Qt::NoFocus);
+
+    // The keyboard opens the choosers: Space on the target's button.
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    W->Fake->NextFolder = std::nullopt;
+    ui.targetBrowseButton->setFocus();
+    QTRY_VERIFY(ui.targetBrowseButton->hasFocus());
+    QTest::keyClick(ui.targetBrowseButton, Qt::Key_Space);
+    QCOMPARE(W->Fake->FolderTitles, QStringList{"Select a target folder"});
+}
+
+// What a screen reader says for the controls that show no caption of their own.
+void tst_MainWindow::accessibleNames()
+{
+    const QList<QPair<const char*, QString>> names{
+        {"playlistList", "Playlists"},    {"clipList", "Clips"},
+        {"outputView", "Engine output"},  {"statusBar", "Status"},
+        {"statusLabel", "Status"},        {"progressBar", "Progress"},
+        {"sourceBrowseButton", "Choose the source folder"},
+        {"targetBrowseButton", "Choose the target folder"}};
+    for (const auto& [name, accessible] : names) {
+        const QWidget* control = W->Window->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(control, name);
+        QCOMPARE(control->accessibleName(), accessible);
+    }
+}
+
+// -F takes the whole structure too: -f shows ticked and cannot be changed
+// while -F is ticked; unticking -F brings back the user's own -f.
+void tst_MainWindow::fullWithHeadsIncludesFullStructure()
+{
+    const WindowControls& ui = W->Ui;
+    for (const bool ownChoice : {false, true}) {
+        ui.fullStructureCheck->setChecked(ownChoice);
+        ui.fullWithHeadsCheck->setChecked(true);
+        QVERIFY(ui.fullStructureCheck->isChecked());
+        QVERIFY(!ui.fullStructureCheck->isEnabled());
+        QCOMPARE(W->Window->fullStructure(), ownChoice);
+        ui.fullWithHeadsCheck->setChecked(false);
+        QCOMPARE(ui.fullStructureCheck->isChecked(), ownChoice);
+        QVERIFY(ui.fullStructureCheck->isEnabled());
+        QCOMPARE(W->Window->fullStructure(), ownChoice);
+    }
 }
 
 // ---- Source check and lists -----------------------------------------------
@@ -409,7 +460,7 @@ void tst_MainWindow::windowFollowsTheSource_data()
         QTest::addRow("%semptied", from) << prepared << "" << 0;
         QTest::addRow("%sa missing folder", from) << prepared << "<tmp>/nothing-here" << 1;
         QTest::addRow("%sa folder without BDMV", from) << prepared << "<tmp>" << 1;
-        QTest::addRow("%sa prepared folder without MovieObject.bdmv", from) << prepared << "<tmp>/broken" << 1;
+        QTest::addRow("%sa prepared folder without CLIPINF", from) << prepared << "<tmp>/broken" << 1;
     }
 }
 
@@ -425,7 +476,7 @@ void tst_MainWindow::windowFollowsTheSource()
     const QString broken = Temp->filePath("broken");
     QVERIFY(MakePreparedDisc(prepared));
     QVERIFY(MakePreparedDisc(broken));
-    QVERIFY(QFile::remove(QDir(broken).filePath("BDMV/MovieObject.bdmv")));
+    QVERIFY(QDir(QDir(broken).filePath("BDMV/CLIPINF")).removeRecursively());
     text = Native(text.replace("<tmp>", Temp->path()));
 
     MainWindow& window = *W->Window;
@@ -508,7 +559,7 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
         QTRY_VERIFY(!ui.sourceEdit->hasFocus());
     }
     QCOMPARE(W->Fake->Errors, aDisc ? QStringList()
-                                    : QStringList{"No Blu-ray struture found!\nThe folder \"" + typed
+                                    : QStringList{"No Blu-ray struture found!\n\"" + typed
                                                   + "\" does not exist."});
 
     // Committing the same text again asks no more.
@@ -526,18 +577,16 @@ void tst_MainWindow::sourceWithoutStructure_data()
 
     const QString none;
     const QString lacks = R"(The folder "<S>" holds no Blu-ray structure: %1 is missing.)";
-    QTest::newRow("no such folder") << "." << none << R"(The folder "<S>" does not exist.)";
-    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file, not a folder. Nor is it a disc image.)";
+    QTest::newRow("no such folder") << "." << none << R"("<S>" does not exist.)";
+    QTest::newRow("a file") << "." << "file" << R"("<S>" is a file that holds no disc image.)";
     QTest::newRow("no BDMV") << "BDMV" << none << lacks.arg("BDMV");
     QTest::newRow("no CLIPINF") << "BDMV/CLIPINF" << none << lacks.arg(Native("BDMV/CLIPINF"));
     QTest::newRow("no PLAYLIST") << "BDMV/PLAYLIST" << none << lacks.arg(Native("BDMV/PLAYLIST"));
     QTest::newRow("no STREAM") << "BDMV/STREAM" << none << lacks.arg(Native("BDMV/STREAM"));
-    QTest::newRow("no index.bdmv") << "BDMV/index.bdmv" << none << lacks.arg(Native("BDMV/index.bdmv"));
-    QTest::newRow("no MovieObject.bdmv") << "BDMV/MovieObject.bdmv" << none
-                                         << lacks.arg(Native("BDMV/MovieObject.bdmv"));
-    QTest::newRow("index.bdmv is a folder")
-        << "BDMV/index.bdmv" << "folder"
-        << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a file.)").arg(Native("BDMV/index.bdmv"));
+    // The engine needs neither index.bdmv nor MovieObject.bdmv to run: the window takes such a source.
+    QTest::newRow("no index.bdmv: a disc") << "BDMV/index.bdmv" << none << "";
+    QTest::newRow("no MovieObject.bdmv: a disc") << "BDMV/MovieObject.bdmv" << none << "";
+    QTest::newRow("index.bdmv a folder: a disc") << "BDMV/index.bdmv" << "folder" << "";
     QTest::newRow("STREAM is a file")
         << "BDMV/STREAM" << "file"
         << QString(R"(The folder "<S>" holds no Blu-ray structure: %1 is not a folder.)").arg(Native("BDMV/STREAM"));
@@ -569,8 +618,13 @@ void tst_MainWindow::sourceWithoutStructure()
     Select(ui.playlistList, {"00003"});
 
     ui.sourceEdit->setText(Native(broken));
-    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!\n" + problem.replace("<S>", Native(broken))});
     QCOMPARE(window.sourcePath(), Native(broken));
+    if (problem.isEmpty()) {
+        QCOMPARE(W->Fake->Errors, QStringList());
+        QCOMPARE(window.playlistNames(), QStringList{"00001"});
+        return;
+    }
+    QCOMPARE(W->Fake->Errors, QStringList{"No Blu-ray struture found!\n" + problem.replace("<S>", Native(broken))});
     // The window follows the text: no lists, and the line shows what Start runs.
     QVERIFY(window.playlistNames().isEmpty());
     QCOMPARE(ui.playlistList->topLevelItemCount(), 0);
@@ -670,8 +724,9 @@ void tst_MainWindow::commandLine()
     const WindowControls& ui = W->Ui;
     ui.sourceEdit->setText(Src);
     ui.targetEdit->setText(target);
-    ui.fullWithHeadsCheck->setChecked(boxes.contains('F'));
+    // -f first: once -F is ticked, -f cannot be changed.
     ui.fullStructureCheck->setChecked(boxes.contains('f'));
+    ui.fullWithHeadsCheck->setChecked(boxes.contains('F'));
     ui.prepareRestoreCheck->setChecked(boxes.contains('r'));
     QCOMPARE(window.fullWithHeads(), boxes.contains('F'));
     QCOMPARE(window.fullStructure(), boxes.contains('f'));
@@ -731,25 +786,65 @@ void tst_MainWindow::lengthsSizesAndTooltips()
         sizes << ui.clipList->topLevelItem(i)->text(1);
     }
     QCOMPARE(lengths, QStringList({"1:00:00", "10:00:00", ""}));
-    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
-    QCOMPARE(sizes, QStringList({size(1'073'741'823), size(307'200), size(25'000'000'000)}));
-    QCOMPARE(sizes.at(1), QStringLiteral("300.0 kB"));
+    // As the platform's file manager shows them.
+#ifdef Q_OS_WIN
+    QCOMPARE(sizes, QStringList({"1.0 GB", "300.0 KB", "23.3 GB"}));
+#else
+    QCOMPARE(sizes, QStringList({"1.1 GB", "307.2 kB", "25.0 GB"}));
+#endif
 
-    // The longest playlist stands out, and says so.
+    // The main title stands out and says why; the other steps back and says why.
     const QTreeWidgetItem* film = ui.playlistList->topLevelItem(1);
+    const QTreeWidgetItem* other = ui.playlistList->topLevelItem(0);
     QVERIFY(film->font(0).bold() && film->font(1).bold());
-    QVERIFY(!ui.playlistList->topLevelItem(0)->font(0).bold());
-    QCOMPARE(film->toolTip(0), QStringLiteral("00002: 10:00:00, longest playlist\nChapters: 1\nPlayItems: 1\n  00003.m2ts"));
-    QCOMPARE(ui.playlistList->topLevelItem(0)->toolTip(1),
-             QStringLiteral("00001: 1:00:00\nChapters: 2\nPlayItems: 2\n  00001.m2ts\n  00002.m2ts"));
+    QVERIFY(!other->font(0).bold());
+    QCOMPARE(other->foreground(0).color(), ui.playlistList->palette().color(QPalette::Disabled, QPalette::Text));
+    QStringList filmTip = film->toolTip(0).split('\n');
+    QCOMPARE(filmTip.size(), 5);
+    QVERIFY2(filmTip.takeAt(1).startsWith("Main title: "), qPrintable(film->toolTip(0)));
+    QCOMPARE(filmTip, QStringList({"00002: 10:00:00, main title", "Chapters: 1", "PlayItems: 1", "  00003.m2ts"}));
+    QStringList otherTip = other->toolTip(1).split('\n');
+    QCOMPARE(otherTip.size(), 6);
+    QVERIFY2(otherTip.takeAt(1).startsWith("Passed over: "), qPrintable(other->toolTip(1)));
+    QCOMPARE(otherTip, QStringList({"00001: 1:00:00", "Chapters: 2", "PlayItems: 2", "  00001.m2ts", "  00002.m2ts"}));
     QCOMPARE(ui.playlistList->topLevelItem(2)->toolTip(0), QStringLiteral("00003: the playlist cannot be read"));
     QCOMPARE(ui.clipList->topLevelItem(2)->toolTip(0),
              QStringLiteral("00003: %1 bytes\nIn playlists: 00002").arg(QLocale().toString(25'000'000'000)));
+    QCOMPARE(ui.clipList->topLevelItem(1)->toolTip(0), QStringLiteral("00002: %1 bytes\nIn playlists: 00001")
+                                                           .arg(QLocale().toString(307'200)));
 
     // The numbers that -p gets stay in name order.
     ui.targetEdit->setText("T");
     Select(ui.playlistList, {"00002", "00001"});
     QVERIFY(ui.commandLineEdit->text().contains(" -p 00001,00002 "));
+}
+
+// A playlist's tooltip names its angle and SubPath clips; a clip's names how
+// each playlist uses it.
+void tst_MainWindow::angleAndSubPathClipsNamed()
+{
+    PlaylistDetails playlist;
+    playlist.readable = true;
+    playlist.duration = 90 * 45000;
+    playlist.chapters = 3;
+    playlist.angles = 2;
+    playlist.items = {{"00010", 45 * 45000, {"00011"}}, {"00012", 45 * 45000, {"00013"}}};
+    playlist.main = true;  // no reason given: no line for it
+    playlist.subPathClips = {"00020", "00020"};
+    QCOMPARE(DiscLists::playlistToolTip("00800", playlist),
+             QStringLiteral("00800: 0:01:30, main title\nChapters: 3\nAngles: 2\nPlayItems: 2\n  00010.m2ts\n  00012.m2ts\n"
+                            "Angle clips:\n  00011.m2ts\n  00013.m2ts\nSubPath clips:\n  00020.m2ts (2 items)"));
+
+    ClipDetails clip;
+    clip.isFile = true;
+    clip.size = 1'500;
+    clip.uses = {{"00001", ClipUse::Kind::PlayItem}, {"00800", ClipUse::Kind::Angle}, {"00900", ClipUse::Kind::SubPath}};
+    QCOMPARE(DiscLists::clipToolTip("00011", clip),
+             QStringLiteral("00011: %1 bytes\nIn playlists: 00001, 00800 (an angle), 00900 (a SubPath)")
+                 .arg(QLocale().toString(1'500)));
+    clip.uses.clear();
+    QCOMPARE(DiscLists::clipToolTip("00011", clip),
+             QStringLiteral("00011: %1 bytes\nIn no playlist").arg(QLocale().toString(1'500)));
 }
 
 // What Start will write, by the engine's rules, and the free space of the
@@ -767,23 +862,30 @@ void tst_MainWindow::statusLine()
     });
     const QLabel* status = window.findChild<QLabel*>("statusLabel");
     QVERIFY(status);
-    ShowDetails(root);
-    QVERIFY(status->text().isEmpty());  // no target: nothing to run
-    ui.targetEdit->setText(Native(Temp->filePath("out")));
-    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    const auto size = [](qint64 bytes) { return sizeText(bytes); };
     const QString free = QStringLiteral(", %1 free on the target's drive").arg(size(5'000'000'000));
-    QCOMPARE(status->text(), "00003.m2ts: 20.0 MB to write" + free);
+    // Without a target, the engine's default target inside the source.
+    ShowDetails(root);
+    QCOMPARE(status->text(), "00003.m2ts: " + size(20'951'040) + " to write" + free);
+    QCOMPARE(QDir::fromNativeSeparators(asked), QDir::fromNativeSeparators(root) + "/Sarvo - film");
+    ui.targetEdit->setText(Native(Temp->filePath("out")));
+    QCOMPARE(status->text(), "00003.m2ts: " + size(20'951'040) + " to write" + free);
     QCOMPARE(asked, Native(Temp->filePath("out")));
     Select(ui.playlistList, {"00001"});
-    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: 20.3 MB to write" + free);
+    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(20'951'040 + 307'200) + " to write" + free);
     ui.prepareRestoreCheck->setChecked(true);
-    const qint64 prepared = clipBytesWritten(1'073'741'823, true) + 307'200;
+    const qint64 prepared = qint64(sv::ClipBytesWritten(1'073'741'823, true)) + 307'200;
     // The end chunk takes the short rest with the last whole chunk.
     QCOMPARE(prepared, 2 * 20'951'040 + (1'073'741'823 - 50 * 20'951'040) + 307'200);
     QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts: " + size(prepared) + " to write" + free);
     ui.prepareRestoreCheck->setChecked(false);
     ui.fullWithHeadsCheck->setChecked(true);
-    QCOMPARE(status->text(), "00001.m2ts, 00002.m2ts, 00003.m2ts: 40.3 MB to write" + free);
+    // -F: every clip, in the order the folder lists them, as the engine takes them.
+    const QString allClips = status->text().section(": ", 0, 0);
+    QStringList named = allClips.split(", ");
+    named.sort();
+    QCOMPARE(named, QStringList({"00001.m2ts", "00002.m2ts", "00003.m2ts"}));
+    QCOMPARE(status->text(), allClips + ": " + size(2 * 20'951'040 + 307'200) + " to write" + free);
     QCOMPARE(window.statusText(), status->text());
 }
 
@@ -923,7 +1025,13 @@ void tst_MainWindow::sourceMenu()
     FakeDialogs& fake = *W->Fake;
     QVERIFY(ui.sourceBrowseButton->menu());
     QCOMPARE(ui.sourceBrowseButton->popupMode(), QToolButton::InstantPopup);
-    QCOMPARE(ui.sourceBrowseButton->menu()->actions(), QList<QAction*>({ui.sourceFolderAction, ui.sourceImageAction}));
+    // The two choosers, then (after a separator) the disc report.
+    const QList<QAction*> actions = ui.sourceBrowseButton->menu()->actions();
+    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.mid(0, 2), QList<QAction*>({ui.sourceFolderAction, ui.sourceImageAction}));
+    QVERIFY(actions.at(2)->isSeparator());
+    QCOMPARE(actions.at(3)->objectName(), QStringLiteral("reportAction"));
+    QCOMPARE(actions.at(3)->text(), QStringLiteral("Save disc report…"));
     QCOMPARE(ui.sourceFolderAction->text(), QStringLiteral("Folder…"));
     QCOMPARE(ui.sourceImageAction->text(), QStringLiteral("Disc image…"));
     QCOMPARE(ui.sourceBrowseButton->accessibleName(), QStringLiteral("Choose the source folder"));
@@ -984,13 +1092,13 @@ void tst_MainWindow::imageSource()
     QVERIFY(shown.wait(10000));
 
     // The sizes and lengths read from inside the image.
-    const auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    const auto size = [](qint64 bytes) { return sizeText(bytes); };
     QCOMPARE(ui.clipList->topLevelItem(2)->text(1), size(30'000'000));
     QCOMPARE(ui.playlistList->topLevelItem(1)->text(1), QStringLiteral("10:00:00"));
     Select(ui.clipList, {"00003"});
     QCOMPARE(ui.commandLineEdit->text(),
              Shown(ExpectedEnginePath()) + " -m 00003 -t " + Shown("T") + " " + Shown(image));
-    QCOMPARE(window.statusText(), "00003.m2ts: " + size(ClipChunkSize) + " to write, "
+    QCOMPARE(window.statusText(), "00003.m2ts: " + size(qint64(sv::ChunkSize)) + " to write, "
                                       + size(5'000'000'000) + " free on the target's drive");
     QVERIFY(W->Fake->Errors.isEmpty());
 }
@@ -1000,7 +1108,7 @@ void tst_MainWindow::imageProblems_data()
     QTest::addColumn<QString>("remove");  // what the image's folder lacks; "." for a file that is no image
     QTest::addColumn<QString>("problem");  // the message's second line; <S> stands for the path
 
-    QTest::newRow("no image") << "." << R"("<S>" is a file, not a folder. Nor is it a disc image.)";
+    QTest::newRow("no image") << "." << R"("<S>" is a file that holds no disc image.)";
     // Inside an image the paths are the engine's, with '/'.
     QTest::newRow("no STREAM") << "BDMV/STREAM"
                                << R"(The disc image "<S>" holds no Blu-ray structure: BDMV/STREAM is missing.)";

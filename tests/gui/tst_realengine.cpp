@@ -3,15 +3,21 @@
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
+#include "DiscRules.h"
+#include "RunEnding.h"
 #include "RunEstimate.h"
+#include "SizeText.h"
+#include "EngineRunner.h"
 #include "bdgen.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QProcess>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,6 +68,9 @@ private slots:
     void writtenBytesMatchTheEngine();
     void imageWritesAsItsFolder_data();
     void imageWritesAsItsFolder();
+    void defaultTargetEstimateAndEnding_data();
+    void defaultTargetEstimateAndEnding();
+    void closeEndsTheEngineAtOnce();
 
 private:
     void RunAndWait();
@@ -116,8 +125,9 @@ void tst_RealEngine::shareCopy()
     QCOMPARE(lines.first(), QStringLiteral("Sarvo Start - Full structure"));
     QCOMPARE(lines.mid(lines.size() - 3, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
     // The window's words: where the copy went and its size (the clip's head and the navigation files).
+    const QString kilobytes = platformSizeUnits() == SizeUnits::Decimal ? "kB" : "KB";
     QVERIFY2(lines.last().startsWith("Finished (exit code 0): a copy of ")
-                 && lines.last().endsWith(" kB in \"" + Native(target) + "\""),
+                 && lines.last().endsWith(" " + kilobytes + " in \"" + Native(target) + "\""),
              qPrintable(lines.last()));
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
@@ -223,7 +233,7 @@ void tst_RealEngine::writtenBytesMatchTheEngine()
             choice.clipNumbers = option.mid(2);
     }
     const DiscListing listing = DiscScan::list(source);
-    const RunEstimate estimate = estimateRun(choice, listing, DiscScan::readDetails(source, listing));
+    const RunEstimate estimate = estimateRun(choice, listing);
     QVERIFY(estimate.known);
 
     QProcess engine;
@@ -306,6 +316,109 @@ void tst_RealEngine::imageWritesAsItsFolder()
     const QMap<QString, QByteArray> fromFolder = FileDigests(Temp->filePath("from folder"));
     QVERIFY(fromFolder.contains("BDMV/index.bdmv"));
     QCOMPARE(FileDigests(Temp->filePath("from image")), fromFolder);
+}
+
+void tst_RealEngine::defaultTargetEstimateAndEnding_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::newRow("a folder: the copy inside it") << false;
+    QTest::newRow("an image: the copy beside it") << true;
+}
+
+// Without a target the engine picks its default: the status line's estimate
+// and free space and the ending's folder and size are what the engine does.
+void tst_RealEngine::defaultTargetEstimateAndEnding()
+{
+    QFETCH(bool, image);
+    if (image)
+        SKIP_WITHOUT_IMAGES();
+    bdgen::Disc disc;
+    disc.clips = {{"00001", BigClipSize}, {"00002", 6144 * 300}};
+    disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00002", {}}}, {}}};
+    const QString folder = Native(Temp->filePath("Movie.2024"));
+    QVERIFY(WriteDisc(folder, disc));
+    QString source = folder;
+    QString expectedFolder = Native(folder + "/Sarvo - Movie");
+    if (image) {
+        source = Native(Temp->filePath("Movie.iso"));
+        QVERIFY(MakeImage(folder, source));
+        expectedFolder = Native(Temp->filePath("Sarvo - Movie"));
+    }
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QStringList asked;
+    window.setDriveSpaceSource([&asked](const QString& path) {
+        asked << path;
+        return DriveSpace{500'000'000'000, false};
+    });
+    QSignalSpy shown(&window, &MainWindow::detailsShown);
+    ui.sourceEdit->setText(source);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(ui.targetEdit->text().isEmpty());
+    const QString status = window.statusText();
+    QCOMPARE(status, "00001.m2ts: " + sizeText(qint64(sv::ChunkSize)) + " to write, " + sizeText(500'000'000'000)
+                         + " free on the target's drive");
+    QCOMPARE(asked.constLast(), expectedFolder);
+
+    RunAndWait();
+    const QString ending = MemoLines(window).constLast();
+    QVERIFY2(QFileInfo(expectedFolder + "/BDMV/STREAM/00001.m2ts").isFile(), qPrintable(ending));
+    const std::optional<qint64> size = copySize(expectedFolder);
+    QVERIFY(size);
+    QCOMPARE(ending, "Finished (exit code 0): a copy of " + sizeText(*size) + " in \"" + expectedFolder + "\"");
+    QCOMPARE(QFileInfo(expectedFolder + "/BDMV/STREAM/00001.m2ts").size(), qint64(sv::ChunkSize));
+    const auto* statusLabel = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QCOMPARE(statusLabel->text(), ending);
+}
+
+// The bytes of every file below `root`.
+qint64 BytesBelow(const QString& root)
+{
+    qint64 bytes = 0;
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        bytes += QFileInfo(files.next()).size();
+    return bytes;
+}
+
+// Close and Yes while the engine writes: the window is gone within a second,
+// and the engine writes nothing after that.
+void tst_RealEngine::closeEndsTheEngineAtOnce()
+{
+    const QString source = Temp->filePath("many clips");
+    QVERIFY(MakeDisc(source, {}, {}));
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY(WriteSparseFile(source + QStringLiteral("/BDMV/STREAM/%1.m2ts").arg(i, 5, 10, QLatin1Char('0')),
+                                qint64(sv::ChunkSize) + 6144));
+    const QString target = Temp->filePath("share");
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ui.sourceEdit->setText(Native(source));
+    ui.targetEdit->setText(Native(target));
+    ui.fullWithHeadsCheck->setChecked(true);
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(BytesBelow(target + "/BDMV/STREAM") > qint64(sv::ChunkSize), 60000);
+    QVERIFY2(window.runner(), "the engine ended before the window was closed: a larger disc is needed");
+
+    QElapsedTimer clock;
+    qint64 ended = -1;
+    connect(window.runner(), &EngineRunner::finished, this, [&] { ended = clock.elapsed(); });
+    clock.start();
+    QVERIFY(window.close());
+    const qint64 closed = clock.elapsed();
+    const qint64 written = BytesBelow(target);
+    QTest::qWait(1500);
+    const qint64 later = BytesBelow(target);
+    // Under wine on a display without a window manager, hiding a window waits
+    // up to 2 s for one: the engine's end is what is timed.
+    qInfo("Close and Yes: the engine ended after %lld ms, the window closed after %lld ms; %lld bytes written after",
+          ended, closed, later - written);
+    QVERIFY(ended >= 0);
+    QVERIFY2(ended < 1000, qPrintable(QStringLiteral("%1 ms").arg(ended)));
+    QCOMPARE(later, written);
 }
 
 QTEST_MAIN(tst_RealEngine)

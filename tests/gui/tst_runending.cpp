@@ -3,6 +3,7 @@
 // copy went and its size. No window needed.
 #include "GuiTestSupport.h"
 #include "RunEnding.h"
+#include "SizeText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@ private slots:
     void folder_data();
     void folder();
     void size();
+    void sizes_data();
+    void sizes();
 };
 
 void tst_RunEnding::text_data()
@@ -37,20 +40,20 @@ void tst_RunEnding::text_data()
     const QString stopped = "Stopped: the files are left as far as they got; run the same again to complete them "
                             "(exit code -1)";
     QTest::newRow("0, a copy") << K::Exited << 0 << false << qint64(245'312'000) << ""
-                               << R"(Finished (exit code 0): a copy of 245.3 MB in "/srv/share/Movie")";
+                               << "Finished (exit code 0): a copy of " + sizeText(245'312'000) + R"( in "/srv/share/Movie")";
     QTest::newRow("0, a restore") << K::Exited << 0 << true << qint64(3'000'000'000) << ""
-                                  << R"(Finished (exit code 0): restored: 3.0 GB in "/srv/share/Movie")";
+                                  << "Finished (exit code 0): restored: " + sizeText(3'000'000'000) + R"( in "/srv/share/Movie")";
     QTest::newRow("0, size unknown") << K::Exited << 0 << false << qint64(-1) << ""
                                      << R"(Finished (exit code 0): the copy is in "/srv/share/Movie")";
     QTest::newRow("0, a restore, size unknown") << K::Exited << 0 << true << qint64(-1) << ""
                                                 << R"(Finished (exit code 0): restored in "/srv/share/Movie")";
-    QTest::newRow("1") << K::Exited << 1 << false << qint64(-1) << "" << "Failed (exit code 1): no source folder";
+    QTest::newRow("1") << K::Exited << 1 << false << qint64(-1) << "" << "Failed (exit code 1): no source folder (nor a disc image file)";
     QTest::newRow("2") << K::Exited << 2 << false << qint64(-1) << ""
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
     QTest::newRow("3") << K::Exited << 3 << false << qint64(-1) << ""
                        << "Failed (exit code 3): no target folder (not found and could not be created)";
     QTest::newRow("4") << K::Exited << 4 << true << qint64(-1) << ""
-                       << "Failed (exit code 4): no restore.disc in the folder to restore";
+                       << "Failed (exit code 4): no restore.disc in the folder to restore (or a disc image given to -R)";
     QTest::newRow("9") << K::Exited << 9 << false << qint64(-1) << "" << "Failed (exit code 9): wrong parameters";
     QTest::newRow("99 with the engine's text")
         << K::Exited << 99 << false << qint64(-1) << R"(Unable to flush file "/t/BDMV/index.bdmv")"
@@ -141,14 +144,21 @@ void tst_RunEnding::folder_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("image");
     QTest::addColumn<QString>("folder");
 
-    QTest::newRow("the target") << "/srv/discs/Movie" << "/srv/share/Movie" << false << "/srv/share/Movie";
-    QTest::newRow("a restore: the source") << "/srv/prep/Movie" << "/srv/share/Movie" << true << "/srv/prep/Movie";
+    QTest::newRow("the target") << "/srv/discs/Movie" << "/srv/share/Movie" << false << false << "/srv/share/Movie";
+    QTest::newRow("a restore: the source") << "/srv/prep/Movie" << "/srv/share/Movie" << true << false
+                                           << "/srv/prep/Movie";
     QTest::newRow("no target: the engine's default")
-        << "/srv/discs/Movie" << "" << false << "/srv/discs/Movie/Sarvo - Movie";
-    QTest::newRow("no target, a dotted name") << "/srv/discs/My.Movie.2024" << "" << false
+        << "/srv/discs/Movie" << "" << false << false << "/srv/discs/Movie/Sarvo - Movie";
+    QTest::newRow("no target, a dotted name") << "/srv/discs/My.Movie.2024" << "" << false << false
                                                << "/srv/discs/My.Movie.2024/Sarvo - My.Movie";
+    // An image is a file: the copy goes beside it.
+    QTest::newRow("no target, an image") << "/srv/discs/Movie.iso" << "" << false << true
+                                          << "/srv/discs/Sarvo - Movie";
+    QTest::newRow("an image and a target") << "/srv/discs/Movie.iso" << "/srv/share/M" << false << true
+                                            << "/srv/share/M";
 }
 
 void tst_RunEnding::folder()
@@ -156,10 +166,12 @@ void tst_RunEnding::folder()
     QFETCH(QString, source);
     QFETCH(QString, target);
     QFETCH(bool, restore);
+    QFETCH(bool, image);
     QFETCH(QString, folder);
 
     EngineChoice choice;
     choice.sourcePath = Native(source);
+    choice.sourceIsImage = image;
     choice.targetPath = Native(target);
     choice.restoreMode = restore;
     QCOMPARE(QDir::fromNativeSeparators(copyFolder(choice)), QFileInfo(folder).absoluteFilePath());
@@ -183,7 +195,46 @@ void tst_RunEnding::size()
     QVERIFY(WriteTestFile(dir.filePath("CERTIFICATE/BACKUP/id.bdmv"), QByteArray(10, 'c')));
     QVERIFY(WriteTestFile(dir.filePath("other/notes.txt"), QByteArray(1000, 'n')));  // not the engine's
     QCOMPARE(copySize(temp.path()), std::optional<qint64>(6254));
-    QCOMPARE(sizeText(6254), QStringLiteral("6.3 kB"));
+    QCOMPARE(sizeText(6254, SizeUnits::Decimal), QStringLiteral("6.3 kB"));
+}
+
+// One unit system per platform: GNOME Files' SI units on Linux, Explorer's
+// 1024-based units labelled KB, MB and GB on Windows.
+void tst_RunEnding::sizes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("binary");
+
+    QTest::newRow("0") << qint64(0) << "0 bytes" << "0 bytes";
+    QTest::newRow("1") << qint64(1) << "1 byte" << "1 byte";
+    QTest::newRow("999") << qint64(999) << "999 bytes" << "999 bytes";
+    QTest::newRow("1000") << qint64(1000) << "1.0 kB" << "1,000 bytes";
+    QTest::newRow("1024") << qint64(1024) << "1.0 kB" << "1.0 KB";
+    QTest::newRow("300 KiB") << qint64(307'200) << "307.2 kB" << "300.0 KB";
+    QTest::newRow("rounds up to the next unit") << qint64(999'960) << "1.0 MB" << "976.5 KB";
+    QTest::newRow("just below it") << qint64(999'940) << "999.9 kB" << "976.5 KB";
+    QTest::newRow("a 25 GB clip") << qint64(25'000'000'000) << "25.0 GB" << "23.3 GB";
+    QTest::newRow("1 GiB less 1") << qint64(1'073'741'823) << "1.1 GB" << "1.0 GB";
+    QTest::newRow("a free drive") << qint64(5'000'000'000'000) << "5.0 TB" << "4.5 TB";
+}
+
+void tst_RunEnding::sizes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, decimal);
+    QFETCH(QString, binary);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(sizeText(bytes, SizeUnits::Decimal), decimal);
+    QCOMPARE(sizeText(bytes, SizeUnits::Binary), binary);
+#ifdef Q_OS_WIN
+    QCOMPARE(sizeText(bytes), binary);
+#else
+    QCOMPARE(sizeText(bytes), decimal);
+#endif
+    QCOMPARE(exactBytesText(25'000'000'000), QStringLiteral("25,000,000,000 bytes"));
+    QLocale::setDefault(before);
 }
 
 QTEST_MAIN(tst_RunEnding)

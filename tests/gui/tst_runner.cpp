@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
+#include "SizeText.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -165,7 +168,10 @@ private slots:
     void outputKeepsTheRunsMode();
     void endings_data();
     void endings();
+    void engineThatCannotStart_data();
     void engineThatCannotStart();
+    void closeQuestionGoesWhenTheRunEnds();
+    void restoreRefreshesTheLists();
     void engineLookup();
     void engineGetsNoConsoleWindow();
     void stopEndsRunningEngine();
@@ -252,7 +258,7 @@ void tst_Runner::output_data()
                        R"(out Total-Progress: 100% <> File-Progress: 100%\r\n)", report}
         << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 100% <> File-Progress: 100%",
                        "Exit Code: 0", "Sarvo done!"}
-        << "Finished (exit code 0): restored: 6.1 kB in \"";
+        << "Finished (exit code 0): restored: " + sizeText(6144) + " in \"";
 }
 
 void tst_Runner::output()
@@ -441,12 +447,12 @@ void tst_Runner::endings_data()
             text += QStringLiteral(R"(\r\nError Text:\r\n)") + errorText;
         return QStringList{text + QStringLiteral(R"(\n\rSarvo done!\r\n)"), QStringLiteral("exit %1").arg(code)};
     };
-    QTest::newRow("0") << report(0) << R"(Finished (exit code 0): a copy of 6.2 kB in "<out>")";
-    QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder";
+    QTest::newRow("0") << report(0) << "Finished (exit code 0): a copy of " + sizeText(6244) + R"( in "<out>")";
+    QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder (nor a disc image file)";
     QTest::newRow("2") << report(2)
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
     QTest::newRow("3") << report(3) << "Failed (exit code 3): no target folder (not found and could not be created)";
-    QTest::newRow("4") << report(4) << "Failed (exit code 4): no restore.disc in the folder to restore";
+    QTest::newRow("4") << report(4) << "Failed (exit code 4): no restore.disc in the folder to restore (or a disc image given to -R)";
     QTest::newRow("99 with text") << report(99, "Stream write error")
                                   << "Failed (exit code 99): a copy or restore failed: Stream write error; "
                                      "the files are left as far as they got";
@@ -473,6 +479,7 @@ void tst_Runner::endings()
     QVERIFY(WriteTestFile(target + "/BDMV/index.bdmv", QByteArray(100, 'i')));
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
+    QSignalSpy detailsShown(&window, &MainWindow::detailsShown);
     ui.targetEdit->setText(Native(target));
     ui.sourceEdit->setText(Native(source));
 
@@ -498,14 +505,41 @@ void tst_Runner::endings()
     const auto* statusLabel = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
     QVERIFY(statusLabel);
     QCOMPARE(statusLabel->text(), QString(ending).replace("<out>", Native(target)));
+    // The disc's details, read in the background, may come after the run:
+    // the ending stays.
+    QTRY_VERIFY_WITH_TIMEOUT(detailsShown.count() > 0, 10000);
+    QCOMPARE(statusLabel->text(), QString(ending).replace("<out>", Native(target)));
+}
+
+void tst_Runner::engineThatCannotStart_data()
+{
+    QTest::addColumn<QString>("program");  // <temp> stands for the test's folder
+    QTest::addColumn<QString>("named");    // the path the message names; <beside> is the GUI's folder
+    QTest::addColumn<QStringList>("reasons");  // the system's reason, in one of these words
+
+    const QStringList missing{"No such file or directory", "not found", "cannot find"};
+    QTest::newRow("missing, with its folder") << "<temp>/no-such-engine" << "<temp>/no-such-engine" << missing;
+    QTest::newRow("missing, a bare name: where it belongs") << "no-such-engine" << "<beside>/no-such-engine" << missing;
+#ifndef Q_OS_WIN
+    QTest::newRow("there, but may not run") << "<temp>/not-runnable" << "<temp>/not-runnable"
+                                            << QStringList{"Permission denied"};
+#endif
 }
 
 void tst_Runner::engineThatCannotStart()
 {
+    QFETCH(QString, program);
+    QFETCH(QString, named);
+    QFETCH(QStringList, reasons);
+
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
-    const QString missing = Temp->filePath("no-such-engine");
-    window.setEngineProgram(missing);
+    QVERIFY(WriteTestFile(Temp->filePath("not-runnable"), "#!/bin/sh\n"));  // no permission to run it
+    const auto place = [&](QString path) {
+        return Native(path.replace("<temp>", Temp->path()).replace("<beside>", QCoreApplication::applicationDirPath()));
+    };
+    const QString missing = place(named);
+    window.setEngineProgram(place(program));
     ui.outputView->setPlainText("from before");
     ui.startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
@@ -514,11 +548,12 @@ void tst_Runner::engineThatCannotStart()
     // One box that names the program and the system's reason; Start is back.
     QCOMPARE(W->Fake->Errors.size(), 1);
     const QString& error = W->Fake->Errors.first();
-    QVERIFY2(error.contains(missing), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("No such file or directory"), Qt::CaseInsensitive)
-                 || error.contains(QStringLiteral("not found"), Qt::CaseInsensitive)
-                 || error.contains(QStringLiteral("cannot find"), Qt::CaseInsensitive),
+    QVERIFY2(error.contains("\"" + missing + "\""), qPrintable(error));
+    QVERIFY2(std::any_of(reasons.begin(), reasons.end(),
+                         [&](const QString& reason) { return error.contains(reason, Qt::CaseInsensitive); }),
              qPrintable(error));
+    // The system's words, not the name of the call that failed.
+    QVERIFY2(!error.contains("execvp") && !error.contains("execve"), qPrintable(error));
     QVERIFY(ui.startButton->isEnabled());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
 }
@@ -740,6 +775,73 @@ void tst_Runner::closingAsksFirst()
     QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
     QVERIFY(window.close());
     QCOMPARE(W->Fake->Questions.size(), 1);
+}
+
+// The engine ends by itself while the close question is open: the question
+// goes, the window stays with the ending, and closing then asks nothing.
+void tst_Runner::closeQuestionGoesWhenTheRunEnds()
+{
+    const QString source = Temp->filePath("disc");
+    QVERIFY(MakeDisc(source));
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    W->Ui.targetEdit->setText(Native(Temp->filePath("out")));
+    W->Ui.sourceEdit->setText(Native(source));
+    SetScript({R"(out Sarvo Start\r\n)", "sleep 300", R"(out -\n\rExit Code: 0\n\rSarvo done!\r\n)", "exit 0"});
+    W->Ui.startButton->click();
+    QVERIFY(window.runner());
+    bool ranWhileAsking = false;
+    W->Fake->WhileAsking = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+        ranWhileAsking = true;
+    };
+    QVERIFY(!window.close());
+    QVERIFY(ranWhileAsking);
+    QVERIFY(W->Fake->Withdrawn);
+    QVERIFY(window.isVisible());
+    QVERIFY2(Ending(window).startsWith("Finished (exit code 0)"), qPrintable(Ending(window)));
+    // The ending, wider than the view at the window's first size, is read without scrolling sideways.
+    QCOMPARE(window.size(), QSize(570, 438));
+    QVERIFY(W->Ui.outputView->fontMetrics().horizontalAdvance(Ending(window)) > W->Ui.outputView->viewport()->width());
+    QCOMPARE(W->Ui.outputView->horizontalScrollBar()->maximum(), 0);
+    W->Fake->WhileAsking = nullptr;
+    QVERIFY(window.close());
+    QCOMPARE(W->Fake->Questions.size(), 1);
+}
+
+// A restore changes its source: the lists show the restored clips, and the
+// ending stays in the status line while they are read again.
+void tst_Runner::restoreRefreshesTheLists()
+{
+    const QString source = Temp->filePath("prepared");
+    QVERIFY(MakePreparedDisc(source));
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QSignalSpy detailsShown(&window, &MainWindow::detailsShown);
+    ui.sourceEdit->setText(Native(source));
+    QVERIFY(detailsShown.wait(10000));
+    QCOMPARE(ui.clipList->topLevelItem(0)->text(1), sizeText(6144));
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
+
+    // The fake writes nothing: the test does what a restore does while it runs.
+    SetScript({R"(out Sarvo Start - Restore disc\r\n)", "sleep 300",
+               R"(out -\n\rExit Code: 0\n\rSarvo done!\r\n)", "exit 0"});
+    ui.startButton->click();
+    QVERIFY(WriteTestFile(source + "/BDMV/STREAM/00001.m2ts", QByteArray(50'000, 'G')));
+    QVERIFY(QFile::remove(source + "/BDMV/STREAM/restore.disc"));
+    detailsShown.clear();
+    QTRY_VERIFY_WITH_TIMEOUT((window.runner() == nullptr), 10000);
+    const QString ending = Ending(window);
+    QVERIFY2(ending.startsWith("Finished (exit code 0): restored"), qPrintable(ending));
+    QTRY_VERIFY_WITH_TIMEOUT(detailsShown.count() > 0, 10000);
+    QCOMPARE(ui.clipList->topLevelItem(0)->text(1), sizeText(50'000));
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    const auto* statusLabel = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QCOMPARE(statusLabel->text(), ending);
+    // A change of the choice brings back what Start would write.
+    ui.targetEdit->setText(Native(Temp->filePath("out")));
+    QVERIFY(statusLabel->text().endsWith(" to write") || statusLabel->text().contains(" to write, "));
 }
 
 void tst_Runner::stopWhileOutputFloods()

@@ -1,0 +1,81 @@
+// The disc lists: playlists with their lengths and clips with their sizes,
+// tooltips with the details (languages, the main title and why), the main
+// title in bold and the playlists passed over for it greyed, the selection
+// the engine gets, a double click that opens the file under the pointer, and
+// the disc report saved for scripts.
+#pragma once
+
+#include "DiscScan.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class AnchorLayout;
+class Dialogs;
+class QFileDialog;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+
+class DiscLists : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Playlists, Clips };
+
+    DiscLists(QWidget* window, Dialogs& desktop);
+
+    // Creates the two lists in the window.
+    void setUp(AnchorLayout& layout);
+    QList<QWidget*> tabOrder() const;
+
+    // Lists the names of `listing` at once and reads the details of
+    // `sourcePath` in the background; the selection goes.
+    void show(const QString& sourcePath, const DiscListing& listing);
+    // Empty lists, and any reading stopped.
+    void clear();
+
+    QStringList names(Kind kind) const { return kind == Kind::Playlists ? m_playlistNames : m_clipNames; }
+    // The selected items' names in list order, joined by ",".
+    QString selectedNumbers(Kind kind) const;
+    // The details once shown; empty before.
+    const DiscDetails& details() const { return m_details; }
+    // The details are not all shown yet.
+    bool isReading() const;
+    // Asks where to save the disc report (JSON) and writes it there.
+    void saveReport();
+
+    // The item rows' texts as shown: "00001.m2ts" tooltip lines and so on.
+    static QString playlistToolTip(const QString& name, const PlaylistDetails& playlist);
+    static QString clipToolTip(const QString& name, const ClipDetails& clip);
+
+signals:
+    // The user changed the selection.
+    void selectionChanged();
+    // The lists show the lengths, sizes and tooltips of the last source.
+    void detailsShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onDetailsRead(const DiscDetails& details);
+    void showDetailsSlice();
+    void openFocusedItem(QTreeWidget* list, const QString& folder, const QString& extension,
+                         const QString& failure);
+    QWidget* window() const;
+
+    Dialogs& m_desktop;
+    QTreeWidget* m_playlistList = nullptr;
+    QTreeWidget* m_clipList = nullptr;
+    DiscDetailsReader* m_reader = nullptr;
+    QFileDialog* m_reportDialog = nullptr;
+    QTimer* m_sliceTimer = nullptr;
+
+    QString m_sourcePath;
+    QStringList m_playlistNames;
+    QStringList m_clipNames;
+    DiscDetails m_details;   // the details, once read
+    int m_detailsRow = 0;    // the first row whose details are not shown yet
+    bool m_filling = false;  // the lists are being refilled: no selection of the user's changes
+};

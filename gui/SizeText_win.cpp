@@ -1,0 +1,6 @@
+#include "SizeText.h"
+
+SizeUnits platformSizeUnits()
+{
+    return SizeUnits::Binary;
+}

@@ -1,0 +1,269 @@
+#include "SourcePanel.h"
+
+#include "AnchorLayout.h"
+#include "Dialogs.h"
+#include "SourceTree.h"
+#include "SourceProblem.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QSize PictureSize(32, 32);
+
+// A file that holds a disc image, as the engine opens it.
+bool isDiscImage(const QString& path)
+{
+    sv::SourceTree tree;
+    return !path.isEmpty() && tree.Open(toEnginePath(path)) == sv::SourceTree::Kind::Image;
+}
+
+}  // namespace
+
+SourcePanel::SourcePanel(QWidget* window, Dialogs& desktop) : QObject(window), m_desktop(desktop) {}
+
+QWidget* SourcePanel::window() const
+{
+    return static_cast<QWidget*>(parent());
+}
+
+void SourcePanel::setUp(AnchorLayout& layout)
+{
+    using A = AnchorLayout;
+    QWidget* window = this->window();
+    const auto labelledEdit = [&](QLineEdit*& edit, QLabel*& label, const QString& name, const QString& caption,
+                                  QRect place) {
+        edit = new QLineEdit(window);
+        edit->setObjectName(name);
+        edit->setAcceptDrops(false);  // dropped files go to the window
+        label = new QLabel(caption, window);
+        label->setObjectName(name + QStringLiteral("Label"));
+        label->setBuddy(edit);
+        layout.addAnchored(edit, place, A::Left | A::Top | A::Right);
+        layout.addAbove(label, edit);
+    };
+    // The choosers take the keyboard focus like any button: Space opens them.
+    const auto folderButton = [&](const QString& name, const QString& purpose, QLineEdit* beside) {
+        auto* button = new QToolButton(window);
+        button->setObjectName(name);
+        button->setToolTip(purpose);
+        button->setAccessibleName(purpose);  // a picture alone says nothing to a screen reader
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setIcon(QIcon(QStringLiteral(":/pictures/folder.png")));
+        button->setIconSize(PictureSize);
+        layout.addRightOf(button, QSize(32, 32), beside);
+        return button;
+    };
+    const auto checkBox = [&](const QString& name, const QString& caption, QRect place) {
+        auto* box = new QCheckBox(caption, window);
+        box->setObjectName(name);
+        layout.addAnchored(box, place);
+        return box;
+    };
+
+    labelledEdit(m_sourceEdit, m_sourceLabel, QStringLiteral("sourceEdit"), QStringLiteral("Source - Blu-ray folder"),
+                 {8, 20, 522, 23});
+    m_sourceButton = folderButton(QStringLiteral("sourceBrowseButton"), QStringLiteral("Choose the source folder"),
+                                  m_sourceEdit);
+    // A source is a folder or a disc image: the button asks which.
+    auto* sourceMenu = new QMenu(m_sourceButton);
+    sourceMenu->setObjectName(QStringLiteral("sourceMenu"));
+    m_sourceFolderAction = sourceMenu->addAction(QStringLiteral("Folder…"));
+    m_sourceFolderAction->setObjectName(QStringLiteral("sourceFolderAction"));
+    m_sourceImageAction = sourceMenu->addAction(QStringLiteral("Disc image…"));
+    m_sourceImageAction->setObjectName(QStringLiteral("sourceImageAction"));
+    sourceMenu->addSeparator();
+    m_reportAction = sourceMenu->addAction(QStringLiteral("Save disc report…"));
+    m_reportAction->setObjectName(QStringLiteral("reportAction"));
+    m_reportAction->setEnabled(false);  // once the disc is read
+    m_sourceButton->setMenu(sourceMenu);
+    m_sourceButton->setPopupMode(QToolButton::InstantPopup);
+    labelledEdit(m_targetEdit, m_targetLabel, QStringLiteral("targetEdit"), QStringLiteral("Target folder"),
+                 {8, 65, 522, 23});
+    m_targetButton = folderButton(QStringLiteral("targetBrowseButton"), QStringLiteral("Choose the target folder"),
+                                  m_targetEdit);
+
+    m_fullWithHeadsCheck = checkBox(QStringLiteral("fullWithHeadsCheck"),
+                                    QStringLiteral("-F  full disc structure and a chunk from each m2ts file"),
+                                    {8, 104, 308, 19});
+    m_fullStructureCheck = checkBox(QStringLiteral("fullStructureCheck"),
+                                    QStringLiteral("-f  full disc structure without m2ts chunks"), {8, 136, 242, 19});
+    m_prepareRestoreCheck = checkBox(QStringLiteral("prepareRestoreCheck"),
+                                     QStringLiteral("-r  prepare m2ts files for later restoring"), {332, 136, 230, 19});
+
+    m_folderDialog = new QFileDialog(window);
+    m_folderDialog->setObjectName(QStringLiteral("folderDialog"));
+    m_folderDialog->setFileMode(QFileDialog::Directory);
+    m_folderDialog->setOption(QFileDialog::ShowDirsOnly);
+    m_folderDialog->setViewMode(QFileDialog::Detail);
+    m_folderDialog->setSizeGripEnabled(true);
+
+    m_imageDialog = new QFileDialog(window);
+    m_imageDialog->setObjectName(QStringLiteral("imageDialog"));
+    m_imageDialog->setFileMode(QFileDialog::ExistingFile);
+    m_imageDialog->setNameFilters({QStringLiteral("Disc images (*.iso)"), QStringLiteral("All files (*)")});
+    m_imageDialog->setViewMode(QFileDialog::Detail);
+    m_imageDialog->setSizeGripEnabled(true);
+    m_imageDialog->setWindowTitle(QStringLiteral("Select a Blu-ray disc image"));
+
+    // A keystroke signals textEdited before textChanged: the flag tells the
+    // change handler that the user is still typing.
+    connect(m_sourceEdit, &QLineEdit::textEdited, this, [this] { m_sourceTyped = true; });
+    connect(m_sourceEdit, &QLineEdit::textChanged, this, &SourcePanel::onSourceTextChanged);
+    connect(m_sourceEdit, &QLineEdit::editingFinished, this, &SourcePanel::onSourceEditingFinished);
+    connect(m_targetEdit, &QLineEdit::textChanged, this, [this] {
+        m_targetPath = m_targetEdit->text();
+        emit choiceChanged();
+    });
+    connect(m_sourceFolderAction, &QAction::triggered, this,
+            [this] { browse(m_sourceEdit, QStringLiteral("Select a folder with a Blu-ray sturcture")); });
+    connect(m_sourceImageAction, &QAction::triggered, this, &SourcePanel::chooseImage);
+    connect(m_targetButton, &QToolButton::clicked, this,
+            [this] { browse(m_targetEdit, QStringLiteral("Select a target folder")); });
+    for (QCheckBox* box : {m_fullWithHeadsCheck, m_fullStructureCheck, m_prepareRestoreCheck})
+        connect(box, &QCheckBox::toggled, this, &SourcePanel::onOptionToggled);
+}
+
+QList<QWidget*> SourcePanel::tabOrder() const
+{
+    return {m_sourceEdit, m_sourceButton, m_targetEdit, m_targetButton,
+            m_fullWithHeadsCheck, m_fullStructureCheck, m_prepareRestoreCheck};
+}
+
+// ---- The source ----------------------------------------------------------------
+
+// Typing checks quietly: a box at every keystroke that does not yet make a
+// Blu-ray folder would take the keyboard away. Any other change (a drop, the
+// folder dialog, code) is checked at once, with the box.
+void SourcePanel::onSourceTextChanged()
+{
+    takeSource(std::exchange(m_sourceTyped, false));
+}
+
+// Return or leaving the field commits what was typed.
+void SourcePanel::onSourceEditingFinished()
+{
+    if (!std::exchange(m_sourceUnchecked, false))
+        return;
+    if (!m_sourcePath.isEmpty() && !checkSource())
+        m_desktop.showError(window(), sourceProblemText(m_sourcePath));
+}
+
+// The window follows the text: a text that is no Blu-ray folder shows no
+// lists and no restore.
+void SourcePanel::takeSource(bool quiet)
+{
+    m_sourcePath = m_sourceEdit->text();
+    m_sourceUnchecked = false;
+    m_hasDisc = !m_sourcePath.isEmpty() && checkSource();
+    if (!m_hasDisc) {
+        m_restoreMode = false;
+        m_listing = DiscListing();
+    }
+    emit sourceTaken(false);
+    if (m_hasDisc || m_sourcePath.isEmpty())
+        return;
+    if (quiet)
+        m_sourceUnchecked = true;
+    else
+        m_desktop.showError(window(), sourceProblemText(m_sourcePath));
+}
+
+void SourcePanel::showDiscTitle(const QString& title)
+{
+    const QString caption = QStringLiteral("Source - Blu-ray folder");
+    m_sourceLabel->setText(title.isEmpty() ? caption : QStringLiteral("%1 - \u201c%2\u201d").arg(caption, title));
+    m_sourceLabel->adjustSize();
+}
+
+void SourcePanel::reread()
+{
+    if (m_sourcePath.isEmpty())
+        return;
+    m_hasDisc = checkSource();
+    if (!m_hasDisc) {
+        m_restoreMode = false;
+        m_listing = DiscListing();
+    }
+    emit sourceTaken(true);
+}
+
+// A Blu-ray source holds the structure the engine asks for; it was prepared
+// for a restore when STREAM holds restore.disc (a disc image never is).
+bool SourcePanel::checkSource()
+{
+    const DiscListing listing = DiscScan::list(m_sourcePath);
+    m_restoreMode = listing.structureFound && listing.restoreMode;
+    if (listing.structureFound)
+        m_listing = listing;
+    return listing.structureFound;
+}
+
+// ---- Choosers and drops ----------------------------------------------------------
+
+void SourcePanel::chooseImage()
+{
+    if (const std::optional<QString> image = m_desktop.chooseFolder(*m_imageDialog))
+        setFieldText(m_sourceEdit, *image);
+}
+
+// The one dialog serves both fields; only its title changes, so it opens
+// where the previous use left it.
+void SourcePanel::browse(QLineEdit* field, const QString& title)
+{
+    m_folderDialog->setWindowTitle(title);
+    if (const std::optional<QString> folder = m_desktop.chooseFolder(*m_folderDialog))
+        setFieldText(field, *folder);
+}
+
+void SourcePanel::drop(const QString& name, const QWidget* under)
+{
+    // A part of a control counts as the control.
+    while (under && under != m_sourceEdit && under != m_sourceButton && under != m_targetEdit && under != m_targetButton)
+        under = under->parentWidget();
+    if (under == m_sourceEdit || under == m_sourceButton)
+        setFieldText(m_sourceEdit, name);
+    else if (under == m_targetEdit || under == m_targetButton)
+        setFieldText(m_targetEdit, name);
+    else if (QFileInfo(name + QDir::separator() + QStringLiteral("BDMV")).isDir() || isDiscImage(name))
+        setFieldText(m_sourceEdit, name);
+    else
+        setFieldText(m_targetEdit, name);
+}
+
+// Setting a field to the text it already shows is no change and runs no handler.
+void SourcePanel::setFieldText(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+// ---- Options ---------------------------------------------------------------------
+
+// -F includes -f: while it is ticked, -f shows ticked and cannot be changed;
+// untick -F and -f shows the user's own choice again.
+void SourcePanel::onOptionToggled()
+{
+    m_fullWithHeads = m_fullWithHeadsCheck->isChecked();
+    if (m_fullStructureCheck->isEnabled())
+        m_fullStructure = m_fullStructureCheck->isChecked();
+    m_prepareRestore = m_prepareRestoreCheck->isChecked();
+    {
+        const QSignalBlocker quiet(m_fullStructureCheck);
+        m_fullStructureCheck->setEnabled(!m_fullWithHeads);
+        m_fullStructureCheck->setChecked(m_fullWithHeads || m_fullStructure);
+    }
+    emit choiceChanged();
+}
