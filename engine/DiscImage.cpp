@@ -157,8 +157,18 @@ std::string DiscImage::FolderFingerprint(const std::string& folder) const {
     if (entry.d_type != UDF_DT_DIR) {
       if (const FileHandle file{udfread_file_openat(dir.get(), entry.d_name)}) {
         hasFile = true;
-        fingerprint +=
-            std::to_string(udfread_file_size(file.get())) + "@" + std::to_string(udfread_file_lba(file.get(), 0));
+        const std::int64_t size = udfread_file_size(file.get());
+        fingerprint += std::to_string(size);
+        // A small file may lie inside its entry, where it has no block (and
+        // libudfread complains on standard error when asked for one): its
+        // bytes tell it apart instead.
+        if (size > static_cast<std::int64_t>(UdfBlock)) {
+          fingerprint += "@" + std::to_string(udfread_file_lba(file.get(), 0));
+        } else {
+          std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
+          const ssize_t got = udfread_file_read(file.get(), bytes.data(), bytes.size());
+          fingerprint += ":" + bytes.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
       }
     }
     fingerprint += '\0';
@@ -193,7 +203,7 @@ bool DiscImage::ReadWholeFile(const std::string& path, std::string& contents) co
 ImageFile::~ImageFile() { Close(); }
 
 ImageFile::ImageFile(ImageFile&& other) noexcept
-    : file_(other.file_), size_(other.size_), name_(std::move(other.name_)) {
+    : file_(other.file_), size_(other.size_), imageBlocks_(other.imageBlocks_), name_(std::move(other.name_)) {
   other.file_ = nullptr;
   other.size_ = 0;
 }
@@ -203,6 +213,7 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
     Close();
     file_ = other.file_;
     size_ = other.size_;
+    imageBlocks_ = other.imageBlocks_;
     name_ = std::move(other.name_);
     other.file_ = nullptr;
     other.size_ = 0;

@@ -59,8 +59,9 @@ class DiscImage {
   // plausible size).
   std::int64_t FileSize(const std::string& path) const;
   // What tells a folder of the image from another: the name, kind and size
-  // of each entry, and where each file's data start. Empty for a folder
-  // that holds no file, or that cannot be listed.
+  // of each entry, and where each file's data start (a file of one block or
+  // less: its bytes). Empty for a folder that holds no file, or that cannot
+  // be listed.
   std::string FolderFingerprint(const std::string& folder) const;
   // Reads a whole file of at most ImageMaxWholeFile bytes; false when it is
   // missing, larger, or cannot be read to its end.

@@ -296,6 +296,15 @@ TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const
   // A target inside the source would be walked into while it is written.
   if (!tree.IsImage() && (PathStartsWith(target, source) || LiesWithin(ExistingFolderOf(target), source))) return {};
   TreeWalk walk{tree, changes, {}, {}};
+  // A folder below that leads back to one above the walk's start (the
+  // backup folder's entry leading to BDMV) is a loop too: the folders from
+  // the image's root down to `source` count as walked.
+  if (tree.IsImage()) {
+    const std::string inner = tree.Inner(source);
+    walk.ancestors.push_back(tree.Image().FolderFingerprint(""));
+    for (std::size_t cut = inner.find('/'); cut != std::string::npos; cut = inner.find('/', cut + 1))
+      walk.ancestors.push_back(tree.Image().FolderFingerprint(inner.substr(0, cut)));
+  }
   CopyLevel(walk, source, target, 0);
   return std::move(walk.result);
 }

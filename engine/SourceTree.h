@@ -94,8 +94,8 @@ struct TreeCopy {
 // linked folders of a source folder are not entered. Copies nothing when
 // `target` lies inside `source` (by identity, or as text). Stops at the
 // first file that fails. Inside an image, a folder that leads back to one
-// it lies in, or a walk deeper than ImageMaxDepth, is damage: a failure
-// naming that folder.
+// it lies in (below `source` or above it), or a walk deeper than
+// ImageMaxDepth, is damage: a failure naming that folder.
 TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const std::string& target,
                         DiskChanges& changes);
 

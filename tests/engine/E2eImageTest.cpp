@@ -4,9 +4,12 @@
 // exit codes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DiscFixture.h"
 #include "EngineRun.h"
 #include "ImageFixture.h"
+#include "UdfPatch.h"
 
 namespace sv::test {
 namespace {
@@ -70,6 +73,8 @@ TEST_P(ImageModeTest, WritesWhatTheFolderGives) {
   const auto imageRun = RunEngine(fromImage);
   ASSERT_EQ(imageRun.exitCode, 0) << imageRun.output << imageRun.errors;
   EXPECT_TRUE(imageRun.output.ends_with(Report(0)));
+  // Reading the image says nothing on standard error (the window shows it).
+  EXPECT_EQ(imageRun.errors, "");
   ExpectSameTree(out.path() / "FromFolder", out.path() / "FromImage");
 }
 
@@ -157,6 +162,145 @@ TEST_F(ImageSourceTest, CutImageFailsNamingTheFileInside) {
     EXPECT_TRUE(IsFailureReport(result.output, message)) << result.output;
   }
 }
+
+// A digest of every byte of a file (64-bit FNV-1a): an image before and
+// after a run.
+std::uint64_t Digest(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  std::uint64_t hash = 0xcbf29ce484222325;
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash ^= static_cast<std::uint8_t>(buffer[static_cast<std::size_t>(i)]);
+      hash *= 0x100000001b3;
+    }
+  }
+  return hash;
+}
+
+// The last allocation descriptor of a file, shortened by `bytes`.
+void ShortenLastExtent(UdfImage& image, const std::string& path, std::uint32_t bytes) {
+  const auto entry = image.EntryOf(path);
+  const auto extents = image.Extents(entry);
+  ASSERT_FALSE(extents.empty()) << path;
+  const auto& last = extents.back();
+  ASSERT_GT(last.length, bytes) << path;
+  image.SetExtent(entry, last, last.length - bytes, last.block);
+}
+
+// The first allocation descriptor of a file, moved to start `blocks` after
+// the image's end (before it when negative).
+void MoveFirstExtent(UdfImage& image, const std::string& path, std::int64_t blocks) {
+  const auto entry = image.EntryOf(path);
+  const auto extents = image.Extents(entry);
+  ASSERT_FALSE(extents.empty()) << path;
+  image.SetExtent(entry, extents.front(), extents.front().length,
+                  static_cast<std::uint32_t>(image.EndBlock() + blocks));
+}
+
+// A folder entry made to lead to another folder's File Entry.
+void Redirect(UdfImage& image, const std::string& entry, std::uint32_t block) {
+  image.SetFidTarget(image.Find(entry), block);
+}
+
+struct DamageCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::function<void(UdfImage&)> damage;
+  const char* before;  // the failure text: before, the damaged path in the image, after
+  const char* named;
+  const char* after;
+  const char* clip;    // the clip the run reads
+  const char* looped;  // the folder entry that leads back, or nullptr
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedImageTest : public ImageSourceTest, public testing::WithParamInterface<DamageCase> {};
+
+// A damaged image ends the run with 99 naming the folder or file; no clip
+// written holds a byte that is not the clip's (no zeros, no other bytes of
+// the image), nothing is copied into a folder that leads back, and the
+// image is not changed.
+TEST_P(DamagedImageTest, EndsNamingTheDamage) {
+  const DamageCase& c = GetParam();
+  const fs::path damaged = out.path() / "Damaged.iso";
+  {
+    UdfImage image(Image());
+    c.damage(image);
+    if (HasFatalFailure()) return;
+    image.Write(damaged);
+  }
+  const std::uint64_t before = Digest(damaged);
+  const fs::path target = out.path() / "Target";
+  auto args = c.options;
+  args.insert(args.end(), {"-t", target.string(), damaged.string()});
+  const auto result = RunEngine(args);
+  EXPECT_EQ(result.exitCode, 99) << result.output << result.errors;
+  const std::string message = std::string(c.before) + EngineSees(damaged.string(), c.named) + c.after;
+  EXPECT_TRUE(IsFailureReport(result.output, message)) << result.output;
+  EXPECT_EQ(Digest(damaged), before);
+
+  // What the clip's pieces hold: a whole clip or its head from its start,
+  // a cut clip's middle and end chunks from where they lie in it.
+  const std::uint64_t size = [&] {
+    for (const auto& clip : ImageDisc().clips)
+      if (clip.number == c.clip) return clip.size;
+    return std::uint64_t{0};
+  }();
+  const std::string base = c.clip;
+  const std::map<std::string, std::uint64_t> pieces = {
+      {base + ".m2ts", 0},
+      {base + "/" + base + "_2.m2ts", Chunk},
+      {base + "/" + base + "_3.m2ts", size - (size % Chunk + Chunk)}};
+  for (const auto& [name, length] : FilesBelow(target / "BDMV/STREAM")) {
+    const auto piece = pieces.find(name);
+    if (piece == pieces.end()) {
+      ADD_FAILURE() << "unexpected file " << name;
+      continue;
+    }
+    EXPECT_EQ(bdgen::FirstMismatch((target / "BDMV/STREAM" / name).string(), 0, c.clip, piece->second, length), -1)
+        << name;
+  }
+  EXPECT_FALSE(fs::exists(target / "BDMV/STREAM/restore.disc"));
+  // Nothing is copied below a folder entry that leads back.
+  if (c.looped) {
+    EXPECT_EQ(FilesBelow(target / c.looped), (std::map<std::string, std::uintmax_t>{}));
+  }
+}
+
+const char* const LoopText = "\" leads back to a folder it lies in";
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedImageTest,
+    testing::Values(
+        // BDMV/BACKUP/CLIPINF leads back to BDMV.
+        DamageCase{"BackupLeadsToBdmv", {"-m", "00001"},
+                   [](UdfImage& image) { Redirect(image, "BDMV/BACKUP/CLIPINF", image.Find("BDMV").icbBlock); },
+                   "Folder \"", "BDMV/BACKUP/CLIPINF", LoopText, "00001", "BDMV/BACKUP/CLIPINF"},
+        // BDMV/BACKUP/PLAYLIST leads to the root, which holds no file of its own:
+        // BDMV is reached again below it.
+        DamageCase{"BackupLeadsToRoot", {"-m", "00001"},
+                   [](UdfImage& image) { Redirect(image, "BDMV/BACKUP/PLAYLIST", image.RootBlock()); },
+                   "Folder \"", "BDMV/BACKUP/PLAYLIST/BDMV", LoopText, "00001",
+                   "BDMV/BACKUP/PLAYLIST"},
+        // A clip whose extents end 4 blocks before its size.
+        DamageCase{"ExtentShortByBlocks", {"-m", "00001"},
+                   [](UdfImage& image) { ShortenLastExtent(image, "BDMV/STREAM/00001.m2ts", 4 * 2048); },
+                   "Unable to read file \"", "BDMV/STREAM/00001.m2ts", "\"", "00001", nullptr},
+        // The same for a clip that a prepared copy cuts: its end chunk is missing.
+        DamageCase{"PreparedExtentShortByBlocks", {"-r", "-m", "00004"},
+                   [](UdfImage& image) { ShortenLastExtent(image, "BDMV/STREAM/00004.m2ts", 4 * 2048); },
+                   "Unable to read file \"", "BDMV/STREAM/00004.m2ts", "\"", "00004", nullptr},
+        // A clip whose data would start past the image's end.
+        DamageCase{"ExtentPastTheEnd", {"-m", "00001"},
+                   [](UdfImage& image) { MoveFirstExtent(image, "BDMV/STREAM/00001.m2ts", 10); },
+                   "Unable to read file \"", "BDMV/STREAM/00001.m2ts", "\"", "00001", nullptr},
+        // A clip whose data start in the image's last blocks and run past its end.
+        DamageCase{"ExtentRunsPastTheEnd", {"-m", "00001"},
+                   [](UdfImage& image) { MoveFirstExtent(image, "BDMV/STREAM/00001.m2ts", -3); },
+                   "Unable to read file \"", "BDMV/STREAM/00001.m2ts", "\"", "00001", nullptr}),
+    [](const testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace sv::test
