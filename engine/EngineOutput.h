@@ -55,8 +55,7 @@ inline constexpr ExitCodeMeaning ExitCodes[] = {
     {1, "no source folder", "no source folder (nor a disc image file)"},
     {2, "no disc structure found", "no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)"},
     {3, "no target folder (not found or could not created)",
-     "no target folder (not found and could not be created), or one that may not be used (the source itself, "
-     "a link as the default target, or in use by another run)"},
+     "no usable target folder (it could not be created, or it is the source, a link or in use)"},
     {4, "no restore file found", "no restore.disc in the folder to restore (or a disc image given to -R)"},
     {7, "parameter file not found", "parameter file not found"},
     {8, "parameter file is empty (only if used with the cli parameter)",

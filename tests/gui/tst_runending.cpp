@@ -51,7 +51,7 @@ void tst_RunEnding::text_data()
     QTest::newRow("2") << K::Exited << 2 << false << qint64(-1) << ""
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
     QTest::newRow("3") << K::Exited << 3 << false << qint64(-1) << ""
-                       << "Failed (exit code 3): no target folder (not found and could not be created)";
+                       << "Failed (exit code 3): no usable target folder (it could not be created, or it is the source, a link or in use)";
     QTest::newRow("4") << K::Exited << 4 << true << qint64(-1) << ""
                        << "Failed (exit code 4): no restore.disc in the folder to restore (or a disc image given to -R)";
     QTest::newRow("9") << K::Exited << 9 << false << qint64(-1) << "" << "Failed (exit code 9): wrong parameters";
@@ -62,8 +62,8 @@ void tst_RunEnding::text_data()
     QTest::newRow("99 without text") << K::Exited << 99 << false << qint64(-1) << ""
                                      << "Failed (exit code 99): a copy or restore failed; the files are left as far as they got";
     QTest::newRow("3 with the engine's text") << K::Exited << 3 << false << qint64(-1) << "Access denied"
-                                              << "Failed (exit code 3): no target folder (not found and could not be "
-                                                 "created): Access denied";
+                                              << "Failed (exit code 3): no usable target folder (it could not be created, "
+                                                 "or it is the source, a link or in use): Access denied";
     QTest::newRow("undocumented code") << K::Exited << 5 << false << qint64(-1) << ""
                                        << "Failed (exit code 5): an exit code the engine does not document";
     QTest::newRow("stopped by the user") << K::Stopped << 0 << true << qint64(-1) << "" << stopped;

@@ -451,7 +451,7 @@ void tst_Runner::endings_data()
     QTest::newRow("1") << report(1) << "Failed (exit code 1): no source folder (nor a disc image file)";
     QTest::newRow("2") << report(2)
                        << "Failed (exit code 2): no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)";
-    QTest::newRow("3") << report(3) << "Failed (exit code 3): no target folder (not found and could not be created)";
+    QTest::newRow("3") << report(3) << "Failed (exit code 3): no usable target folder (it could not be created, or it is the source, a link or in use)";
     QTest::newRow("4") << report(4) << "Failed (exit code 4): no restore.disc in the folder to restore (or a disc image given to -R)";
     QTest::newRow("99 with text") << report(99, "Stream write error")
                                   << "Failed (exit code 99): a copy or restore failed: Stream write error; "
