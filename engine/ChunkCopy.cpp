@@ -18,6 +18,13 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
     std::uint64_t done = 0;
     while (done < length) {
       if (stop_.stop_requested()) return false;
+      if (!FasterWayLeft(pair)) {
+        // The rest goes by the plain loop, read in order.
+        source.AdviseSequential();
+        const auto read = [&source](std::uint8_t* buffer, std::int64_t count) { return source.Read(buffer, count); };
+        if (!CopyAhead(read, target, length - done, StreamReadError)) return false;
+        break;
+      }
       done += CopyPiece(pair, length - done);
     }
   }
@@ -27,21 +34,33 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
 bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length) {
   if (length == 0) return true;
   if (!source.Seek(sourceOffset)) throw WorkerError(UnableToRead(source.Name()));
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(BlockSize);
-  // BlockSize and every chunk offset are whole 2,048-byte blocks of the
-  // image, so each read goes from the image file straight into the buffer.
-  std::uint64_t done = 0;
-  while (done < length) {
+  // ReadAheadPiece and every chunk offset are whole 2,048-byte blocks of the
+  // image, so each read goes from the image file straight into a piece.
+  const auto read = [&source](std::uint8_t* buffer, std::int64_t count) { return source.Read(buffer, count); };
+  return CopyAhead(read, target, length, UnableToRead(source.Name()));
+}
+
+bool ChunkCopier::CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length,
+                            const std::string& readError) {
+  if (!aheadMemory_) aheadMemory_ = std::make_unique_for_overwrite<std::uint8_t[]>(ReadAheadPiece * ReadAheadPieces);
+  ReadAhead reader(std::move(read), length, aheadMemory_.get(), ReadAheadPiece, ReadAheadPieces);
+  for (;;) {
     if (stop_.stop_requested()) return false;
-    const std::uint64_t wanted = std::min(length - done, BlockSize);
-    const std::int64_t got = source.Read(buffer_.get(), static_cast<std::int64_t>(wanted));
-    if (got <= 0) throw WorkerError(UnableToRead(source.Name()));
-    if (target.Write(buffer_.get(), got) != got) throw WorkerError(StreamWriteError);
+    const ReadAhead::Piece piece = reader.Next();
+    if (piece.size == 0) break;
+    const auto size = static_cast<std::int64_t>(piece.size);
+    if (target.Write(piece.data, size) != size) throw WorkerError(StreamWriteError);
     StartWriteback(target);
-    Count(static_cast<std::uint64_t>(got));
-    done += static_cast<std::uint64_t>(got);
+    Count(piece.size);
   }
+  // What the source gave before it ended or failed is written, as the
+  // plain loop always did, and then the copy fails.
+  if (reader.Failed()) throw WorkerError(readError);
   return !stop_.stop_requested();
+}
+
+bool ChunkCopier::FasterWayLeft(const Pair& pair) const {
+  return (MayShare(path_) && !pair.shareFailed) || (MayKernelCopy(path_) && !pair.kernelCopyFailed);
 }
 
 void ChunkCopier::Count(std::uint64_t bytes) {
@@ -74,7 +93,8 @@ std::uint64_t ChunkCopier::CopyPiece(Pair& pair, std::uint64_t left) {
   const auto from = static_cast<std::uint64_t>(sourceAt), to = static_cast<std::uint64_t>(targetAt);
   std::uint64_t moved = mayShare ? SharePiece(pair, from, to, piece) : 0;
   if (moved == 0 && mayKernelCopy) moved = KernelCopyPiece(pair, from, to, piece);
-  if (moved == 0) return CopyBlock(pair, left);
+  // Both ways failed for good: the caller goes on by the plain loop.
+  if (moved == 0) return FasterWayLeft(pair) ? CopyBlock(pair, left) : 0;
   // The faster ways work at given offsets: the plain loop, and the next
   // piece, go on from where they stopped.
   if (!pair.source.Seek(from + moved)) throw WorkerError(StreamReadError);

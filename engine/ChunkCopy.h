@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DiscImage.h"
+#include "ReadAhead.h"
 #include "fastcopy.h"
 #include "files.h"
 
@@ -17,6 +18,11 @@ namespace sv {
 
 inline constexpr std::uint64_t BlockSize = 2'095'104;  // 341 x 6,144
 inline constexpr std::uint64_t ChunkSize = 20'951'040; // 10 x BlockSize
+// The plain loop reads ahead of its writes: pieces of 4 x BlockSize
+// (8,380,416 bytes, whole blocks of a disc image), two of them at a time
+// (one written while the next is read), 16,760,832 bytes per copier.
+inline constexpr std::uint64_t ReadAheadPiece = 4 * BlockSize;
+inline constexpr std::size_t ReadAheadPieces = 2;
 
 // Bytes of stream files to copy and copied: of the whole run, and of the file
 // in hand. Written by the worker, read by the run loop.
@@ -42,8 +48,8 @@ class ChunkCopier {
   // source ends early or cannot be positioned, "Stream write error" when a
   // write comes back short.
   bool Copy(File& source, std::uint64_t sourceOffset, File& target, std::uint64_t length, std::uint64_t repeat = 1);
-  // The same from a file inside a disc image, once: read in blocks straight
-  // into the buffer and written. Raises WorkerError with "Unable to read file
+  // The same from a file inside a disc image, once: read in whole blocks
+  // straight into the read-ahead's pieces and written. Raises WorkerError with "Unable to read file
   // "<image>/<path>"" when the image cannot give the bytes (cut or damaged).
   bool Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length);
 
@@ -60,8 +66,15 @@ class ChunkCopier {
     bool shareFailed = false;
     bool kernelCopyFailed = false;
   };
-  // The next piece of at most `left` (and ChunkSize) bytes; returns the bytes moved.
+  // Whether sharing or the in-kernel copy may still move the pair's bytes.
+  bool FasterWayLeft(const Pair& pair) const;
+  // The next piece of at most `left` (and ChunkSize) bytes; returns the bytes
+  // moved, 0 when the faster ways have just failed for the pair.
   std::uint64_t CopyPiece(Pair& pair, std::uint64_t left);
+  // The plain loop for the rest of a range: `length` bytes through `read`,
+  // read ahead of their writes. False when stopped; raises WorkerError with
+  // `readError` when the source ends early or fails.
+  bool CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length, const std::string& readError);
   std::uint64_t CopyBlock(Pair& pair, std::uint64_t left);
   std::uint64_t SharePiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
   std::uint64_t KernelCopyPiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
@@ -70,7 +83,8 @@ class ChunkCopier {
   CopyPath path_;
   std::stop_token stop_;
   CopyCounters& counters_;
-  std::unique_ptr<std::uint8_t[]> buffer_;  // BlockSize bytes, made on first use of the plain loop
+  std::unique_ptr<std::uint8_t[]> buffer_;  // BlockSize bytes, made on first use of a single block
+  std::unique_ptr<std::uint8_t[]> aheadMemory_;  // the read-ahead's pieces, made on its first use
 };
 
 // Opens a stream file for reading at position 0 and returns its size; raises

@@ -45,6 +45,13 @@ class File {
   bool Seek(std::uint64_t position);
   // Size of the open file, or -1 when it cannot be told.
   std::int64_t Size() const;
+  // Hints for a file opened for reading, so that a slow device is asked for
+  // few, large reads: it will be read in order (the system then reads further
+  // ahead of each read), and the `length` bytes from `offset` on are wanted
+  // soon (the system starts reading them now, without waiting). False where
+  // the platform has no such request; reading works the same either way.
+  bool AdviseSequential();
+  bool AdviseWillNeed(std::uint64_t offset, std::uint64_t length);
   // Returns once the file's written bytes and its size are on the storage
   // (not its times); false when the system reports that it could not.
   bool Flush();

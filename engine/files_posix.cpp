@@ -108,6 +108,15 @@ std::int64_t File::Size() const {
   return info.st_size;
 }
 
+bool File::AdviseSequential() {
+  return handle_ >= 0 && ::posix_fadvise(Fd(handle_), 0, 0, POSIX_FADV_SEQUENTIAL) == 0;
+}
+
+bool File::AdviseWillNeed(std::uint64_t offset, std::uint64_t length) {
+  if (handle_ < 0 || length == 0) return false;
+  return ::posix_fadvise(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED) == 0;
+}
+
 bool File::Flush() {
   if (handle_ < 0) return false;
   // The data and what is needed to read it back (the size, the allocation);

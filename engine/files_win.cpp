@@ -98,8 +98,10 @@ bool File::OpenRead(const std::string& path) {
   Close();
   std::wstring wide;
   if (!WinPath(path, wide)) return false;
+  // Files are read from start to end: the cache manager then reads further
+  // ahead, in larger requests.
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return true;
@@ -170,6 +172,13 @@ std::int64_t File::Size() const {
   if (handle_ == -1 || !GetFileSizeEx(AsHandle(handle_), &size)) return -1;
   return size.QuadPart;
 }
+
+// Every file is opened for reading with FILE_FLAG_SEQUENTIAL_SCAN already.
+bool File::AdviseSequential() { return handle_ != -1; }
+
+// The cache manager has no request to read a range ahead of time; its own
+// read-ahead for sequential files does that.
+bool File::AdviseWillNeed(std::uint64_t, std::uint64_t) { return false; }
 
 bool File::Flush() { return handle_ != -1 && FlushFileBuffers(AsHandle(handle_)) != 0; }
 
