@@ -19,9 +19,12 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
     while (done < length) {
       if (stop_.stop_requested()) return false;
       if (!FasterWayLeft(pair)) {
-        // The rest goes by the plain loop, read in order.
-        source.AdviseSequential();
-        const auto read = [&source](std::uint8_t* buffer, std::int64_t count) { return source.Read(buffer, count); };
+        // The rest goes by the plain loop: what is not in the cache comes
+        // from the device in large requests, and nothing past the range.
+        const bool uncached = AheadMemory().SuitsUncached();
+        const auto read = [&source, uncached](std::uint8_t* buffer, std::int64_t count) {
+          return uncached ? source.ReadUncached(buffer, count) : source.Read(buffer, count);
+        };
         if (!CopyAhead(read, target, length - done, StreamReadError)) return false;
         break;
       }
@@ -42,8 +45,7 @@ bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& targ
 
 bool ChunkCopier::CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length,
                             const std::string& readError) {
-  if (!aheadMemory_) aheadMemory_ = std::make_unique_for_overwrite<std::uint8_t[]>(ReadAheadPiece * ReadAheadPieces);
-  ReadAhead reader(std::move(read), length, aheadMemory_.get(), ReadAheadPiece, ReadAheadPieces);
+  ReadAhead reader(std::move(read), length, AheadMemory().Data(), ReadAheadPiece, ReadAheadPieces);
   for (;;) {
     if (stop_.stop_requested()) return false;
     const ReadAhead::Piece piece = reader.Next();
@@ -57,6 +59,11 @@ bool ChunkCopier::CopyAhead(ReadAhead::ReadFunction read, File& target, std::uin
   // plain loop always did, and then the copy fails.
   if (reader.Failed()) throw WorkerError(readError);
   return !stop_.stop_requested();
+}
+
+ReadMemory& ChunkCopier::AheadMemory() {
+  if (!aheadMemory_) aheadMemory_ = std::make_unique<ReadMemory>(ReadAheadPiece * ReadAheadPieces);
+  return *aheadMemory_;
 }
 
 bool ChunkCopier::FasterWayLeft(const Pair& pair) const {

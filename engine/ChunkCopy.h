@@ -18,10 +18,10 @@ namespace sv {
 
 inline constexpr std::uint64_t BlockSize = 2'095'104;  // 341 x 6,144
 inline constexpr std::uint64_t ChunkSize = 20'951'040; // 10 x BlockSize
-// The plain loop reads ahead of its writes: pieces of 4 x BlockSize
-// (8,380,416 bytes, whole blocks of a disc image), two of them at a time
-// (one written while the next is read), 16,760,832 bytes per copier.
-inline constexpr std::uint64_t ReadAheadPiece = 4 * BlockSize;
+// The plain loop reads ahead of its writes: pieces of 10 MiB (a multiple of
+// the request sizes that devices take, and whole blocks of a disc image), two
+// of them at a time (one written while the next is read): 20 MiB per copier.
+inline constexpr std::uint64_t ReadAheadPiece = 10 * 1024 * 1024;
 inline constexpr std::size_t ReadAheadPieces = 2;
 
 // Bytes of stream files to copy and copied: of the whole run, and of the file
@@ -75,6 +75,7 @@ class ChunkCopier {
   // read ahead of their writes. False when stopped; raises WorkerError with
   // `readError` when the source ends early or fails.
   bool CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length, const std::string& readError);
+  ReadMemory& AheadMemory();
   std::uint64_t CopyBlock(Pair& pair, std::uint64_t left);
   std::uint64_t SharePiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
   std::uint64_t KernelCopyPiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
@@ -84,7 +85,7 @@ class ChunkCopier {
   std::stop_token stop_;
   CopyCounters& counters_;
   std::unique_ptr<std::uint8_t[]> buffer_;  // BlockSize bytes, made on first use of a single block
-  std::unique_ptr<std::uint8_t[]> aheadMemory_;  // the read-ahead's pieces, made on its first use
+  std::unique_ptr<ReadMemory> aheadMemory_;  // the read-ahead's pieces, made on its first use
 };
 
 // Opens a stream file for reading at position 0 and returns its size; raises

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <malloc.h>
+#include <new>
 #include <utility>
 
 namespace sv {
@@ -173,12 +175,16 @@ std::int64_t File::Size() const {
   return size.QuadPart;
 }
 
-// Every file is opened for reading with FILE_FLAG_SEQUENTIAL_SCAN already.
-bool File::AdviseSequential() { return handle_ != -1; }
+// Reads past the cache (FILE_FLAG_NO_BUFFERING) would need a second handle
+// of their own; the cache manager's read-ahead for sequential files serves.
+std::int64_t File::ReadUncached(void* buffer, std::int64_t count) { return Read(buffer, count); }
 
-// The cache manager has no request to read a range ahead of time; its own
-// read-ahead for sequential files does that.
-bool File::AdviseWillNeed(std::uint64_t, std::uint64_t) { return false; }
+ReadMemory::ReadMemory(std::uint64_t size) {
+  data_ = static_cast<std::uint8_t*>(_aligned_malloc(static_cast<std::size_t>(size), UncachedAlignment));
+  if (!data_) throw std::bad_alloc();
+}
+
+ReadMemory::~ReadMemory() { _aligned_free(data_); }
 
 bool File::Flush() { return handle_ != -1 && FlushFileBuffers(AsHandle(handle_)) != 0; }
 
