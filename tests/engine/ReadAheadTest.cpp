@@ -13,6 +13,13 @@
 #include <vector>
 
 #include "ReadAhead.h"
+#include "TempDir.h"
+#include "files.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace sv {
 namespace {
@@ -171,6 +178,71 @@ TEST(ReadAheadTest, SourceEndingOrFailingMidRangeFailsAfterItsBytes) {
     // Once failed, it stays empty.
     EXPECT_EQ(reader.Next().size, 0u);
     EXPECT_TRUE(reader.Failed());
+  }
+}
+
+#ifndef _WIN32
+// Drops a file's pages from the page cache, so that the next read of it
+// comes from the disk (where the file system keeps it on one).
+void Evict(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::fsync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+#endif
+
+// Uncached reads give the file's bytes, never more than asked, and leave the
+// position behind them, from aligned and unaligned places, cold or cached,
+// up to a file end off the alignment.
+TEST(UncachedReadTest, GivesTheBytesAskedAndMovesOnByThem) {
+  test::TempDir dir;
+  const std::uint64_t size = 3 * UncachedAlignment * 1000 + 777;  // ends off the alignment
+  std::string bytes(size, '\0');
+  for (std::uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(ByteAt(i));
+  test::WriteFile(dir / "clip.m2ts", bytes);
+
+  struct Case {
+    std::uint64_t at, count;
+  };
+  const Case cases[] = {
+      {0, UncachedAlignment * 1000},             // aligned place and count
+      {0, 1'000'001},                            // a count off the alignment
+      {UncachedAlignment * 5, 2 * UncachedAlignment * 1000},
+      {UncachedAlignment * 1000, size},          // to the file's end and past it
+      {size - 777, 777},                         // the tail alone
+      {4097, 123'456},                           // an unaligned place reads through the cache
+      {size, 10},                                // at the end: nothing
+  };
+  // Room for the largest count, rounded up: past the file's end the system
+  // may fill what was asked with zeros.
+  ReadMemory memory(16 << 20);
+  for (const bool cold : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(cold ? "cold" : "cached") + " at " + std::to_string(c.at) + ", " +
+                   std::to_string(c.count) + " bytes");
+#ifndef _WIN32
+      if (cold) Evict(dir / "clip.m2ts");
+#endif
+      File file;
+      ASSERT_TRUE(file.OpenRead(dir / "clip.m2ts"));
+      ASSERT_TRUE(file.Seek(c.at));
+      std::uint8_t* out = memory.Data();
+      const std::int64_t got = file.ReadUncached(out, static_cast<std::int64_t>(c.count));
+      const std::uint64_t expected = std::min(c.count, size - std::min(c.at, size));
+      ASSERT_EQ(got, static_cast<std::int64_t>(expected));
+      EXPECT_EQ(std::memcmp(out, bytes.data() + std::min(c.at, size), expected), 0);
+      // The position stands behind the bytes read: the next read goes on there.
+      std::uint8_t next = 0;
+      const std::int64_t more = file.Read(&next, 1);
+      if (c.at + expected < size) {
+        ASSERT_EQ(more, 1);
+        EXPECT_EQ(next, ByteAt(c.at + expected));
+      } else {
+        EXPECT_EQ(more, 0);
+      }
+    }
   }
 }
 
