@@ -12,6 +12,7 @@ ChunkCopier::ChunkCopier(CopyPath path, std::stop_token stop, CopyCounters& coun
 bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, std::uint64_t length,
                        std::uint64_t repeat) {
   Pair pair{source, target};
+  pair.once = repeat == 1;
   if (length == 0) return true;  // an empty chunk repeated gives nothing, however often asked
   for (std::uint64_t round = 0; round < repeat; ++round) {
     if (!source.Seek(sourceOffset)) throw WorkerError(StreamReadError);
@@ -20,8 +21,9 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
       if (stop_.stop_requested()) return false;
       if (!FasterWayLeft(pair)) {
         // The rest goes by the plain loop: what is not in the cache comes
-        // from the device in large requests, and nothing past the range.
-        const bool uncached = AheadMemory().SuitsUncached();
+        // from the device in large requests, and nothing past the range. A
+        // range read over and over stays in the cache after its first round.
+        const bool uncached = pair.once && AheadMemory().SuitsUncached();
         const auto read = [&source, uncached](std::uint8_t* buffer, std::int64_t count) {
           return uncached ? source.ReadUncached(buffer, count) : source.Read(buffer, count);
         };
@@ -67,6 +69,7 @@ ReadMemory& ChunkCopier::AheadMemory() {
 }
 
 bool ChunkCopier::FasterWayLeft(const Pair& pair) const {
+  if (pair.readsAhead) return false;
   return (MayShare(path_) && !pair.shareFailed) || (MayKernelCopy(path_) && !pair.kernelCopyFailed);
 }
 
@@ -99,6 +102,15 @@ std::uint64_t ChunkCopier::CopyPiece(Pair& pair, std::uint64_t left) {
   const std::uint64_t piece = std::min(left, ChunkSize);
   const auto from = static_cast<std::uint64_t>(sourceAt), to = static_cast<std::uint64_t>(targetAt);
   std::uint64_t moved = mayShare ? SharePiece(pair, from, to, piece) : 0;
+  // Where the file system cannot share, the in-kernel copy reads through the
+  // cache, ahead and past the range's end; bytes that are not in the cache
+  // and are read once come from the device faster by the plain loop's
+  // uncached read-ahead.
+  if (moved == 0 && mayKernelCopy && pair.shareFailed && pair.once && AheadMemory().SuitsUncached() &&
+      !pair.source.InCache(from, left)) {
+    pair.readsAhead = true;
+    return 0;
+  }
   if (moved == 0 && mayKernelCopy) moved = KernelCopyPiece(pair, from, to, piece);
   // Both ways failed for good: the caller goes on by the plain loop.
   if (moved == 0) return FasterWayLeft(pair) ? CopyBlock(pair, left) : 0;

@@ -65,6 +65,8 @@ class ChunkCopier {
     std::uint64_t shareUnit = 0;  // 0: these files cannot share extents
     bool shareFailed = false;
     bool kernelCopyFailed = false;
+    bool once = true;        // each byte of the range is read once (not repeated)
+    bool readsAhead = false;  // the rest goes by the plain loop's read-ahead
   };
   // Whether sharing or the in-kernel copy may still move the pair's bytes.
   bool FasterWayLeft(const Pair& pair) const;

@@ -53,6 +53,9 @@ class File {
   // the next multiple of it after `count`. Otherwise, and wherever the file
   // system refuses, the bytes come through the cache as from Read.
   std::int64_t ReadUncached(void* buffer, std::int64_t count);
+  // True when every byte of the range is in the system's cache, or when the
+  // system cannot tell.
+  bool InCache(std::uint64_t offset, std::uint64_t length) const;
   // Returns once the file's written bytes and its size are on the storage
   // (not its times); false when the system reports that it could not.
   bool Flush();

@@ -167,6 +167,10 @@ std::int64_t File::ReadUncached(void* buffer, std::int64_t count) {
   return total;
 }
 
+bool File::InCache(std::uint64_t offset, std::uint64_t length) const {
+  return handle_ < 0 || length == 0 || AllCached(Fd(handle_), offset, length);
+}
+
 ReadMemory::ReadMemory(std::uint64_t size) {
   constexpr std::size_t largePage = 2 << 20;
   const std::size_t rounded = (static_cast<std::size_t>(size) + largePage - 1) / largePage * largePage;

@@ -179,6 +179,8 @@ std::int64_t File::Size() const {
 // of their own; the cache manager's read-ahead for sequential files serves.
 std::int64_t File::ReadUncached(void* buffer, std::int64_t count) { return Read(buffer, count); }
 
+bool File::InCache(std::uint64_t, std::uint64_t) const { return true; }
+
 ReadMemory::ReadMemory(std::uint64_t size) {
   data_ = static_cast<std::uint8_t*>(_aligned_malloc(static_cast<std::size_t>(size), UncachedAlignment));
   if (!data_) throw std::bad_alloc();
