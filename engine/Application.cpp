@@ -95,6 +95,7 @@ std::string Application::ExecutableFile() { return ExecutablePath(); }
 void Application::Run() {
   try {
     if (ValidateOptions() && !HelpRequested() && ParseParameters()) RunWorker();
+    PrintNotes();
     PrintFinalReport();
     JoinWorker();
   } catch (const EngineFailure& failure) {
@@ -290,6 +291,13 @@ void Application::PrintProgress(bool due) {
             std::string(output::FileProgressLabel) + FormatPercent(file, DecimalSeparator) + "%");
   if (machineProgress_) PrintMachineProgress();
 }
+
+void Application::PrintNotes() {
+  if (!worker_) return;
+  for (const auto& note : worker_->Notes()) WriteError(note + std::string(LineEnd));
+}
+
+void Application::WriteError(std::string_view text) { WriteStderr(text); }
 
 void Application::PrintFinalReport() {
   std::string text = "\n\r" + std::string(output::ExitCodeLabel) + std::to_string(ExitStatus.load());

@@ -74,6 +74,7 @@ class Application {
  protected:
   // Seams for tests; the program uses the console.
   virtual void Write(std::string_view text);
+  virtual void WriteError(std::string_view text);
   virtual std::string ReadKey();
   virtual std::string ExecutableFile();
 
@@ -95,6 +96,8 @@ class Application {
   // The restore's progress line, when `due` or at 100 %.
   void PrintProgress(bool due);
   void PrintMachineProgress();
+  // The worker's facts, on standard error.
+  void PrintNotes();
   void PrintFinalReport();
   void UserExit();
   // Handles the keys that wait; true when the user asked to stop.

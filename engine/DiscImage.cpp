@@ -140,6 +140,29 @@ bool DiscImage::FolderExists(const std::string& folder) const {
   return true;
 }
 
+std::string DiscImage::FolderFingerprint(const std::string& folder) const {
+  if (!udf_) return {};
+  UDFDIR* dir = udfread_opendir(udf_, UdfPath(folder).c_str());
+  if (!dir) return {};
+  std::string fingerprint;
+  bool hasFile = false;
+  udfread_dirent entry{};
+  for (std::size_t count = 0; count < ImageMaxFolderEntries && udfread_readdir(dir, &entry); ++count) {
+    fingerprint += entry.d_name ? entry.d_name : "";
+    fingerprint += entry.d_type == UDF_DT_DIR ? "/d" : "/f";
+    if (entry.d_type != UDF_DT_DIR) {
+      if (UDFFILE* file = udfread_file_openat(dir, entry.d_name)) {
+        hasFile = true;
+        fingerprint += std::to_string(udfread_file_size(file)) + "@" + std::to_string(udfread_file_lba(file, 0));
+        udfread_file_close(file);
+      }
+    }
+    fingerprint += '\0';
+  }
+  udfread_closedir(dir);
+  return hasFile ? fingerprint : std::string();
+}
+
 bool DiscImage::FileExists(const std::string& path) const { return FileSize(path) >= 0; }
 
 std::int64_t DiscImage::FileSize(const std::string& path) const {
@@ -201,6 +224,7 @@ bool ImageFile::Open(const DiscImage& image, const std::string& path) {
   }
   file_ = file;
   size_ = size;
+  imageBlocks_ = image.input_->blocks;
   name_ = image.DisplayPath(path);
   return true;
 }
@@ -217,8 +241,26 @@ bool ImageFile::Seek(std::uint64_t position) {
          static_cast<std::int64_t>(position);
 }
 
+bool ImageFile::Covered(std::int64_t from, std::int64_t count) const {
+  if (count <= 0) return true;
+  // A file small enough to lie inside its own entry has no block of data.
+  if (size_ <= static_cast<std::int64_t>(UdfBlock)) return true;
+  const auto first = static_cast<std::uint32_t>(from / UdfBlock);
+  const auto last = static_cast<std::uint32_t>((from + count - 1) / UdfBlock);
+  for (std::uint32_t block = first; block <= last; ++block) {
+    const std::uint32_t lba = udfread_file_lba(file_, block);
+    if (lba == 0 || lba >= imageBlocks_) return false;
+    if (block == last) break;
+  }
+  return true;
+}
+
 std::int64_t ImageFile::Read(void* buffer, std::int64_t count) {
   if (!file_ || count < 0) return -1;
+  // Blocks that the file's extents do not cover would read as zeros, and
+  // blocks past the image's end as other bytes: both are damage.
+  const std::int64_t at = udfread_file_tell(file_);
+  if (at < 0 || !Covered(at, std::min(count, size_ - at))) return -1;
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::int64_t got = 0;
   // libudfread reads whole blocks straight into the buffer and stops at the

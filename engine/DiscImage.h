@@ -58,6 +58,10 @@ class DiscImage {
   // Size of a file in the image, or -1 when there is none (or it is no
   // plausible size).
   std::int64_t FileSize(const std::string& path) const;
+  // What tells a folder of the image from another: the name, kind and size
+  // of each entry, and where each file's data start. Empty for a folder
+  // that holds no file, or that cannot be listed.
+  std::string FolderFingerprint(const std::string& folder) const;
   // Reads a whole file of at most ImageMaxWholeFile bytes; false when it is
   // missing, larger, or cannot be read to its end.
   bool ReadWholeFile(const std::string& path, std::string& contents) const;
@@ -92,12 +96,18 @@ class ImageFile {
   bool Seek(std::uint64_t position);
   // Reads up to `count` bytes at the current position: the bytes read (fewer
   // only at the file's end), 0 at its end, -1 when the image cannot give them
-  // (cut short or damaged).
+  // (cut short or damaged: a block of the file that its recorded extents do
+  // not cover, or that lies past the image's end).
   std::int64_t Read(void* buffer, std::int64_t count);
 
  private:
+  // True when every block of the file's bytes [from, from + count) lies in
+  // its recorded extents and inside the image.
+  bool Covered(std::int64_t from, std::int64_t count) const;
+
   udfread_file* file_ = nullptr;
   std::int64_t size_ = 0;
+  std::uint32_t imageBlocks_ = 0;  // the image's whole blocks: no data lie beyond
   std::string name_;
 };
 

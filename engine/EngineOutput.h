@@ -41,6 +41,41 @@ inline constexpr std::string_view ExitCodeLabel = "Exit Code: ";
 inline constexpr std::string_view ErrorTextLabel = "Error Text:";
 inline constexpr std::string_view DoneLine = "Sarvo done!";
 
+// The exit codes, each with its meaning in the words of the engine's help
+// text (byte for byte) and in plain words for the window, the README and the
+// manual page. The help lists them in this order.
+struct ExitCodeMeaning {
+  int code;
+  std::string_view help;
+  std::string_view meaning;
+};
+
+inline constexpr ExitCodeMeaning ExitCodes[] = {
+    {0, "all OK", "all OK"},
+    {1, "no source folder", "no source folder (nor a disc image file)"},
+    {2, "no disc structure found", "no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)"},
+    {3, "no target folder (not found or could not created)", "no target folder (not found and could not be created)"},
+    {4, "no restore file found", "no restore.disc in the folder to restore (or a disc image given to -R)"},
+    {7, "parameter file not found", "parameter file not found"},
+    {8, "parameter file is empty (only if used with the cli parameter)",
+     "parameter file is empty (only for a file named with @)"},
+    {9, "wrong parameters ", "wrong parameters"},
+    {99, "internal Lazarus error", "a copy or restore failed"},
+    {-1, "User Exit", "stopped by the user"},
+};
+
+// The code a POSIX shell sees for -1.
+inline constexpr int UserExitShellCode = 255;
+
+// The table's entry for an exit code as a process reports it (255 being -1
+// on POSIX systems), or nothing for a code the engine does not give.
+inline const ExitCodeMeaning* FindExitCode(int code) {
+  if (code == UserExitShellCode) code = -1;
+  for (const ExitCodeMeaning& entry : ExitCodes)
+    if (entry.code == code) return &entry;
+  return nullptr;
+}
+
 inline constexpr std::string_view MachineProgressOption = "--gui-progress";
 inline constexpr std::string_view MachineProgressPrefix = "#progress ";
 

@@ -8,23 +8,22 @@
 
 namespace sv {
 
-// Copies one file, whole or not at all: the copy is written as
-// "<target>.sarvo-partial" (removed when a write comes back short) and left
-// in `changes` to take its name once it is on the disk (changes.PlaceAll),
-// so that neither a killed run nor a power cut leaves a cut-short file under
-// the target's name. True when the copy is complete. Without
-// `replaceExisting` an existing target is kept and false returned; with it
-// the rename replaces it. With `createFolders` missing folders of the target
-// are made. The source is tried three times, 10 ms apart.
-inline constexpr const char* PartialCopySuffix = ".sarvo-partial";
-bool CopySingleFile(const std::string& source, const std::string& target, bool replaceExisting,
-                    bool createFolders, DiskChanges& changes);
+// What became of one file of the structure copy.
+struct FileCopy {
+  enum class Outcome {
+    Copied,   // written whole under a temporary name, to take its own name at the next placement
+    Kept,     // the target exists and is kept
+    Skipped,  // the source cannot be opened: the run goes on without it
+    Failed,   // the copy could not be made whole; `error` says why
+  };
+  Outcome outcome = Outcome::Copied;
+  bool differs = false;  // Kept: the target's bytes are not the source's
+  std::string error;     // Failed: the run's error text, naming the file
+  std::string reason;    // Failed: the system's reason, when it gave one
+};
 
-// Copies every file below `source` to the same place below `target`, keeping
-// files that exist there. Folders are made only where a file lands; linked
-// folders are not descended. Copies nothing when `target` lies inside
-// `source` (compared without regard to case). True when every file copied.
-bool CopyFolderTree(const std::string& source, const std::string& target, DiskChanges& changes);
+// The temporary name's suffix of a file being copied.
+inline constexpr const char* PartialCopySuffix = ".sarvo-partial";
 
 // Deletes everything inside `folder` (links as links, never what they point
 // to), stopping silently at the first entry that cannot be removed.

@@ -1,9 +1,15 @@
-// The help text of the engine, byte for byte.
+// The help text of the engine, byte for byte. Its exit codes come from the
+// output contract's table.
+#include <string>
+
 #include "Application.h"
+#include "EngineOutput.h"
 
 namespace sv {
 
-const char* const HelpText =
+namespace {
+
+const char* const HelpBeforeExitCodes =
     "Sarvo\r\n"
     "-----------------------------------------------------------------\r\n"
     "Syntax\r\n"
@@ -54,17 +60,9 @@ const char* const HelpText =
     "-----------------------------------------------------------------\r\n"
     "Exit codes\r\n"
     "Sarvo sends at the end an exit code\r\n"
-    "\r\n"
-    "0 - all OK\r\n"
-    "1 - no source folder\r\n"
-    "2 - no disc structure found\r\n"
-    "3 - no target folder (not found or could not created)\r\n"
-    "4 - no restore file found\r\n"
-    "7 - parameter file not found\r\n"
-    "8 - parameter file is empty (only if used with the cli parameter)\r\n"
-    "9 - wrong parameters \r\n"
-    "99 - internal Lazarus error\r\n"
-    "-1 - User Exit\r\n"
+    "\r\n";
+
+const char* const HelpAfterExitCodes =
     "-----------------------------------------------------------------\r\n"
     "Examples\r\n"
     "Sarvo: shrink disc\r\n"
@@ -98,5 +96,19 @@ const char* const HelpText =
     "Sarvo.exe -R \"Path\\prepared disc folder\"\r\n"
     "this restores the file size of all m2ts files\r\n"
     "\r\n";
+
+const std::string& FullHelpText() {
+  static const std::string text = [] {
+    std::string help = HelpBeforeExitCodes;
+    for (const auto& entry : output::ExitCodes)
+      help += std::to_string(entry.code) + " - " + std::string(entry.help) + "\r\n";
+    return help + HelpAfterExitCodes;
+  }();
+  return text;
+}
+
+}  // namespace
+
+const char* const HelpText = FullHelpText().c_str();
 
 }  // namespace sv

@@ -2,6 +2,8 @@
 // head, its middle chunk repeated and its end chunk.
 #include <limits>
 
+#include "DiscRules.h"
+#include "FileOps.h"
 #include "RestoreFormat.h"
 #include "Worker.h"
 #include "Status.h"
@@ -63,29 +65,66 @@ void Worker::RestoreDisc() {
   try {
     std::string contents;
     if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
-    const std::vector<std::string> lines = SplitLines(contents);
-    if (lines.empty()) throw WorkerError("List index (0) out of bounds");
-    counters_.total.store(static_cast<std::uint64_t>(ParseInt64OrZero(lines.front())));
+    const RestoreList list = ReadRestoreList(contents, description);
+    if (!list.refusal.empty()) throw WorkerError(list.refusal);
+    if (!list.hasLines) throw WorkerError(list.problem);
+    CheckRestoreSizes(streamDir, description, list.clips);
+    counters_.total.store(static_cast<std::uint64_t>(list.total));
     restoreListLoaded_.store(true, std::memory_order_release);
     Changed();
 
-    for (std::size_t lineIndex = 1; lineIndex < lines.size(); ++lineIndex) {
-      const std::string lineName = "line " + std::to_string(lineIndex + 1) + " of \"" + description + "\"";
-      RestoreEntry entry;
-      switch (ParseRestoreLine(lines[lineIndex], entry)) {
-        case RestoreLineKind::Blank:
-          continue;  // names no clip
-        case RestoreLineKind::TooFewFields:
-          throw WorkerError("Incomplete " + lineName);
-        case RestoreLineKind::UnsafeName:
-          throw WorkerError("Invalid clip name in " + lineName);
-        case RestoreLineKind::Entry:
-          break;
-      }
-      if (!RestoreClip(streamDir, entry)) break;
+    // The clips before a bad line are rebuilt; the run fails when it gets there.
+    for (const RestoreEntry& entry : list.clips) {
+      if (!RestoreClip(streamDir, entry)) return;
     }
+    if (!list.problem.empty()) throw WorkerError(list.problem);
+  } catch (const WorkerError& failure) {
+    Fail(failure);
   } catch (const std::exception& failure) {
-    Fail(failure.what());
+    Fail(std::string(failure.what()));
+  }
+}
+
+namespace {
+
+// The clip file of a base name in the stream folder: "<base>.m2ts", or the
+// entry that matches it without regard to case (a disc's "00001.M2TS").
+std::string StreamFileOf(const std::string& streamDir, const std::string& base) {
+  const std::string exact = JoinPath(streamDir, base + ".m2ts");
+  if (PathExists(exact)) return exact;
+  std::vector<DirEntry> entries;
+  if (ListDirectory(streamDir, entries)) {
+    for (const auto& entry : entries)
+      if (!entry.isDirectory && EqualsNoCase(entry.name, base + ".m2ts")) return JoinPath(streamDir, entry.name);
+  }
+  return exact;
+}
+
+std::uint64_t SizeOrZero(const std::string& path) {
+  const std::int64_t size = FileSizeAt(path);
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
+}  // namespace
+
+void Worker::CheckRestoreSizes(const std::string& streamDir, const std::string& description,
+                               const std::vector<RestoreEntry>& clips) const {
+  const std::uint64_t fileSystemLimit = MaxFileSizeIn(streamDir);
+  for (const RestoreEntry& entry : clips) {
+    const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
+                                          std::numeric_limits<std::int32_t>::max());
+    if (!middleCount || *middleCount <= 1) continue;  // a bad count fails when the clip is reached
+    const std::string chunkFolder = JoinPath(streamDir, entry.base);
+    const std::string head = JoinPath(chunkFolder, entry.base + ".m2ts");
+    const std::uint64_t headSize = SizeOrZero(FileExists(head) ? head : StreamFileOf(streamDir, entry.base));
+    const auto size = RebuiltSize(headSize, SizeOrZero(JoinPath(chunkFolder, entry.base + "_2.m2ts")),
+                                  static_cast<std::uint64_t>(*middleCount),
+                                  SizeOrZero(JoinPath(chunkFolder, entry.base + "_3.m2ts")));
+    const std::string line = "Line " + std::to_string(entry.line) + " of \"" + description + "\"";
+    if (!size || *size > MaxRestoredClip)
+      throw WorkerError(line + " asks for a clip larger than any disc holds");
+    if (*size > fileSystemLimit)
+      throw WorkerError(line + " asks for a clip larger than the file system of \"" + streamDir + "\" allows");
   }
 }
 
@@ -93,7 +132,7 @@ bool Worker::RestoreClip(const std::string& streamDir, const RestoreEntry& entry
   const std::string& base = entry.base;
   counters_.file.store(static_cast<std::uint64_t>(entry.size));
   counters_.fileDone.store(0);
-  const std::string streamFile = JoinPath(streamDir, base + ".m2ts");
+  const std::string streamFile = StreamFileOf(streamDir, base);
   const std::string chunkFolder = JoinPath(streamDir, base);
   const std::string head = JoinPath(chunkFolder, base + ".m2ts");
   if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
@@ -105,25 +144,46 @@ bool Worker::RestoreClip(const std::string& streamDir, const RestoreEntry& entry
   }
   if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
 
+  // Creating the clip empties it: it must not be one of its chunks.
+  const std::string middle = JoinPath(chunkFolder, base + "_2.m2ts");
+  const std::string end = JoinPath(chunkFolder, base + "_3.m2ts");
+  if (const auto identity = PathExists(streamFile) ? IdentityOf(streamFile) : std::nullopt) {
+    for (const std::string* chunk : {&head, &middle, &end}) {
+      if (identity == IdentityOf(*chunk))
+        throw WorkerError(UnableToCreate(streamFile),
+                          "The clip \"" + streamFile + "\" is its chunk file \"" + *chunk + "\" itself");
+    }
+  }
+
   File target;
-  if (!target.Create(streamFile)) throw WorkerError(UnableToCreate(streamFile));
+  if (!target.Create(streamFile))
+    throw WorkerError(UnableToCreate(streamFile), FailureFact(UnableToCreate(streamFile), streamFile, target.LastError()));
   changes_.AddEntry(streamFile);
   changes_.AddFile(streamFile);
-  if (!ReplayChunkFile(target, head, 1)) return false;
+  if (!ReplayChunkFile(target, streamFile, head, 1)) return false;
 
   const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
                                         std::numeric_limits<std::int32_t>::max());
   if (!middleCount) throw WorkerError("\"" + entry.middleCount + "\" is an invalid integer");
   // A count below 1 gives no middle chunk.
   const std::uint64_t count = *middleCount > 0 ? static_cast<std::uint64_t>(*middleCount) : 0;
-  if (!ReplayChunkFile(target, JoinPath(chunkFolder, base + "_2.m2ts"), count)) return false;
-  return ReplayChunkFile(target, JoinPath(chunkFolder, base + "_3.m2ts"), 1);
+  if (!ReplayChunkFile(target, streamFile, middle, count)) return false;
+  return ReplayChunkFile(target, streamFile, end, 1);
 }
 
-bool Worker::ReplayChunkFile(File& target, const std::string& path, std::uint64_t count) {
+bool Worker::ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path,
+                             std::uint64_t count) {
   File chunk;
   const std::uint64_t length = OpenSourceStream(chunk, path);
-  return copier_.Copy(chunk, 0, target, length, count);
+  try {
+    return copier_.Copy(chunk, 0, target, length, count);
+  } catch (const WorkerError& failure) {
+    const std::string text = failure.what();
+    if (!failure.Fact().empty()) throw;
+    if (text == StreamWriteError) throw WorkerError(text, FailureFact(text, targetPath, target.LastError()));
+    if (text == StreamReadError) throw WorkerError(text, FailureFact(text, path, chunk.LastError()));
+    throw;
+  }
 }
 
 }  // namespace sv

@@ -1,38 +1,20 @@
 // Restore preparation: clips above the threshold are cut into a head, a
 // middle and an end chunk, and restore.disc records their true sizes.
+#include "DiscRules.h"
 #include "FileOps.h"
 #include "Worker.h"
 #include "files.h"
 
 namespace sv {
 
-namespace {
-
-// Where a cut clip's end chunk starts: behind its last whole chunk, or one
-// chunk earlier when the rest would make a short end chunk.
-std::uint64_t EndChunkOffset(std::uint64_t clipSize) {
-  std::uint64_t chunks = clipSize / ChunkSize;
-  const std::uint64_t rest = clipSize - chunks * ChunkSize;
-  if (rest + BlockSize < ChunkSize) --chunks;
-  return chunks * ChunkSize;
-}
-
-// The bytes that the preparation copies of a clip.
-std::uint64_t PreparedBytes(std::uint64_t clipSize) {
-  if (clipSize <= CutThreshold) return clipSize;
-  return 2 * ChunkSize + clipSize - EndChunkOffset(clipSize);
-}
-
-}  // namespace
-
 void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  for (const auto& clip : clips) counters_.total.fetch_add(PreparedBytes(SizeOrZero(folders, clip)));
+  counters_.total.fetch_add(BytesWritten(source_, job_.sourceDir, clips, true));
 
   std::uint64_t restoredBytes = 0;  // the cut clips' full sizes
   std::vector<std::string> lines;
   for (const auto& clip : clips) {
     SourceFile source;
-    const std::uint64_t size = OpenSourceStream(source_, source, JoinPath(folders.sourceStream, clip));
+    const std::uint64_t size = OpenClip(folders, clip, source);
     if (size <= CutThreshold) {
       if (!CopyToNewFile(source, 0, size, JoinPath(folders.targetStream, clip))) return;
       continue;
@@ -43,6 +25,10 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
     const std::string base = BaseName(clip);
     const std::string folder = JoinPath(folders.targetStream, base);
     changes_.MakeFolder(folder);
+    // A head that an earlier restore moved here would be taken by the next
+    // restore in place of this one.
+    const std::string oldHead = JoinPath(folder, base + ".m2ts");
+    if (PathExists(oldHead) && DeleteFileAt(oldHead)) changes_.AddEntry(oldHead);
     if (!CopyToNewFile(source, ChunkSize, ChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
 
     const std::uint64_t endOffset = EndChunkOffset(size);
@@ -67,7 +53,7 @@ void Worker::WriteRestoreDisc(const std::string& path, const std::vector<std::st
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
-    throw WorkerError(StreamWriteError);
+    throw WorkerError(StreamWriteError, FailureFact(StreamWriteError, written, file.LastError()));
   file.Close();
   changes_.AddPlacement(written, path, true, true);
 }

@@ -10,6 +10,7 @@
 
 #include "DiscImage.h"
 #include "DiskChanges.h"
+#include "FileOps.h"
 #include "files.h"
 
 namespace sv {
@@ -55,24 +56,47 @@ class SourceFile {
   // (sharing, the in-kernel copy), or one inside an image.
   File* Plain() { return imageFile_.IsOpen() ? nullptr : &file_; }
   ImageFile* InImage() { return imageFile_.IsOpen() ? &imageFile_ : nullptr; }
+  // The path it was opened with.
+  const std::string& Path() const { return path_; }
+  // The system's reason for the last failure of a plain file; empty inside an image.
+  std::string LastError() const { return imageFile_.IsOpen() ? std::string() : file_.LastError(); }
 
  private:
   File file_;
   ImageFile imageFile_;
+  std::string path_;
 };
 
 // Opens a stream file of the source at position 0 and returns its size;
 // raises "Unable to open file" when it cannot be opened.
 std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path);
 
-// The structure copy's two operations, CopySingleFile and CopyFolderTree,
-// for either kind of source. Inside an image they work as there (same
-// temporary names, same placement), and a file the image cannot give raises
-// WorkerError with UnableToRead: a damaged image is a failed run, not a
-// skipped file. False, as there, when a target cannot be written or is kept.
-bool CopySourceFile(const SourceTree& tree, const std::string& source, const std::string& target,
-                    bool replaceExisting, bool createFolders, DiskChanges& changes);
-bool CopySourceTree(const SourceTree& tree, const std::string& source, const std::string& target,
-                    DiskChanges& changes);
+// The structure copy's two operations, for either kind of source. A file is
+// written whole under a temporary name (removed again when the copy fails)
+// and left in `changes` to take its name once it is on the disk
+// (changes.PlaceAll), so that neither a failed run nor a power cut leaves a
+// cut-short file under the target's name. Without `replaceExisting` an
+// existing target is kept; with `createFolders` missing folders of the
+// target are made. A source file of a folder is tried three times, 10 ms
+// apart.
+FileCopy CopySourceFile(const SourceTree& tree, const std::string& source, const std::string& target,
+                        bool replaceExisting, bool createFolders, DiskChanges& changes);
+
+// What became of a folder tree of the structure copy.
+struct TreeCopy {
+  std::vector<std::string> keptDiffering;  // targets kept whose bytes are not the source's
+  FileCopy failure;                        // the first failure; outcome Copied when none
+  bool Failed() const { return failure.outcome == FileCopy::Outcome::Failed; }
+};
+
+// Copies every file below `source` to the same place below `target`,
+// keeping files that exist there. Folders are made only where a file lands;
+// linked folders of a source folder are not entered. Copies nothing when
+// `target` lies inside `source` (by identity, or as text). Stops at the
+// first file that fails. Inside an image, a folder that leads back to one
+// it lies in, or a walk deeper than ImageMaxDepth, is damage: a failure
+// naming that folder.
+TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const std::string& target,
+                        DiskChanges& changes);
 
 }  // namespace sv

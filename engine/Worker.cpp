@@ -47,7 +47,11 @@ void Worker::Run() {
     ExitStatus.store(code);
   } else if (!StopRequested()) {
     if (job_.restore) {
-      RestoreDisc();
+      // A restore writes into the prepared folder: that is its target.
+      if (LockTarget(job_.sourceDir))
+        RestoreDisc();
+      else
+        ExitStatus.store(3);
     } else if (const auto target = PrepareTarget()) {
       CopyRun(*target);
     } else {
@@ -65,8 +69,23 @@ void Worker::MakeDurable() {
   try {
     changes_.FlushAll(stop_.get_token());
   } catch (const WorkerError& failure) {
-    Fail(failure.what());
+    Fail(failure);
   }
+}
+
+void Worker::Fail(const WorkerError& failure) {
+  if (!failure.Fact().empty()) Note(failure.Fact());
+  Fail(std::string(failure.what()));
+}
+
+void Worker::Note(const std::string& line) {
+  std::lock_guard lock(notesMutex_);
+  notes_.push_back(line);
+}
+
+std::vector<std::string> Worker::Notes() const {
+  std::lock_guard lock(notesMutex_);
+  return notes_;
 }
 
 void Worker::Fail(const std::string& message) {

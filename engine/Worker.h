@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ChunkCopy.h"
+#include "DiscRules.h"
 #include "DiskChanges.h"
 #include "EngineOutput.h"
 #include "RestoreFormat.h"
@@ -19,8 +21,6 @@
 #include "fastcopy.h"
 
 namespace sv {
-
-inline constexpr std::uint64_t CutThreshold = 83'804'160;  // 4 x ChunkSize
 
 // What a run is asked to do, from the parameters.
 struct WorkerJob {
@@ -73,6 +73,10 @@ class Worker {
   // The failure's text; complete once ExitStatus is 99.
   const std::string& ErrorText() const { return errorText_; }
   const WorkerJob& Job() const { return job_; }
+  // Facts for standard error, one line each, in the order they came: why a
+  // target was refused, the kept files that differ from the source's, the
+  // file and the system's reason behind a bare failure text.
+  std::vector<std::string> Notes() const;
   CopyPath Path() const { return copier_.Path(); }
 
   // The thread body: structure check, then the restore or the copy run, and
@@ -86,12 +90,14 @@ class Worker {
   // 4 a restore of an image (an image holds no restore.disc).
   std::int32_t CheckStructure();
   // The target folder, made when missing (the default one emptied when it
-  // exists); nothing when it cannot be made.
+  // exists), and locked for the run; nothing when it cannot be made, is the
+  // source (or holds the source's folders), is a link (the default one), or
+  // another run holds it.
   std::optional<std::string> PrepareTarget();
   void CopyRun(const std::string& targetDir);
-  // The clips a copy run takes, in order: playlists' clips, then numbered
-  // clips, else every clip (-F) or the largest one.
-  std::vector<std::string> SelectClips(const CopyFolders& folders) const;
+  // The clips a copy run takes (ChooseClips); raises the failure when a
+  // chosen playlist cannot be read.
+  std::vector<std::string> SelectClips() const;
   void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
   void PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips);
   void RestoreDisc();
@@ -101,21 +107,38 @@ class Worker {
 
  private:
   void CopyStructure(const CopyFolders& folders, const std::string& targetDir);
-  std::vector<std::string> PlaylistClips(const std::string& path) const;
+  // Copies a navigation tree; raises the failure of a file that cannot be
+  // copied whole, and notes the kept files that differ from the source's.
+  void CopyTree(const std::string& source, const std::string& target);
+  static std::string FactOf(const FileCopy& copy);
+  // A copier's failure with the fact behind a bare text: the file and the
+  // system's reason.
+  static WorkerError WithFacts(const WorkerError& failure, const SourceFile& source, const std::string& target,
+                               const std::string& targetError);
   // Copies `length` bytes of the clip from `offset` into a new file at `target`.
   bool CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
-  // The size of a clip in the source's STREAM folder, 0 when it cannot be told
-  // (the copy then reports what is wrong with it).
-  std::uint64_t SizeOrZero(const CopyFolders& folders, const std::string& clip) const;
   void WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines);
   // Rebuilds one clip of the restore list; false when stopped.
   bool RestoreClip(const std::string& streamDir, const RestoreEntry& entry);
-  // Appends the chunk file at `path`, `count` times over, to `target`; false when stopped.
-  bool ReplayChunkFile(File& target, const std::string& path, std::uint64_t count);
+  // Appends the chunk file at `path`, `count` times over, to `target` (at
+  // `targetPath`); false when stopped.
+  bool ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path, std::uint64_t count);
   // Makes everything in changes_ durable, unless the run failed or was
   // stopped; a flush that fails fails the run.
   void MakeDurable();
   void Fail(const std::string& message);  // stores the text, then ExitStatus 99
+  void Fail(const WorkerError& failure);   // the same, with its fact as a note
+  void Note(const std::string& line);
+  // Locks `folder` for the run; false, with a note, when another run holds it.
+  bool LockTarget(const std::string& folder);
+  // Opens a clip of the source's stream folder; raises "Unable to open file"
+  // for a name that is no plain file name, without opening anything.
+  std::uint64_t OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const;
+  // Checks every line of the restore list before anything moves: raises the
+  // failure for a clip it would rebuild larger than a disc or the file
+  // system holds.
+  void CheckRestoreSizes(const std::string& streamDir, const std::string& description,
+                         const std::vector<RestoreEntry>& clips) const;
   void Changed() const;
 
   WorkerJob job_;
@@ -125,6 +148,10 @@ class Worker {
   ChunkCopier copier_;
   DiskChanges changes_;
   std::string errorText_;  // complete before ExitStatus becomes 99
+  FolderLock targetLock_;  // held for the whole run
+  std::vector<std::string> keptDiffering_;
+  mutable std::mutex notesMutex_;
+  std::vector<std::string> notes_;
   std::atomic<bool> restoreListLoaded_{false};
   std::atomic<bool> finished_{false};
   std::function<void()> changed_;

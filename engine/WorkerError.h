@@ -10,11 +10,24 @@ namespace sv {
 
 class WorkerError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `message` is the report's error text; `fact`, when given, one more line
+  // for standard error with what the text leaves out (the file, the
+  // system's reason).
+  explicit WorkerError(const std::string& message, std::string fact = {})
+      : std::runtime_error(message), fact_(std::move(fact)) {}
+  const std::string& Fact() const { return fact_; }
+
+ private:
+  std::string fact_;
 };
+
+// The fact line of a failure with a bare text: "<text>: "<path>": <reason>".
+std::string FailureFact(const std::string& text, const std::string& path, const std::string& reason);
 
 std::string UnableToOpen(const std::string& path);         // "Unable to open file "<path>""
 std::string UnableToCreate(const std::string& path);       // "Unable to create file "<path>""
+std::string UnableToCreateFolder(const std::string& path); // "Unable to create folder "<path>""
+std::string UnableToWrite(const std::string& path);        // "Unable to write file "<path>""
 // A source file that cannot be read to its end, mostly one inside a disc image.
 std::string UnableToRead(const std::string& path);         // "Unable to read file "<path>""
 std::string UnableToFlushFile(const std::string& path);    // "Unable to flush file "<path>""

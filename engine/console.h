@@ -66,6 +66,8 @@ Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds t
 
 // Writes all bytes to standard output at once and flushes them.
 void WriteStdout(std::string_view text);
+// The same for standard error, where the engine puts facts beside its report.
+void WriteStderr(std::string_view text);
 // Reads one line from standard input and drops it; returns at once at end of input.
 void SkipStdinLine();
 

@@ -134,11 +134,13 @@ Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds t
   return Wake::Timeout;
 }
 
-void WriteStdout(std::string_view text) {
+namespace {
+
+void WriteAll(int fd, std::string_view text) {
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t written = write(STDOUT_FILENO, data, left);
+    const ssize_t written = write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return;  // nobody is listening any more
@@ -147,6 +149,12 @@ void WriteStdout(std::string_view text) {
     left -= static_cast<std::size_t>(written);
   }
 }
+
+}  // namespace
+
+void WriteStdout(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
+
+void WriteStderr(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 void SkipStdinLine() {
   char c = 0;

@@ -137,6 +137,18 @@ void WriteStdout(std::string_view text) {
   }
 }
 
+void WriteStderr(std::string_view text) {
+  static const HANDLE output = GetStdHandle(STD_ERROR_HANDLE);
+  static const bool toConsole = IsConsoleHandle(output);
+  std::fflush(stderr);
+  if (text.empty() || output == nullptr || output == INVALID_HANDLE_VALUE) return;
+  if (toConsole) {
+    WriteConsoleText(output, text);
+  } else {
+    WriteBytes(output, text);
+  }
+}
+
 void SkipStdinLine() {
   int c;
   do {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ class File {
   void Close();
   bool IsOpen() const;
 
-  // Reads up to `count` bytes; returns the bytes read, 0 at end of file or on failure.
+  // Reads up to `count` bytes; returns the bytes read (fewer only at the end
+  // of the file), 0 at the end, -1 when the system reports a failure before
+  // any byte was read (a failure after some bytes is reported by the next call).
   std::int64_t Read(void* buffer, std::int64_t count);
   // Writes up to `count` bytes; returns the bytes stored (fewer on a full disk).
   std::int64_t Write(const void* buffer, std::int64_t count);
@@ -64,8 +67,13 @@ class File {
   // -1 when closed. Used by copy paths that work below Read and Write.
   std::intptr_t NativeHandle() const { return handle_; }
 
+  // The system's reason for the last failed call on this file (as
+  // "No space left on device"); empty when none failed.
+  std::string LastError() const;
+
  private:
   std::intptr_t handle_ = -1;
+  std::uint32_t error_ = 0;  // errno or GetLastError() of the last failure
 };
 
 inline constexpr std::uint64_t UncachedAlignment = 4096;
@@ -152,6 +160,60 @@ class FileSystemHold {
   std::intptr_t handle_ = -1;
   std::uint64_t id_ = 0;
 };
+
+// What a file or folder is, whatever path names it: device and inode on
+// POSIX systems, volume serial number and file ID on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what `path` names, links followed; nothing when it cannot
+// be reached.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+std::optional<FileIdentity> IdentityOf(const File& file);
+
+// True when the existing entry `path` is the folder `folder` or lies below
+// it, by identity: links and other spellings of a path count as what they
+// lead to.
+bool LiesWithin(const std::string& path, const std::string& folder);
+
+// An exclusive hold on a folder, for one process at a time, released when
+// the object goes (or the process ends). It puts no file into the folder:
+// flock on the folder itself (POSIX), or a named mutex whose name is the
+// folder's identity (Windows).
+class FolderLock {
+ public:
+  enum class Result {
+    Taken,
+    InUse,   // another process holds it
+    Failed,  // the folder cannot be opened, or the system offers no lock
+  };
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  Result Take(const std::string& folder);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// Removes everything inside `folder`, which stays. The walk never follows a
+// link: a link inside is removed as a link (a junction or folder link on
+// Windows too), and a folder that is swapped for a link during the walk is
+// not entered. False at the first entry that cannot be removed.
+bool EmptyDirectory(const std::string& folder);
+
+// The largest file the file system that holds `folder` takes (4 GiB - 1 on
+// FAT); the largest 64-bit size when it cannot be told.
+std::uint64_t MaxFileSizeIn(const std::string& folder);
+
+// The system's words for an error number of the platform (errno, or a
+// GetLastError() code).
+std::string SystemErrorText(std::uint32_t code);
 
 // Every entry of a folder, hidden and system ones included, "." and ".." left
 // out, in the order the file system returns them. False when the folder

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "files.h"
@@ -53,6 +55,7 @@ bool File::OpenRead(const std::string& path) {
     return false;
   }
   handle_ = fd;
+  error_ = 0;
   return true;
 }
 
@@ -65,8 +68,12 @@ bool File::Create(const std::string& path) {
   if (fd < 0 && errno == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
       ::unlink(path.c_str()) == 0)
     fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = static_cast<std::uint32_t>(errno);
+    return false;
+  }
   handle_ = fd;
+  error_ = 0;
   return true;
 }
 
@@ -84,7 +91,11 @@ std::int64_t File::Read(void* buffer, std::int64_t count) {
   while (total < count) {
     const ssize_t got = ::read(Fd(handle_), out + total, static_cast<std::size_t>(count - total));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) {
+      error_ = static_cast<std::uint32_t>(errno);
+      return total > 0 ? total : -1;
+    }
+    if (got == 0) break;
     total += got;
   }
   return total;
@@ -97,6 +108,8 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
   while (total < count) {
     const ssize_t put = ::write(Fd(handle_), in + total, static_cast<std::size_t>(count - total));
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0) error_ = static_cast<std::uint32_t>(errno);
+    if (put == 0) error_ = ENOSPC;  // nothing stored and no reason given: no room
     if (put <= 0) break;
     total += put;
   }
@@ -105,7 +118,17 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
 
 bool File::Seek(std::uint64_t position) {
   if (handle_ < 0) return false;
-  return ::lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+  if (::lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position)) return true;
+  error_ = static_cast<std::uint32_t>(errno);
+  return false;
+}
+
+std::string File::LastError() const { return error_ == 0 ? std::string() : SystemErrorText(error_); }
+
+std::string SystemErrorText(std::uint32_t code) {
+  char text[256] = "";
+  // The GNU strerror_r returns its text, which need not be in the buffer.
+  return ::strerror_r(static_cast<int>(code), text, sizeof text);
 }
 
 std::int64_t File::Size() const {
@@ -390,10 +413,111 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
   char buffer[65536];
   for (;;) {
     const std::int64_t got = file.Read(buffer, sizeof buffer);
-    if (got <= 0) break;
+    if (got < 0) {
+      contents.clear();
+      return false;  // a failed read is no end of the file
+    }
+    if (got == 0) break;
     contents.append(buffer, static_cast<std::size_t>(got));
   }
   return true;
+}
+
+namespace {
+
+std::optional<FileIdentity> IdentityOfStat(int result, const struct stat& info) {
+  if (result != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Removes everything inside the open folder `dir`; the descriptor is used up.
+bool EmptyOpenFolder(int dir) {
+  DIR* listing = ::fdopendir(dir);
+  if (!listing) {
+    ::close(dir);
+    return false;
+  }
+  // The names first: removing entries while reading the folder may skip some.
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* item = ::readdir(listing)) {
+    if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) names.emplace_back(item->d_name);
+  }
+  bool removed = errno == 0;
+  for (std::size_t i = 0; removed && i < names.size(); ++i) {
+    const char* name = names[i].c_str();
+    struct stat info {};
+    if (::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      removed = false;
+    } else if (S_ISDIR(info.st_mode)) {
+      // Entered by its descriptor only: a folder swapped for a link in the
+      // meantime fails to open here instead of being followed.
+      const int inner = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      removed = inner >= 0 && EmptyOpenFolder(inner) && ::unlinkat(dir, name, AT_REMOVEDIR) == 0;
+    } else {
+      removed = ::unlinkat(dir, name, 0) == 0;  // a link goes as a link
+    }
+  }
+  ::closedir(listing);
+  return removed;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  return IdentityOfStat(path.empty() ? -1 : ::stat(path.c_str(), &info), info);
+}
+
+std::optional<FileIdentity> IdentityOf(const File& file) {
+  struct stat info {};
+  return IdentityOfStat(file.IsOpen() ? ::fstat(Fd(file.NativeHandle()), &info) : -1, info);
+}
+
+bool LiesWithin(const std::string& path, const std::string& folder) {
+  const auto wanted = IdentityOf(folder);
+  auto current = IdentityOf(path);
+  if (!wanted || !current) return false;
+  // "<path>/.." is the real parent, whatever links the path went through.
+  std::string at = path;
+  for (int level = 0; level < 4096; ++level) {
+    if (*current == *wanted) return true;
+    at += "/..";
+    const auto parent = IdentityOf(at);
+    if (!parent || *parent == *current) return false;  // the root
+    current = parent;
+  }
+  return false;
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ >= 0) ::close(Fd(handle_));
+}
+
+FolderLock::Result FolderLock::Take(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Result::Failed;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool inUse = errno == EWOULDBLOCK;
+    ::close(fd);
+    return inUse ? Result::InUse : Result::Failed;
+  }
+  if (handle_ >= 0) ::close(Fd(handle_));
+  handle_ = fd;
+  return Result::Taken;
+}
+
+std::uint64_t MaxFileSizeIn(const std::string& folder) {
+  errno = 0;
+  const long bits = ::pathconf(folder.c_str(), _PC_FILESIZEBITS);
+  if (bits <= 1 || bits >= 64) return UINT64_MAX;
+  return (std::uint64_t{1} << (bits - 1)) - 1;  // sizes are signed
+}
+
+bool EmptyDirectory(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return dir >= 0 && EmptyOpenFolder(dir);
 }
 
 }  // namespace sv

@@ -122,8 +122,12 @@ bool File::Create(const std::string& path) {
   }
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = GetLastError();
+    return false;
+  }
   handle_ = reinterpret_cast<std::intptr_t>(h);
+  error_ = 0;
   return true;
 }
 
@@ -143,7 +147,11 @@ std::int64_t File::Read(void* buffer, std::int64_t count) {
   while (total < count) {
     const auto piece = static_cast<DWORD>(std::min(count - total, MaxPiece));
     DWORD got = 0;
-    if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr) || got == 0) break;
+    if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr)) {
+      error_ = GetLastError();
+      return total > 0 ? total : -1;
+    }
+    if (got == 0) break;
     total += got;
   }
   return total;
@@ -156,7 +164,14 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
   while (total < count) {
     const auto piece = static_cast<DWORD>(std::min(count - total, MaxPiece));
     DWORD put = 0;
-    if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr) || put == 0) break;
+    if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr)) {
+      error_ = GetLastError();
+      break;
+    }
+    if (put == 0) {
+      error_ = ERROR_DISK_FULL;  // nothing stored and no reason given: no room
+      break;
+    }
     total += put;
   }
   return total;
@@ -166,7 +181,24 @@ bool File::Seek(std::uint64_t position) {
   if (handle_ == -1 || position > static_cast<std::uint64_t>(INT64_MAX)) return false;
   LARGE_INTEGER to;
   to.QuadPart = static_cast<LONGLONG>(position);
-  return SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) != 0;
+  if (SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) != 0) return true;
+  error_ = GetLastError();
+  return false;
+}
+
+std::string File::LastError() const { return error_ == 0 ? std::string() : SystemErrorText(error_); }
+
+std::string SystemErrorText(std::uint32_t code) {
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string result = length > 0 && text ? ToUtf8(text, length) : "Windows error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.' ||
+                             result.back() == ' '))
+    result.pop_back();
+  return result;
 }
 
 std::int64_t File::Size() const {
@@ -396,6 +428,116 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
   }
   buffer.resize(used);
   contents = std::move(buffer);
+  return true;
+}
+
+namespace {
+
+// An open handle on a file or folder (links followed), for its identity.
+HANDLE OpenForIdentity(const std::string& path) {
+  std::wstring wide;
+  if (!WinPath(path, wide)) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  HANDLE h = OpenForIdentity(path);
+  const auto identity = IdentityOfHandle(h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return identity;
+}
+
+std::optional<FileIdentity> IdentityOf(const File& file) {
+  return file.IsOpen() ? IdentityOfHandle(AsHandle(file.NativeHandle())) : std::nullopt;
+}
+
+bool LiesWithin(const std::string& path, const std::string& folder) {
+  const auto wanted = IdentityOf(folder);
+  if (!wanted) return false;
+  // The path as the system resolved it, links and junctions followed; each
+  // folder on the way up is then compared by identity.
+  HANDLE h = OpenForIdentity(path);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::wstring final(1024, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(h);
+  if (length == 0 || length >= final.size()) return false;
+  final.resize(length);
+  std::string at = ToUtf8(final.data(), final.size());
+  for (int level = 0; level < 4096 && !at.empty(); ++level) {
+    if (IdentityOf(at) == wanted) return true;
+    const auto cut = at.find_last_of('\\');
+    if (cut == std::string::npos || cut < 7) return false;  // past "\\?\C:\"
+    at.resize(cut);
+  }
+  return false;
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+}
+
+// A named mutex, held for the run: its name is the folder's identity, so
+// every spelling of the folder meets the same one, and it needs no file in
+// the folder. Windows removes it when the last process that holds it ends.
+FolderLock::Result FolderLock::Take(const std::string& folder) {
+  const auto identity = IdentityOf(folder);
+  if (!identity) return Result::Failed;
+  const std::string name = "Global\\Sarvo-target-" + std::to_string(identity->volume) + "-" +
+                           std::to_string(identity->file);
+  std::wstring wide;
+  if (!ToWide(name, wide)) return Result::Failed;
+  HANDLE h = CreateMutexW(nullptr, TRUE, wide.c_str());
+  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? Result::InUse : Result::Failed;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(h);
+    return Result::InUse;
+  }
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return Result::Taken;
+}
+
+std::uint64_t MaxFileSizeIn(const std::string& folder) {
+  std::wstring wide;
+  if (!WinPath(folder, wide)) return UINT64_MAX;
+  std::wstring volume(wide.size() + 2, L'\0');
+  if (!GetVolumePathNameW(wide.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) return UINT64_MAX;
+  wchar_t system[MAX_PATH + 1] = L"";
+  if (!GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
+    return UINT64_MAX;
+  // FAT12, FAT16 and FAT32 keep a file's size in 32 bits.
+  return std::wcsncmp(system, L"FAT", 3) == 0 ? 0xFFFFFFFFull : UINT64_MAX;
+}
+
+bool EmptyDirectory(const std::string& folder) {
+  if (IsLink(folder)) return false;
+  std::vector<DirEntry> entries;
+  if (!ListDirectory(folder, entries)) return false;
+  for (const auto& entry : entries) {
+    const std::string path = JoinPath(folder, entry.name);
+    // A symbolic link or junction, to a file or a folder, is removed as
+    // one; a folder is looked at once more just before it is entered.
+    if (entry.isDirectory && !entry.isLink && !IsLink(path)) {
+      if (!EmptyDirectory(path) || !RemoveDir(path)) return false;
+    } else if (!DeleteFileAt(path)) {
+      return false;
+    }
+  }
   return true;
 }
 

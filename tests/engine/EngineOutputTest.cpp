@@ -1,7 +1,11 @@
 // The front-ends' progress lines, as EngineOutput.h describes them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <limits>
+#include <set>
+#include <sstream>
 
 #include "EngineOutput.h"
 
@@ -49,6 +53,67 @@ TEST(MachineProgressTest, RefusesEverythingElse) {
            "progress 1 2",
        }) {
     EXPECT_EQ(ParseMachineProgress(line), std::nullopt) << '"' << line << '"';
+  }
+}
+
+// The codes as a shell sees them: -1 is 255 there.
+std::set<int> TableCodes() {
+  std::set<int> codes;
+  for (const ExitCodeMeaning& entry : ExitCodes) codes.insert(entry.code == -1 ? UserExitShellCode : entry.code);
+  return codes;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ExitCodesTest, TheManualPageListsTheTablesCodes) {
+  const std::string page = ReadText(SARVO_SOURCE_DIR "/packaging/linux/Sarvo.1");
+  const auto from = page.find("\n.SH EXIT STATUS\n");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = page.find("\n.SH ", from + 1);
+  std::istringstream section(page.substr(from, to - from));
+  std::set<int> codes;
+  std::string line, previous;
+  for (; std::getline(section, line); previous = line) {
+    if (previous.starts_with(".TP") && line.starts_with(".B ")) codes.insert(std::stoi(line.substr(3)));
+  }
+  EXPECT_EQ(codes, TableCodes());
+}
+
+TEST(ExitCodesTest, TheReadmeListsTheTablesCodes) {
+  const std::string readme = ReadText(SARVO_SOURCE_DIR "/README.md");
+  const auto from = readme.find("\n### Exit codes\n");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = readme.find("\n\n", readme.find("| Code |", from));
+  std::istringstream table(readme.substr(from, to - from));
+  std::set<int> codes;
+  for (std::string line; std::getline(table, line);) {
+    // "| 0 | ...", "| -1 (255 on Linux) | ..."
+    if (line.size() < 3 || line[0] != '|' || (line[2] != '-' && !std::isdigit(static_cast<unsigned char>(line[2]))))
+      continue;
+    if (line.starts_with("|---")) continue;
+    const int code = std::stoi(line.substr(2));
+    codes.insert(code == -1 ? UserExitShellCode : code);
+  }
+  EXPECT_EQ(codes, TableCodes());
+}
+
+TEST(ExitCodesTest, FindsACodeAsAProcessReportsIt) {
+  ASSERT_NE(FindExitCode(99), nullptr);
+  EXPECT_EQ(FindExitCode(99)->meaning, "a copy or restore failed");
+  ASSERT_NE(FindExitCode(255), nullptr);
+  EXPECT_EQ(FindExitCode(255)->code, -1);
+  EXPECT_EQ(FindExitCode(-1), FindExitCode(255));
+  for (int unknown : {5, 6, 10, 98, 100, -2}) EXPECT_EQ(FindExitCode(unknown), nullptr) << unknown;
+  std::set<int> seen;
+  for (const ExitCodeMeaning& entry : ExitCodes) {
+    EXPECT_TRUE(seen.insert(entry.code).second) << "twice: " << entry.code;
+    EXPECT_FALSE(entry.help.empty());
+    EXPECT_FALSE(entry.meaning.empty());
   }
 }
 

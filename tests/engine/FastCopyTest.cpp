@@ -417,7 +417,9 @@ TEST_P(FastCopyTest, WholeFilesAreTheSourceBytes) {
     const std::string name = "file" + std::to_string(size);
     WriteFile(at(name), bytes);
     DiskChanges changes;
-    ASSERT_TRUE(CopySingleFile(at(name), at("copies/" + name), false, true, changes)) << size;
+    ASSERT_EQ(CopySourceFile(SourceTree(), at(name), at("copies/" + name), false, true, changes).outcome,
+              FileCopy::Outcome::Copied)
+        << size;
     changes.PlaceAll();
     EXPECT_TRUE(SameBytes(ReadFile(at("copies/" + name)), bytes)) << size << " bytes";
     const std::uint64_t shared = SharedBytes(at("copies/" + name));

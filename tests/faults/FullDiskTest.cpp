@@ -27,8 +27,14 @@ class FullDiskTest : public testing::TestWithParam<Space> {
     return dir.path() / "volume";
   }
 
+  // The report keeps its bare text; standard error names the file and the
+  // system's reason beside it.
   testing::AssertionResult FailedOnWrite(const FaultResult& result) {
     if (result.exitCode != 99) return testing::AssertionFailure() << "exit " << result.exitCode << ": " << result.output;
+    const char* reason = GetParam() == Space::SmallVolume ? "No space left on device" : "File too large";
+    const std::string fact = "Stream write error: \"" + dir.path().string();
+    if (result.errors.find(fact) == std::string::npos || result.errors.find(reason) == std::string::npos)
+      return testing::AssertionFailure() << "no fact with \"" << reason << "\" on standard error: " << result.errors;
     return IsFailureReport(result.output, "Stream write error");
   }
 

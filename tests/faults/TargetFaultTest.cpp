@@ -38,13 +38,14 @@ class TargetFaultTest : public testing::Test {
   fs::path target = dir.path() / "Share";
 };
 
-TEST_F(TargetFaultTest, ExistingTargetThatCannotBeWrittenFailsAtTheFirstClip) {
+// The first file the run cannot make ends it, a navigation file too.
+TEST_F(TargetFaultTest, ExistingTargetThatCannotBeWrittenFailsAtTheFirstFile) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   fs::create_directory(target);
   fs::permissions(target, fs::perms(0555));
   const auto result = RunFaulted({"-p", "00000", "-t", target.string(), source.string()}, {.unprivileged = true});
   EXPECT_EQ(result.exitCode, 99);
-  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + (Stream(target) / "00001.m2ts").string() + "\""));
+  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + (target / "BDMV/index.bdmv").string() + "\""));
   EXPECT_TRUE(fs::is_empty(target));
   std::cout << "[fault] read-only target: exit " << result.exitCode << ", left:\n" << Listing(target);
 }
@@ -66,8 +67,8 @@ TEST_F(TargetFaultTest, DefaultTargetInAReadOnlySourceFailsAndTouchesNothing) {
   const Snapshot before = TakeSnapshot(source);
   const auto result = RunFaulted({"-p", "00000", source.string()}, {.unprivileged = true});
   EXPECT_EQ(result.exitCode, 99);
-  const fs::path head = source / "Sarvo - Disc/BDMV/STREAM/00001.m2ts";
-  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + head.string() + "\""));
+  const fs::path index = source / "Sarvo - Disc/BDMV/index.bdmv";
+  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + index.string() + "\""));
   EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(source)), "");
   fs::permissions(source, fs::perms(0755));  // so that the folder can be removed
 }

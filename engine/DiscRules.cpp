@@ -1,0 +1,246 @@
+#include "DiscRules.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "FileOps.h"
+#include "Playlist.h"
+#include "TextSplit.h"
+#include "WorkerError.h"
+
+namespace sv {
+
+namespace {
+
+// The parts of a disc structure that a run needs, in the order they are checked.
+constexpr const char* StructureFolders[] = {"BDMV", "BDMV/CLIPINF", "BDMV/PLAYLIST", "BDMV/STREAM"};
+
+// "BDMV/CLIPINF" with the engine's separator.
+std::string NativeInner(const char* inner) {
+  std::string name = inner;
+  std::replace(name.begin(), name.end(), '/', PathSeparator);
+  return name;
+}
+
+// The name of the source for the default target: the part after the last
+// separator or drive colon, cut at its last ".".
+std::string DefaultTargetName(const std::string& source) {
+  const auto cut = source.find_last_of("\\/:");
+  std::string name = cut == std::string::npos ? source : source.substr(cut + 1);
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+// The folder that holds a disc image, with its separator (or a drive's
+// colon); empty for an image named without a folder.
+std::string FolderPartOf(const std::string& path) {
+  const auto cut = path.find_last_of(":\\/");
+  if (cut == std::string::npos) return {};
+  return path.substr(0, cut) + (path[cut] == ':' ? ":" : std::string(1, PathSeparator));
+}
+
+std::string StreamFolder(const std::string& source) { return JoinPath(JoinPath(source, "BDMV"), "STREAM"); }
+
+void AddUnique(std::vector<std::string>& list, const std::string& clip) {
+  for (const auto& entry : list)
+    if (EqualsNoCase(entry, clip)) return;
+  list.push_back(clip);
+}
+
+// The clips of the stream folder, in the order the source lists them, or
+// only the largest of them.
+std::vector<std::string> StreamClips(const SourceTree& tree, const std::string& folder, bool largestOnly) {
+  std::vector<DirEntry> entries;
+  tree.ListFolder(folder, entries);
+  std::vector<std::string> clips;
+  std::uint64_t bestSize = 0;
+  std::string chosen;
+  for (const auto& entry : entries) {
+    if (!MatchesClipPattern(entry.name)) continue;
+    if (!largestOnly) {
+      clips.push_back(entry.name);
+    } else if (entry.size > bestSize) {
+      bestSize = entry.size;
+      chosen = entry.name;
+    }
+  }
+  if (largestOnly && !chosen.empty()) clips.push_back(chosen);
+  return clips;
+}
+
+// The clip files of one playlist's PlayItems; raises WorkerError with the
+// run's text when the playlist cannot be read or names a clip outside the
+// stream folder.
+std::vector<std::string> PlaylistClips(const SourceTree& tree, const std::string& path) {
+  std::string contents;
+  if (!tree.ReadWholeFile(path, contents)) throw WorkerError(UnableToOpen(path));
+  std::vector<std::string> names;
+  try {
+    names = PlaylistClipNames(contents);
+  } catch (const ReadOverrun&) {
+    throw WorkerError(StreamReadError);
+  }
+  std::vector<std::string> clips;
+  for (const auto& name : names) {
+    if (!IsSafeClipName(name)) throw WorkerError("Invalid clip name in playlist \"" + path + "\"");
+    clips.push_back(name + ".m2ts");
+  }
+  return clips;
+}
+
+}  // namespace
+
+StructureCheck CheckDiscStructure(SourceTree& tree, const std::string& source, bool restore) {
+  switch (tree.Open(source)) {
+    case SourceTree::Kind::Folder:
+      break;
+    case SourceTree::Kind::Image:
+      if (restore) return {4, "\"" + source + "\" is a disc image; only a prepared folder can be restored"};
+      break;
+    case SourceTree::Kind::Missing:
+      return {1, "\"" + source + "\" does not exist"};
+    case SourceTree::Kind::NoImage:
+      return {1, "\"" + source + "\" is a file that holds no disc image"};
+  }
+  for (const char* inner : StructureFolders) {
+    const std::string path = JoinPath(source, NativeInner(inner));
+    if (tree.FolderExists(path)) continue;
+    const std::string name = NativeInner(inner);
+    return {2, tree.FileExists(path) ? name + " is not a folder" : name + " is missing"};
+  }
+  return {};
+}
+
+std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage) {
+  // Beside an image: it is a file, and may lie where nothing may be written
+  // inside it anyway.
+  const std::string name = "Sarvo - " + DefaultTargetName(source);
+  return sourceIsImage ? FolderPartOf(source) + name : JoinPath(source, name);
+}
+
+ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice) {
+  const std::string bdmv = JoinPath(source, "BDMV");
+  const std::string streamFolder = JoinPath(bdmv, "STREAM");
+  ClipSelection selection;
+  if (choice.allClips) {
+    selection.clips = StreamClips(tree, streamFolder, false);
+    return selection;
+  }
+  std::vector<std::string>& clips = selection.clips;
+  try {
+    if (choice.playlists) {
+      const std::string playlistFolder = JoinPath(bdmv, "PLAYLIST");
+      for (const auto& item : *choice.playlists) {
+        for (const auto& clip : PlaylistClips(tree, JoinPath(playlistFolder, item + ".mpls"))) AddUnique(clips, clip);
+      }
+    }
+  } catch (const WorkerError& failure) {
+    return {{}, failure.what()};
+  }
+  if (choice.clips) {
+    for (const auto& item : *choice.clips) AddUnique(clips, item + ".m2ts");
+  }
+  if (clips.empty()) {
+    clips = StreamClips(tree, streamFolder, true);
+    return selection;
+  }
+  // A chosen clip is the stream folder's file of that name in any case of
+  // letters ("00001.M2TS"), as the selection compares names.
+  std::vector<DirEntry> entries;
+  tree.ListFolder(streamFolder, entries);
+  for (auto& clip : clips) {
+    const auto exact = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return e.name == clip; });
+    if (exact != entries.end()) continue;
+    const auto folded =
+        std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return EqualsNoCase(e.name, clip); });
+    if (folded != entries.end()) clip = folded->name;
+  }
+  return selection;
+}
+
+std::uint64_t EndChunkOffset(std::uint64_t clipSize) {
+  std::uint64_t chunks = clipSize / ChunkSize;
+  const std::uint64_t rest = clipSize - chunks * ChunkSize;
+  if (rest + BlockSize < ChunkSize) --chunks;
+  return chunks * ChunkSize;
+}
+
+std::uint64_t PreparedBytes(std::uint64_t clipSize) {
+  if (clipSize <= CutThreshold) return clipSize;
+  return 2 * ChunkSize + clipSize - EndChunkOffset(clipSize);
+}
+
+std::uint64_t ClipBytesWritten(std::uint64_t clipSize, bool prepareRestore) {
+  return prepareRestore ? PreparedBytes(clipSize) : std::min(clipSize, ChunkSize);
+}
+
+std::uint64_t ClipSize(const SourceTree& tree, const std::string& source, const std::string& clip) {
+  if (!IsSafeClipName(clip) || clip == "." || clip == "..") return 0;  // never joined into a path
+  SourceFile file;
+  if (!file.Open(tree, JoinPath(StreamFolder(source), clip))) return 0;
+  const std::int64_t size = file.Size();
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
+std::uint64_t BytesWritten(const SourceTree& tree, const std::string& source, const std::vector<std::string>& clips,
+                           bool prepareRestore) {
+  std::uint64_t bytes = 0;
+  for (const auto& clip : clips) bytes += ClipBytesWritten(ClipSize(tree, source, clip), prepareRestore);
+  return bytes;
+}
+
+std::optional<std::uint64_t> RebuiltSize(std::uint64_t head, std::uint64_t middle, std::uint64_t middleCount,
+                                         std::uint64_t end) {
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  if (middle != 0 && middleCount > max / middle) return std::nullopt;
+  const std::uint64_t middles = middle * middleCount;
+  if (head > max - middles || end > max - middles - head) return std::nullopt;
+  return head + middles + end;
+}
+
+RestoreList ReadRestoreList(std::string_view contents, const std::string& description) {
+  RestoreList list;
+  // Lines end at CR LF, LF or CR; a final line break adds no empty line.
+  std::size_t start = 0, lineNumber = 0;
+  while (start < contents.size()) {
+    std::size_t end = contents.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = contents.size();
+    const std::string_view line = contents.substr(start, end - start);
+    start = end + 1;
+    if (end < contents.size() && contents[end] == '\r' && start < contents.size() && contents[start] == '\n') ++start;
+    ++lineNumber;
+
+    const std::string lineName = "line " + std::to_string(lineNumber) + " of \"" + description + "\"";
+    if (line.size() > MaxRestoreLine) {
+      list.refusal = "Line " + std::to_string(lineNumber) + " of \"" + description + "\" is longer than " +
+                     std::to_string(MaxRestoreLine) + " bytes";
+      return list;
+    }
+    if (lineNumber == 1) {
+      list.hasLines = true;
+      list.total = ParseInt64OrZero(line);
+      continue;
+    }
+    if (!list.problem.empty()) continue;  // only the lengths are looked at after a bad line
+    RestoreEntry entry;
+    switch (ParseRestoreLine(line, entry)) {
+      case RestoreLineKind::Blank:
+        break;  // names no clip
+      case RestoreLineKind::TooFewFields:
+        list.problem = "Incomplete " + lineName;
+        break;
+      case RestoreLineKind::UnsafeName:
+        list.problem = "Invalid clip name in " + lineName;
+        break;
+      case RestoreLineKind::Entry:
+        entry.line = lineNumber;
+        list.clips.push_back(std::move(entry));
+        break;
+    }
+  }
+  if (!list.hasLines) list.problem = "List index (0) out of bounds";
+  return list;
+}
+
+}  // namespace sv

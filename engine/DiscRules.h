@@ -1,0 +1,102 @@
+// The rules of a run that a front-end needs before it starts one: whether a
+// source holds a disc structure and why not, where the copy goes without a
+// target, which clips a choice takes and what the run writes for them, and
+// what restore.disc says. The worker decides by these same functions, so a
+// front-end that calls them says what the engine will do. Nothing here
+// writes to the disk or raises a failure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ChunkCopy.h"
+#include "RestoreFormat.h"
+#include "SourceTree.h"
+
+namespace sv {
+
+// A prepared clip above this size is cut into a head, a middle and an end
+// chunk; one up to it is copied whole.
+inline constexpr std::uint64_t CutThreshold = 83'804'160;  // 4 x ChunkSize
+
+// The structure check of a source: the exit code a run would end with at
+// once (0 when it may go on) and, for any other, what is wrong.
+struct StructureCheck {
+  std::int32_t code = 0;  // 0 fine, 1 no source (nor a disc image), 2 no structure, 4 restore of an image
+  std::string reason;     // e.g. "BDMV/STREAM is missing", "BDMV/CLIPINF is not a folder"; empty for 0
+};
+
+// Opens `source` into `tree` (a folder, or a file as a disc image) and checks
+// for BDMV with CLIPINF, PLAYLIST and STREAM, in that order; nothing else of
+// the disc is required. `restore`: the run is a restore (-R), which takes
+// prepared folders only. Names inside the source use the engine's separator.
+StructureCheck CheckDiscStructure(SourceTree& tree, const std::string& source, bool restore);
+
+// The folder a copy goes to without -t: "Sarvo - <name>" inside a source
+// folder, or beside a disc image, <name> being the source's last name cut at
+// its last ".".
+std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage);
+
+// What a copy run takes: -F, -p and -m as given.
+struct ClipChoice {
+  bool allClips = false;                              // -F
+  std::optional<std::vector<std::string>> playlists;  // -p, the numbers as given
+  std::optional<std::vector<std::string>> clips;      // -m, the numbers as given
+};
+
+struct ClipSelection {
+  std::vector<std::string> clips;  // file names in the stream folder ("00001.m2ts"), in the engine's order
+  std::string error;               // the run's error text when a chosen playlist cannot be read; else empty
+};
+
+// The clips a copy run takes, in its order: with -F every clip file of the
+// stream folder as the folder lists them; otherwise the chosen playlists'
+// clips in PlayItem order, then the chosen clips, each once (names compared
+// without regard to case, and each taken as the stream folder's file of that
+// name in any case of letters, "00001.M2TS"); when that gives none, the
+// largest clip (the first listed of equal ones).
+ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice);
+
+// Where a cut clip's end chunk starts: behind its last whole chunk, or one
+// chunk earlier when the rest would make a short end chunk.
+std::uint64_t EndChunkOffset(std::uint64_t clipSize);
+// The bytes a restore preparation writes for a clip: the clip up to the
+// threshold, else its head, middle and end chunks.
+std::uint64_t PreparedBytes(std::uint64_t clipSize);
+// The bytes a run writes for a clip of `clipSize`: its head of at most
+// ChunkSize bytes, or with -r PreparedBytes.
+std::uint64_t ClipBytesWritten(std::uint64_t clipSize, bool prepareRestore);
+
+// The size of a clip of the source's stream folder; 0 when it cannot be told.
+std::uint64_t ClipSize(const SourceTree& tree, const std::string& source, const std::string& clip);
+
+// The size a restore rebuilds a clip to from its head, `middleCount` middle
+// chunks and its end, or nothing when it exceeds 64 bits.
+std::optional<std::uint64_t> RebuiltSize(std::uint64_t head, std::uint64_t middle, std::uint64_t middleCount,
+                                         std::uint64_t end);
+// The bytes a run writes for `clips`: ClipBytesWritten of each ClipSize.
+std::uint64_t BytesWritten(const SourceTree& tree, const std::string& source, const std::vector<std::string>& clips,
+                           bool prepareRestore);
+
+// Bounds of a restore: no disc holds a clip larger than this, and no line
+// of restore.disc that the engine writes comes near this length.
+inline constexpr std::uint64_t MaxRestoredClip = std::uint64_t{128} << 30;
+inline constexpr std::size_t MaxRestoreLine = 64 * 1024;
+
+// What restore.disc says, as a restore reads it.
+struct RestoreList {
+  bool hasLines = false;            // a file without lines ends the restore at once
+  std::int64_t total = 0;           // the first line as a number, 0 when it is none
+  std::vector<RestoreEntry> clips;  // the clip lines before the first bad one, blank lines left out
+  std::string problem;              // the error text at the first bad line; empty when none
+  std::string refusal;              // the error text for a line too long: the restore starts nothing
+};
+
+// Reads restore.disc's contents, in time and memory linear in their size;
+// `description` is the file's path, which the texts name.
+RestoreList ReadRestoreList(std::string_view contents, const std::string& description);
+
+}  // namespace sv

@@ -1,0 +1,274 @@
+// The run's rules as a front-end asks for them: the structure check, the
+// default target, the clips of a choice and their bytes, restore.disc's
+// list, on disc folders and the image of one.
+#include "DiscRules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DiscFixture.h"
+#include "ImageFixture.h"
+
+namespace sv::test {
+namespace {
+
+const std::string Sep(1, PathSeparator);
+
+struct StructureCase {
+  const char* name;
+  std::vector<const char*> folders;  // made below the source
+  std::vector<const char*> files;    // made below the source (folders on the way too)
+  bool restore;
+  std::int32_t code;
+  std::string reason;  // "<source>" stands for the source's path
+};
+
+class StructureCheckTest : public testing::TestWithParam<StructureCase> {};
+
+TEST_P(StructureCheckTest, CodeAndReason) {
+  const StructureCase& c = GetParam();
+  TempDir dir;
+  const std::string source = dir / "Disc";
+  for (const char* folder : c.folders) fs::create_directories(fs::path(source) / folder);
+  for (const char* file : c.files) WriteFile(fs::path(source) / file, "x");
+  SourceTree tree;
+  const StructureCheck check = CheckDiscStructure(tree, source, c.restore);
+  std::string reason = c.reason;
+  if (const auto at = reason.find("<source>"); at != std::string::npos) reason.replace(at, 8, source);
+  for (char& ch : reason)
+    if (ch == '/' && c.code == 2) ch = PathSeparator;
+  EXPECT_EQ(check.code, c.code);
+  EXPECT_EQ(check.reason, reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StructureCheckTest,
+    testing::Values(
+        StructureCase{"Missing", {}, {}, false, 1, "\"<source>\" does not exist"},
+        StructureCase{"NoBdmv", {"."}, {}, false, 2, "BDMV is missing"},
+        StructureCase{"BdmvIsAFile", {}, {"BDMV"}, false, 2, "BDMV is not a folder"},
+        StructureCase{"NoClipinf", {"BDMV/PLAYLIST", "BDMV/STREAM"}, {}, false, 2, "BDMV/CLIPINF is missing"},
+        StructureCase{"ClipinfIsAFile", {"BDMV/PLAYLIST", "BDMV/STREAM"}, {"BDMV/CLIPINF"}, false, 2,
+                      "BDMV/CLIPINF is not a folder"},
+        StructureCase{"NoPlaylist", {"BDMV/CLIPINF", "BDMV/STREAM"}, {}, false, 2, "BDMV/PLAYLIST is missing"},
+        StructureCase{"NoStream", {"BDMV/CLIPINF", "BDMV/PLAYLIST"}, {}, false, 2, "BDMV/STREAM is missing"},
+        StructureCase{"StreamIsAFile", {"BDMV/CLIPINF", "BDMV/PLAYLIST"}, {"BDMV/STREAM"}, true, 2,
+                      "BDMV/STREAM is not a folder"},
+        // The navigation files are not required.
+        StructureCase{"NoIndexNorMovieObject", {"BDMV/CLIPINF", "BDMV/PLAYLIST", "BDMV/STREAM"}, {}, false, 0, ""},
+        StructureCase{"RestoreOfAFolder", {"BDMV/CLIPINF", "BDMV/PLAYLIST", "BDMV/STREAM"}, {}, true, 0, ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(StructureCheckFileTest, AFileThatIsNoImage) {
+  TempDir dir;
+  WriteFile(dir / "notes.iso", std::string(100'000, 'n'));
+  SourceTree tree;
+  const StructureCheck check = CheckDiscStructure(tree, dir / "notes.iso", false);
+  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.reason, "\"" + (dir / "notes.iso") + "\" is a file that holds no disc image");
+}
+
+// A disc with clips of distinct sizes, two of them equally large, and
+// playlists that share and repeat clips.
+bdgen::Disc RulesDisc() {
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 5'000}, {"00002", 90'000'000}, {"00003", 300}, {"00004", 90'000'000}, {"00005", 0}};
+  disc.playlists = {{"00000", {{"00003", {}}, {"00001", {}}, {"00003", {}}}, {}},
+                    {"00001", {{"00002", {}}, {"00001", {}}}, {}}};
+  return disc;
+}
+
+struct ChoiceCase {
+  const char* name;
+  ClipChoice choice;
+  std::vector<std::string> clips;  // empty with `error`
+  std::string error;               // "<playlists>" stands for the playlist folder
+};
+
+// The same choices on the folder and on its image give the same clips.
+class ChooseClipsTest : public testing::TestWithParam<ChoiceCase> {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    MakeDisc(dir_->path() / "Disc", RulesDisc());
+    imageMade_ = MakeImage(dir_->path() / "Disc", dir_->path() / "Disc.iso");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void Check(const std::string& source) {
+    const ChoiceCase& c = GetParam();
+    SourceTree tree;
+    ASSERT_EQ(CheckDiscStructure(tree, source, false).code, 0);
+    const ClipSelection selection = ChooseClips(tree, source, c.choice);
+    std::string error = c.error;
+    const std::string playlists = source + Sep + "BDMV" + Sep + "PLAYLIST";
+    if (const auto at = error.find("<playlists>"); at != std::string::npos) error.replace(at, 11, playlists);
+    EXPECT_EQ(selection.clips, c.clips);
+    EXPECT_EQ(selection.error, error);
+  }
+  static TempDir* dir_;
+  static bool imageMade_;
+};
+TempDir* ChooseClipsTest::dir_ = nullptr;
+bool ChooseClipsTest::imageMade_ = false;
+
+TEST_P(ChooseClipsTest, Folder) { Check(*dir_ / "Disc"); }
+
+TEST_P(ChooseClipsTest, Image) {
+  ASSERT_TRUE(imageMade_);
+  Check(*dir_ / "Disc.iso");
+  SourceTree tree;
+  EXPECT_EQ(CheckDiscStructure(tree, *dir_ / "Disc.iso", true).code, 4);  // an image holds no prepared copy
+}
+
+using List = std::optional<std::vector<std::string>>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ChooseClipsTest,
+    testing::Values(
+        ChoiceCase{"PlaylistsInOrderEachOnce", {false, List{{"00000", "00001"}}, {}},
+                   {"00003.m2ts", "00001.m2ts", "00002.m2ts"}, ""},
+        ChoiceCase{"PlaylistsThenClips", {false, List{{"00001"}}, List{{"00005", "00002", "00003"}}},
+                   {"00002.m2ts", "00001.m2ts", "00005.m2ts", "00003.m2ts"}, ""},
+        ChoiceCase{"ClipsAsGivenEvenWhenMissing", {false, {}, List{{"00009", "00001"}}}, {"00009.m2ts", "00001.m2ts"},
+                   ""},
+        ChoiceCase{"MissingPlaylist", {false, List{{"00001", "00007"}}, {}}, {},
+                   "Unable to open file \"<playlists>" + Sep + "00007.mpls\""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The cases whose order the file system decides are checked by content.
+TEST(ChooseClipsOrderTest, AllClipsAndTheLargest) {
+  TempDir dir;
+  MakeDisc(dir.path() / "Disc", RulesDisc());
+  SourceTree tree;
+  ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
+  // -F takes every clip whatever the lists say, a missing playlist too.
+  const ClipSelection allClips = ChooseClips(tree, dir / "Disc", {true, List{{"00007"}}, List{{"00009"}}});
+  EXPECT_EQ(allClips.error, "");
+  std::vector<std::string> all = allClips.clips;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00004.m2ts", "00005.m2ts"}));
+
+  // Nothing chosen, or lists without items: the largest clip, the first
+  // listed of equally large ones.
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", {false, List{std::vector<std::string>{}}, {}}).clips,
+            ChooseClips(tree, dir / "Disc", {}).clips);
+  const std::vector<std::string> largest = ChooseClips(tree, dir / "Disc", {}).clips;
+  ASSERT_EQ(largest.size(), 1u);
+  EXPECT_TRUE(largest[0] == "00002.m2ts" || largest[0] == "00004.m2ts") << largest[0];
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(ListDirectory(dir / "Disc/BDMV/STREAM", entries));
+  for (const auto& entry : entries) {
+    if (entry.name == "00002.m2ts" || entry.name == "00004.m2ts") {
+      EXPECT_EQ(entry.name, largest[0]) << "not the first listed of the two largest";
+      break;
+    }
+  }
+
+  // Only files of the clip pattern count, in any case of letters.
+  WriteFile(dir / "Disc/BDMV/STREAM/big.bin", std::string(100'000, 'b'));
+  WriteFile(dir / "Disc/BDMV/STREAM/00006.M2TS", std::string(95'000'000, 'c'));
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", {}).clips, std::vector<std::string>{"00006.M2TS"});
+}
+
+TEST(DefaultTargetTest, InsideAFolderBesideAnImage) {
+  struct Case {
+    std::string source;
+    bool image;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"/discs/Movie", false, "/discs/Movie" + Sep + "Sarvo - Movie"},
+      {"/discs/Movie.v2", false, "/discs/Movie.v2" + Sep + "Sarvo - Movie"},
+      {"/discs/My Disc.iso", true, "/discs" + Sep + "Sarvo - My Disc"},
+      {"/discs/a.b.iso", true, "/discs" + Sep + "Sarvo - a.b"},
+      {"Disc.iso", true, "Sarvo - Disc"},
+      {"D:Disc.iso", true, "D:Sarvo - Disc"},
+      {"Movie", false, "Movie" + Sep + "Sarvo - Movie"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DefaultTargetFolder(c.source, c.image), c.target) << c.source;
+}
+
+TEST(BytesWrittenTest, HeadsAndPreparedChunks) {
+  struct Case {
+    std::uint64_t size, head, prepared;
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {1, 1, 1},
+      {ChunkSize, ChunkSize, ChunkSize},
+      {ChunkSize + 1, ChunkSize, ChunkSize + 1},
+      {CutThreshold, ChunkSize, CutThreshold},  // whole up to the threshold
+      // Above it: head, middle, and the end chunk from EndChunkOffset.
+      {CutThreshold + 1, ChunkSize, 2 * ChunkSize + ChunkSize + 1},  // a short rest joins the last chunk
+      {5 * ChunkSize - BlockSize, ChunkSize, 2 * ChunkSize + ChunkSize - BlockSize},
+      {5 * ChunkSize - BlockSize + 1, ChunkSize, 2 * ChunkSize + ChunkSize - BlockSize + 1},
+      {5 * ChunkSize, ChunkSize, 3 * ChunkSize},
+      {25'000'000'000, ChunkSize, 2 * ChunkSize + 25'000'000'000 - EndChunkOffset(25'000'000'000)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClipBytesWritten(c.size, false), c.head) << c.size;
+    EXPECT_EQ(ClipBytesWritten(c.size, true), c.prepared) << c.size;
+    EXPECT_EQ(PreparedBytes(c.size), c.prepared) << c.size;
+  }
+  // The end chunk is never shorter than ChunkSize - BlockSize.
+  EXPECT_EQ(EndChunkOffset(5 * ChunkSize), 4 * ChunkSize);
+  EXPECT_EQ(EndChunkOffset(5 * ChunkSize - BlockSize), 4 * ChunkSize);
+  EXPECT_EQ(EndChunkOffset(5 * ChunkSize - BlockSize - 1), 3 * ChunkSize);
+  EXPECT_EQ(EndChunkOffset(4 * ChunkSize + 1), 3 * ChunkSize);
+}
+
+TEST(BytesWrittenTest, TotalOfAListReadsTheSizes) {
+  TempDir dir;
+  MakeDisc(dir.path() / "Disc", RulesDisc());
+  SourceTree tree;
+  ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
+  const std::vector<std::string> clips = {"00001.m2ts", "00002.m2ts", "00009.m2ts"};  // 00009: no such clip
+  EXPECT_EQ(ClipSize(tree, dir / "Disc", "00002.m2ts"), 90'000'000u);
+  EXPECT_EQ(ClipSize(tree, dir / "Disc", "00009.m2ts"), 0u);
+  EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, false), 5'000 + ChunkSize);
+  EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, true), 5'000 + PreparedBytes(90'000'000));
+}
+
+struct RestoreListCase {
+  const char* name;
+  std::string contents;
+  bool hasLines;
+  std::int64_t total;
+  std::vector<std::string> bases;
+  std::string problem;  // "<file>" stands for the description
+};
+
+class RestoreListTest : public testing::TestWithParam<RestoreListCase> {};
+
+TEST_P(RestoreListTest, TotalClipsAndProblem) {
+  const RestoreListCase& c = GetParam();
+  const RestoreList list = ReadRestoreList(c.contents, "/p/restore.disc");
+  std::string problem = c.problem;
+  if (const auto at = problem.find("<file>"); at != std::string::npos) problem.replace(at, 6, "\"/p/restore.disc\"");
+  EXPECT_EQ(list.hasLines, c.hasLines);
+  EXPECT_EQ(list.total, c.total);
+  std::vector<std::string> bases;
+  for (const auto& entry : list.clips) bases.push_back(entry.base);
+  EXPECT_EQ(bases, c.bases);
+  EXPECT_EQ(list.problem, problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RestoreListTest,
+    testing::Values(
+        RestoreListCase{"Empty", "", false, 0, {}, "List index (0) out of bounds"},
+        RestoreListCase{"TotalOnly", "1234\r\n", true, 1234, {}, ""},
+        RestoreListCase{"TwoClips", "500\r\n00001 2 300\r\n\r\n00002 0 200\r\n", true, 500, {"00001", "00002"}, ""},
+        RestoreListCase{"LineEndsOfAnyKind", "7\n00001 1 3\r00002 1 4", true, 7, {"00001", "00002"}, ""},
+        RestoreListCase{"TotalNoNumber", "many\r\n00001 1 3\r\n", true, 0, {"00001"}, ""},
+        RestoreListCase{"IncompleteLine", "9\r\n00001 1 3\r\n00002 1\r\n00003 1 3\r\n", true, 9, {"00001"},
+                        "Incomplete line 3 of <file>"},
+        RestoreListCase{"UnsafeName", "9\r\n../x 1 3\r\n", true, 9, {}, "Invalid clip name in line 2 of <file>"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace sv::test
