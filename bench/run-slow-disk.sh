@@ -231,17 +231,33 @@ cold() {
   cp --version > /dev/null; head --version > /dev/null; dd --version > /dev/null; cat --version > /dev/null
 }
 
+# The reads the group has made from the device so far: requests and bytes.
+device_reads() {
+  if [ "$cgroup_kind" = v1 ]; then
+    echo "$(awk -v d="$devno" '$1 == d && $2 == "Read" { print $3 }' "$group/blkio.throttle.io_serviced") $(
+      awk -v d="$devno" '$1 == d && $2 == "Read" { print $3 }' "$group/blkio.throttle.io_service_bytes")"
+  else
+    awk -v d="$devno" '$1 == d { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+      END { print v["rios"] + 0, v["rbytes"] + 0 }' "$group/io.stat"
+  fi
+}
+
 # Runs a command (a program or a function) inside the limited group, then
-# syncs the target's file system; sets WALL to the seconds both took.
+# syncs the target's file system; sets WALL to the seconds both took, and
+# IOS and READ to the requests and bytes it read from the device.
 timed() {
   local dir="$1"; shift
-  local t0 t1 status=0
+  local t0 t1 status=0 before after
+  before="$(device_reads)"
   t0="$EPOCHREALTIME"
   ( echo "$BASHPID" > "$group/cgroup.procs"; "$@" ) > "$top/run.log" 2>&1 < /dev/null || status=$?
   sync -f "$dir"
   t1="$EPOCHREALTIME"
   [ "$status" = 0 ] || die "'$*' failed with exit code $status: $(tail -n 3 "$top/run.log")"
   WALL="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')"
+  after="$(device_reads)"
+  IOS=$(( ${after% *} - ${before% *} ))
+  READ=$(( ${after#* } - ${before#* } ))
 }
 
 # The navigation files and folders that -F copies.
@@ -327,9 +343,13 @@ run_case() {  # run_case PROFILE CASE ROUND
       cold
       timed "$out" "$engine" "${options[@]}" -t "$out/Engine" "$disc"
       add_sample "$profile|$kind|engine" "$WALL"
+      add_sample "$profile|$kind|engine-ios" "$IOS"
+      add_sample "$profile|$kind|engine-read" "$READ"
       cold
       timed "$out" "$hand" "$disc" "$out/Hand"
       add_sample "$profile|$kind|hand" "$WALL"
+      add_sample "$profile|$kind|hand-ios" "$IOS"
+      add_sample "$profile|$kind|hand-read" "$READ"
       if [ "$round" = 1 ]; then
         # restore.disc lists the clips in the order the engine took them.
         diff -r -x restore.disc "$out/Engine" "$out/Hand" >&2 ||
@@ -347,6 +367,8 @@ run_case() {  # run_case PROFILE CASE ROUND
       cold
       timed "$prepared" "$engine" -R "$prepared"
       add_sample "$profile|$kind|engine" "$WALL"
+      add_sample "$profile|$kind|engine-ios" "$IOS"
+      add_sample "$profile|$kind|engine-read" "$READ"
       if [ "$round" = 1 ]; then
         mkdir -p "$targets/Restored"
         for base in "${restored[@]}"; do mv "$stream/$base.m2ts" "$targets/Restored/"; done
@@ -355,6 +377,8 @@ run_case() {  # run_case PROFILE CASE ROUND
       cold
       timed "$prepared" hand_restore "$prepared"
       add_sample "$profile|$kind|hand" "$WALL"
+      add_sample "$profile|$kind|hand-ios" "$IOS"
+      add_sample "$profile|$kind|hand-read" "$READ"
       if [ "$round" = 1 ]; then
         for base in "${restored[@]}"; do
           cmp -s "$stream/$base.m2ts" "$targets/Restored/$base.m2ts" || die "-R: $base.m2ts differs from cat's"
@@ -406,15 +430,20 @@ for profile in "${profile_list[@]}"; do
   echo
   echo "== $label"
   echo "   one cat of a ${clip_sizes[0]}-byte clip: $seq_rate MB/s ($(awk -v r="$seq_rate" -v b="$bps" 'BEGIN { printf "%.2f", r * 1e6 / b }') of the bandwidth)"
-  printf "%-40s %9s %9s %12s %9s %7s %9s %7s\n" case "engine s" "hand s" "bytes read" "limit s" share "engine/hand" "MB/s"
+  printf "%-40s %9s %9s %12s %9s %7s %11s %7s %15s %13s %13s\n" case "engine s" "hand s" "bytes needed" "limit s" \
+    share "engine/hand" "MB/s" "MB read e/h" "reads e/h" "reads/rate s"
   for kind in "${case_list[@]}"; do
     e="$(med "$profile|$kind|engine")"
     h="$(med "$profile|$kind|hand")"
     b="$(bytes_of "$kind")"
-    awk -v name="$(describe "$kind")" -v e="$e" -v h="$h" -v b="$b" -v bps="$bps" 'BEGIN {
+    awk -v name="$(describe "$kind")" -v e="$e" -v h="$h" -v b="$b" -v bps="$bps" -v iops="$iops" \
+      -v er="$(med "$profile|$kind|engine-read")" -v hr="$(med "$profile|$kind|hand-read")" \
+      -v ei="$(med "$profile|$kind|engine-ios")" -v hi="$(med "$profile|$kind|hand-ios")" 'BEGIN {
       limit = b / bps
-      printf "%-40s %9.3f %9.3f %12d %9.3f %7.2f %9.2f %7.1f\n", name, e, h, b, limit, limit / e, e / h, b / e / 1e6
+      printf "%-40s %9.3f %9.3f %12d %9.3f %7.2f %11.2f %7.1f %7.1f/%-7.1f %6d/%-6d %13.3f\n", name, e, h, b, limit,
+        limit / e, e / h, b / e / 1e6, er / 1e6, hr / 1e6, ei, hi, ei / iops
     }'
   done
+  echo "   (MB read: from the device, by the engine and by hand; reads: requests; reads/rate: the engine's requests at the profile's reads per second)"
   clear_limits
 done
