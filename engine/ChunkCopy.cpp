@@ -20,12 +20,18 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
     while (done < length) {
       if (stop_.stop_requested()) return false;
       if (!FasterWayLeft(pair)) {
-        // The rest goes by the plain loop: what is not in the cache comes
-        // from the device in large requests, and nothing past the range. A
-        // range read over and over stays in the cache after its first round.
-        const bool uncached = pair.once && AheadMemory().SuitsUncached();
-        const auto read = [&source, uncached](std::uint8_t* buffer, std::int64_t count) {
-          return uncached ? source.ReadUncached(buffer, count) : source.Read(buffer, count);
+        // The plain loop. Bytes in the cache, and a range read over and over
+        // (which stays in the cache after its first round), go block by
+        // block through one buffer that the processor's cache holds. Bytes
+        // read once from the device come uncached, in large requests and
+        // nothing past the range, read ahead of their writes.
+        if (!pair.readsAhead &&
+            (!pair.once || source.InCache(sourceOffset + done, length - done) || !AheadMemory().SuitsUncached())) {
+          done += CopyBlock(pair, length - done);
+          continue;
+        }
+        const auto read = [&source](std::uint8_t* buffer, std::int64_t count) {
+          return source.ReadUncached(buffer, count);
         };
         if (!CopyAhead(read, target, length - done, StreamReadError)) return false;
         break;
@@ -39,10 +45,21 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
 bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length) {
   if (length == 0) return true;
   if (!source.Seek(sourceOffset)) throw WorkerError(UnableToRead(source.Name()));
-  // ReadAheadPiece and every chunk offset are whole 2,048-byte blocks of the
-  // image, so each read goes from the image file straight into a piece.
-  const auto read = [&source](std::uint8_t* buffer, std::int64_t count) { return source.Read(buffer, count); };
-  return CopyAhead(read, target, length, UnableToRead(source.Name()));
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(BlockSize);
+  // BlockSize and every chunk offset are whole 2,048-byte blocks of the
+  // image, so each read goes from the image file straight into the buffer.
+  std::uint64_t done = 0;
+  while (done < length) {
+    if (stop_.stop_requested()) return false;
+    const std::uint64_t wanted = std::min(length - done, BlockSize);
+    const std::int64_t got = source.Read(buffer_.get(), static_cast<std::int64_t>(wanted));
+    if (got <= 0) throw WorkerError(UnableToRead(source.Name()));
+    if (target.Write(buffer_.get(), got) != got) throw WorkerError(StreamWriteError);
+    StartWriteback(target);
+    Count(static_cast<std::uint64_t>(got));
+    done += static_cast<std::uint64_t>(got);
+  }
+  return !stop_.stop_requested();
 }
 
 bool ChunkCopier::CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length,

@@ -48,8 +48,8 @@ class ChunkCopier {
   // source ends early or cannot be positioned, "Stream write error" when a
   // write comes back short.
   bool Copy(File& source, std::uint64_t sourceOffset, File& target, std::uint64_t length, std::uint64_t repeat = 1);
-  // The same from a file inside a disc image, once: read in whole blocks
-  // straight into the read-ahead's pieces and written. Raises WorkerError with "Unable to read file
+  // The same from a file inside a disc image, once: read in blocks straight
+  // into the buffer and written. Raises WorkerError with "Unable to read file
   // "<image>/<path>"" when the image cannot give the bytes (cut or damaged).
   bool Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length);
 
