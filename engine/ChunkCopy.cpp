@@ -12,12 +12,30 @@ ChunkCopier::ChunkCopier(CopyPath path, std::stop_token stop, CopyCounters& coun
 bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, std::uint64_t length,
                        std::uint64_t repeat) {
   Pair pair{source, target};
+  pair.once = repeat == 1;
   if (length == 0) return true;  // an empty chunk repeated gives nothing, however often asked
   for (std::uint64_t round = 0; round < repeat; ++round) {
     if (!source.Seek(sourceOffset)) throw WorkerError(StreamReadError);
     std::uint64_t done = 0;
     while (done < length) {
       if (stop_.stop_requested()) return false;
+      if (!FasterWayLeft(pair)) {
+        // The plain loop. Bytes in the cache, and a range read over and over
+        // (which stays in the cache after its first round), go block by
+        // block through one buffer that the processor's cache holds. Bytes
+        // read once from the device come uncached, in large requests and
+        // nothing past the range, read ahead of their writes.
+        if (!pair.readsAhead &&
+            (!pair.once || source.InCache(sourceOffset + done, length - done) || !AheadMemory().SuitsUncached())) {
+          done += CopyBlock(pair, length - done);
+          continue;
+        }
+        const auto read = [&source](std::uint8_t* buffer, std::int64_t count) {
+          return source.ReadUncached(buffer, count);
+        };
+        if (!CopyAhead(read, target, length - done, StreamReadError)) return false;
+        break;
+      }
       done += CopyPiece(pair, length - done);
     }
   }
@@ -42,6 +60,34 @@ bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& targ
     done += static_cast<std::uint64_t>(got);
   }
   return !stop_.stop_requested();
+}
+
+bool ChunkCopier::CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length,
+                            const std::string& readError) {
+  ReadAhead reader(std::move(read), length, AheadMemory().Data(), ReadAheadPiece, ReadAheadPieces);
+  for (;;) {
+    if (stop_.stop_requested()) return false;
+    const ReadAhead::Piece piece = reader.Next();
+    if (piece.size == 0) break;
+    const auto size = static_cast<std::int64_t>(piece.size);
+    if (target.Write(piece.data, size) != size) throw WorkerError(StreamWriteError);
+    StartWriteback(target);
+    Count(piece.size);
+  }
+  // What the source gave before it ended or failed is written, as the
+  // plain loop always did, and then the copy fails.
+  if (reader.Failed()) throw WorkerError(readError);
+  return !stop_.stop_requested();
+}
+
+ReadMemory& ChunkCopier::AheadMemory() {
+  if (!aheadMemory_) aheadMemory_ = std::make_unique<ReadMemory>(ReadAheadPiece * ReadAheadPieces);
+  return *aheadMemory_;
+}
+
+bool ChunkCopier::FasterWayLeft(const Pair& pair) const {
+  if (pair.readsAhead) return false;
+  return (MayShare(path_) && !pair.shareFailed) || (MayKernelCopy(path_) && !pair.kernelCopyFailed);
 }
 
 void ChunkCopier::Count(std::uint64_t bytes) {
@@ -73,8 +119,18 @@ std::uint64_t ChunkCopier::CopyPiece(Pair& pair, std::uint64_t left) {
   const std::uint64_t piece = std::min(left, ChunkSize);
   const auto from = static_cast<std::uint64_t>(sourceAt), to = static_cast<std::uint64_t>(targetAt);
   std::uint64_t moved = mayShare ? SharePiece(pair, from, to, piece) : 0;
+  // Where the file system cannot share, the in-kernel copy reads through the
+  // cache, ahead and past the range's end; bytes that are not in the cache
+  // and are read once come from the device faster by the plain loop's
+  // uncached read-ahead.
+  if (moved == 0 && mayKernelCopy && pair.shareFailed && pair.once && AheadMemory().SuitsUncached() &&
+      !pair.source.InCache(from, left)) {
+    pair.readsAhead = true;
+    return 0;
+  }
   if (moved == 0 && mayKernelCopy) moved = KernelCopyPiece(pair, from, to, piece);
-  if (moved == 0) return CopyBlock(pair, left);
+  // Both ways failed for good: the caller goes on by the plain loop.
+  if (moved == 0) return FasterWayLeft(pair) ? CopyBlock(pair, left) : 0;
   // The faster ways work at given offsets: the plain loop, and the next
   // piece, go on from where they stopped.
   if (!pair.source.Seek(from + moved)) throw WorkerError(StreamReadError);

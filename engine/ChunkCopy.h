@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DiscImage.h"
+#include "ReadAhead.h"
 #include "fastcopy.h"
 #include "files.h"
 
@@ -17,6 +18,11 @@ namespace sv {
 
 inline constexpr std::uint64_t BlockSize = 2'095'104;  // 341 x 6,144
 inline constexpr std::uint64_t ChunkSize = 20'951'040; // 10 x BlockSize
+// The plain loop reads ahead of its writes: pieces of 10 MiB (a multiple of
+// the request sizes that devices take, and whole blocks of a disc image), two
+// of them at a time (one written while the next is read): 20 MiB per copier.
+inline constexpr std::uint64_t ReadAheadPiece = 10 * 1024 * 1024;
+inline constexpr std::size_t ReadAheadPieces = 2;
 
 // Bytes of stream files to copy and copied: of the whole run, and of the file
 // in hand. Written by the worker, read by the run loop.
@@ -59,9 +65,19 @@ class ChunkCopier {
     std::uint64_t shareUnit = 0;  // 0: these files cannot share extents
     bool shareFailed = false;
     bool kernelCopyFailed = false;
+    bool once = true;        // each byte of the range is read once (not repeated)
+    bool readsAhead = false;  // the rest goes by the plain loop's read-ahead
   };
-  // The next piece of at most `left` (and ChunkSize) bytes; returns the bytes moved.
+  // Whether sharing or the in-kernel copy may still move the pair's bytes.
+  bool FasterWayLeft(const Pair& pair) const;
+  // The next piece of at most `left` (and ChunkSize) bytes; returns the bytes
+  // moved, 0 when the faster ways have just failed for the pair.
   std::uint64_t CopyPiece(Pair& pair, std::uint64_t left);
+  // The plain loop for the rest of a range: `length` bytes through `read`,
+  // read ahead of their writes. False when stopped; raises WorkerError with
+  // `readError` when the source ends early or fails.
+  bool CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length, const std::string& readError);
+  ReadMemory& AheadMemory();
   std::uint64_t CopyBlock(Pair& pair, std::uint64_t left);
   std::uint64_t SharePiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
   std::uint64_t KernelCopyPiece(Pair& pair, std::uint64_t sourceAt, std::uint64_t targetAt, std::uint64_t piece);
@@ -70,7 +86,8 @@ class ChunkCopier {
   CopyPath path_;
   std::stop_token stop_;
   CopyCounters& counters_;
-  std::unique_ptr<std::uint8_t[]> buffer_;  // BlockSize bytes, made on first use of the plain loop
+  std::unique_ptr<std::uint8_t[]> buffer_;  // BlockSize bytes, made on first use of a single block
+  std::unique_ptr<ReadMemory> aheadMemory_;  // the read-ahead's pieces, made on its first use
 };
 
 // Opens a stream file for reading at position 0 and returns its size; raises

@@ -48,6 +48,17 @@ class File {
   bool Seek(std::uint64_t position);
   // Size of the open file, or -1 when it cannot be told.
   std::int64_t Size() const;
+  // Reads like Read. Where the bytes are not in the system's cache and the
+  // file system allows it, they go from the device straight into `buffer`,
+  // past the cache: in requests as large as the device takes, and no more
+  // than asked (the system reads nothing ahead of them). That needs the
+  // position and `buffer` on UncachedAlignment, and room in `buffer` up to
+  // the next multiple of it after `count`. Otherwise, and wherever the file
+  // system refuses, the bytes come through the cache as from Read.
+  std::int64_t ReadUncached(void* buffer, std::int64_t count);
+  // True when every byte of the range is in the system's cache, or when the
+  // system cannot tell.
+  bool InCache(std::uint64_t offset, std::uint64_t length) const;
   // Returns once the file's written bytes and its size are on the storage
   // (not its times); false when the system reports that it could not.
   bool Flush();
@@ -63,6 +74,28 @@ class File {
  private:
   std::intptr_t handle_ = -1;
   std::uint32_t error_ = 0;  // errno or GetLastError() of the last failure
+};
+
+inline constexpr std::uint64_t UncachedAlignment = 4096;
+
+// Memory for large reads, aligned for File::ReadUncached and, where the
+// system has them, in large pages: an uncached read into it then reaches the
+// device in a few requests of the largest size it takes, where small pages
+// would cut each request into many.
+class ReadMemory {
+ public:
+  explicit ReadMemory(std::uint64_t size);  // raises std::bad_alloc
+  ~ReadMemory();
+  ReadMemory(const ReadMemory&) = delete;
+  ReadMemory& operator=(const ReadMemory&) = delete;
+
+  std::uint8_t* Data() const { return data_; }
+  // True when uncached reads into this memory pay off.
+  bool SuitsUncached() const { return suitsUncached_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  bool suitsUncached_ = false;
 };
 
 struct DirEntry {

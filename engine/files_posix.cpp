@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "files.h"
 
@@ -130,6 +136,78 @@ std::int64_t File::Size() const {
   if (handle_ < 0 || ::fstat(Fd(handle_), &info) != 0) return -1;
   return info.st_size;
 }
+
+namespace {
+
+// True when every page of the range is in the page cache, or when that
+// cannot be told (cachestat, Linux 6.5 on): the bytes are then read through
+// the cache, as always.
+bool AllCached(int fd, std::uint64_t offset, std::uint64_t count) {
+#ifndef __NR_cachestat
+  constexpr long __NR_cachestat = 451;  // the same number on every architecture
+#endif
+  static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  struct {
+    std::uint64_t offset, length;
+  } range{offset, count};
+  struct {
+    std::uint64_t cached, dirty, underWriteback, evicted, recentlyEvicted;
+  } state{};
+  if (::syscall(__NR_cachestat, fd, &range, &state, 0) != 0) return true;
+  const std::uint64_t pages = (offset + count + page - 1) / page - offset / page;
+  return state.cached >= pages;
+}
+
+}  // namespace
+
+std::int64_t File::ReadUncached(void* buffer, std::int64_t count) {
+  if (handle_ < 0 || count <= 0) return 0;
+  const int fd = Fd(handle_);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  constexpr auto align = static_cast<off_t>(UncachedAlignment);
+  if (at < 0 || at % align != 0 || reinterpret_cast<std::uintptr_t>(buffer) % UncachedAlignment != 0 ||
+      AllCached(fd, static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(count)))
+    return Read(buffer, count);
+  // O_DIRECT only for this read: everything else reads the file as before.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0) return Read(buffer, count);
+  auto* out = static_cast<char*>(buffer);
+  const std::int64_t rounded = (count + align - 1) / align * align;
+  std::int64_t total = 0;
+  bool refused = false;
+  while (total < rounded) {
+    const ssize_t got = ::pread(fd, out + total, static_cast<std::size_t>(rounded - total), at + total);
+    if (got < 0 && errno == EINTR) continue;
+    refused = got < 0 && errno == EINVAL;  // this file system takes no such read
+    if (got <= 0) break;
+    total += got;
+    if (got % align != 0) break;  // the file's end
+  }
+  ::fcntl(fd, F_SETFL, flags);
+  total = std::min(total, count);
+  if (::lseek(fd, at + total, SEEK_SET) != at + total) return 0;
+  if (refused) return total + Read(out + total, count - total);
+  return total;
+}
+
+bool File::InCache(std::uint64_t offset, std::uint64_t length) const {
+  return handle_ < 0 || length == 0 || AllCached(Fd(handle_), offset, length);
+}
+
+ReadMemory::ReadMemory(std::uint64_t size) {
+  constexpr std::size_t largePage = 2 << 20;
+  const std::size_t rounded = (static_cast<std::size_t>(size) + largePage - 1) / largePage * largePage;
+  void* memory = nullptr;
+  if (::posix_memalign(&memory, largePage, rounded) != 0) throw std::bad_alloc();
+  data_ = static_cast<std::uint8_t*>(memory);
+  // Transparent large pages: "never" leaves the request unheard.
+  std::string mode;
+  suitsUncached_ = ::madvise(memory, rounded, MADV_HUGEPAGE) == 0 &&
+                   ReadWholeFile("/sys/kernel/mm/transparent_hugepage/enabled", mode) &&
+                   mode.find("[never]") == std::string::npos;
+}
+
+ReadMemory::~ReadMemory() { std::free(data_); }
 
 bool File::Flush() {
   if (handle_ < 0) return false;

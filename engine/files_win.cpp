@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <malloc.h>
+#include <new>
 #include <utility>
 
 namespace sv {
@@ -98,8 +100,10 @@ bool File::OpenRead(const std::string& path) {
   Close();
   std::wstring wide;
   if (!WinPath(path, wide)) return false;
+  // Files are read from start to end: the cache manager then reads further
+  // ahead, in larger requests.
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return true;
@@ -202,6 +206,19 @@ std::int64_t File::Size() const {
   if (handle_ == -1 || !GetFileSizeEx(AsHandle(handle_), &size)) return -1;
   return size.QuadPart;
 }
+
+// Reads past the cache (FILE_FLAG_NO_BUFFERING) would need a second handle
+// of their own; the cache manager's read-ahead for sequential files serves.
+std::int64_t File::ReadUncached(void* buffer, std::int64_t count) { return Read(buffer, count); }
+
+bool File::InCache(std::uint64_t, std::uint64_t) const { return true; }
+
+ReadMemory::ReadMemory(std::uint64_t size) {
+  data_ = static_cast<std::uint8_t*>(_aligned_malloc(static_cast<std::size_t>(size), UncachedAlignment));
+  if (!data_) throw std::bad_alloc();
+}
+
+ReadMemory::~ReadMemory() { _aligned_free(data_); }
 
 bool File::Flush() { return handle_ != -1 && FlushFileBuffers(AsHandle(handle_)) != 0; }
 
