@@ -251,7 +251,7 @@ void Application::StartWorker() {
   }
   worker_ = std::make_unique<Worker>(std::move(job));
   worker_->Start([this] { wake_.Notify(); });
-  WriteLine("Sarvo Start" + suffix);
+  WriteLine(std::string(output::StartLine) + suffix);
 }
 
 void Application::JoinWorker() {

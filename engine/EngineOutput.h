@@ -9,6 +9,12 @@
 //   every run ends with the report
 //     "\n\rExit Code: <n>" ["\r\nError Text:" ...] "\n\rSarvo done!" CR LF.
 //
+// Notes: before the report, the engine may print lines of its own on
+// standard error, one each (CR LF after it): the facts behind a failure (the
+// file and the system's reason) and warnings (kept files of another disc's
+// copy, a target that may not be used). A front-end that reads both channels
+// as one finds them between the run's last progress line and the report.
+//
 // For front-ends: started with the option `MachineProgressOption` (which only
 // a front-end passes; it is not in the help), the engine prints a line
 //     "#progress <bytes done> <bytes in all>"  (decimal, CR LF after it)
@@ -33,6 +39,7 @@
 namespace sv::output {
 
 inline constexpr std::string_view LineEnd = "\r\n";
+inline constexpr std::string_view StartLine = "Sarvo Start";  // the run's first line, with what it does after it
 inline constexpr std::string_view Tick = "-";
 
 inline constexpr std::string_view TotalProgressLabel = "Total-Progress: ";

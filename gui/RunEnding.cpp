@@ -36,6 +36,7 @@ RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
     } else {
         ending.exitCode = runner.exitCode();
         ending.errorText = engineErrorText(runner.outputText());
+        ending.notes = engineNotes(runner.outputText());
         if (ending.exitCode == 0) {
             ending.folder = copyFolder(choice);
             ending.size = copySize(ending.folder);
@@ -63,6 +64,41 @@ bool hasFinalReport(const QByteArray& output)
     const QByteArray label(sv::output::ExitCodeLabel.data(), qsizetype(sv::output::ExitCodeLabel.size()));
     const QList<QByteArray> lines = OutputLines::splitLines(output);
     return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(label); });
+}
+
+QStringList engineNotes(const QByteArray& output)
+{
+    const QList<QByteArray> lines = OutputLines::splitLines(output);
+    const auto bytes = [](std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); };
+    const QByteArray report = bytes(sv::output::ExitCodeLabel);
+    qsizetype end = lines.size();
+    while (end > 0 && !lines.at(end - 1).startsWith(report))
+        --end;
+    if (end == 0)
+        return {};
+    // Back from the report over the blank line before it, up to the last
+    // line the run printed before its notes: the start line, a progress
+    // line, or a row of ticks.
+    const QList<QByteArray> before = {bytes(sv::output::MachineProgressPrefix), bytes(sv::output::TotalProgressLabel),
+                                      bytes(sv::output::StartLine)};
+    QStringList notes;
+    for (qsizetype i = end - 2; i >= 0; --i) {
+        const QByteArray& line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        if (std::any_of(before.begin(), before.end(), [&](const QByteArray& start) { return line.startsWith(start); }))
+            break;
+        // Ticks without a line end run into the first note.
+        qsizetype ticks = 0;
+        while (ticks < line.size() && line.at(ticks) == '-')
+            ++ticks;
+        if (ticks == line.size())
+            break;
+        notes.prepend(QString::fromUtf8(line.mid(ticks)).trimmed());
+        if (ticks > 0)
+            break;
+    }
+    return notes;
 }
 
 QString engineErrorText(const QByteArray& output)
@@ -138,11 +174,17 @@ QString RunEnding::text() const
         else
             what = size ? QStringLiteral("a copy of %1 in \"%2\"").arg(sizeText(*size), folder)
                         : QStringLiteral("the copy is in \"%1\"").arg(folder);
-        return QStringLiteral("Finished (exit code 0): ") + what;
+        QString words = QStringLiteral("Finished (exit code 0): ") + what;
+        if (!notes.isEmpty())
+            words += QStringLiteral("; ") + notes.join(QStringLiteral("; "));
+        return words;
     }
     QString words = QStringLiteral("Failed (exit code %1): %2").arg(exitCode).arg(exitCodeMeaning(exitCode));
     if (!errorText.isEmpty())
         words += QStringLiteral(": ") + errorText;
+    // The facts behind the failure: the file and the system's reason.
+    if (!notes.isEmpty())
+        words += (errorText.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; ")) + notes.join(QStringLiteral("; "));
     if (exitCode == 99)
         words += QStringLiteral("; ") + LeftAsFarAsTheyGot;
     return words;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,7 @@ struct RunEnding {
     QString folder;                // where the copy went: the target, or the restored folder
     std::optional<qint64> size;    // the bytes of the copy in `folder`, when known
     QString errorText;             // the engine's "Error Text", its lines joined by "; "
+    QStringList notes;             // the engine's notes before its report: facts behind a failure, warnings
 
     // The window's words for this ending, on one line.
     QString text() const;
@@ -47,6 +49,10 @@ bool hasFinalReport(const QByteArray& output);
 // The lines after "Error Text:" in the engine's final report, without empty
 // lines, joined by "; "; empty when the report has none.
 QString engineErrorText(const QByteArray& output);
+
+// The engine's notes (EngineOutput.h): the lines between its last progress
+// line and its final report, in their order; empty when there are none.
+QStringList engineNotes(const QByteArray& output);
 
 // The folder the engine writes a copy to for `choice`: the target, or without
 // one the engine's default target; the source itself for a restore.

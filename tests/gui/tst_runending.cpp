@@ -20,6 +20,9 @@ private slots:
     void finalReport();
     void errorText_data();
     void errorText();
+    void notes_data();
+    void notes();
+    void textWithNotes();
     void folder_data();
     void folder();
     void size();
@@ -137,6 +140,61 @@ void tst_RunEnding::errorText()
     QFETCH(QByteArray, output);
     QFETCH(QString, text);
     QCOMPARE(engineErrorText(output), text);
+}
+
+void tst_RunEnding::notes_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("notes");
+
+    const QByteArray report = "\n\rExit Code: 99\r\nError Text:\r\nStream write error\n\rSarvo done!\r\n";
+    const QByteArray fact = "Stream write error: \"/t/BDMV/STREAM/00001.m2ts\": No space left on device\r\n";
+    QTest::newRow("none") << QByteArray("Sarvo Start\r\n#progress 5 9\r\n") + report << QStringList();
+    QTest::newRow("after progress lines")
+        << QByteArray("Sarvo Start\r\n#progress 5 9\r\n") + fact + report
+        << QStringList{R"(Stream write error: "/t/BDMV/STREAM/00001.m2ts": No space left on device)"};
+    QTest::newRow("two, after the start line")
+        << QByteArray("Sarvo Start - Full structure\r\nKept files of the target that differ from the source's: "
+                      "\"/t/BDMV/PLAYLIST/00001.mpls\"\r\n") + fact + "\n\rExit Code: 0\n\rSarvo done!\r\n"
+        << QStringList{R"(Kept files of the target that differ from the source's: "/t/BDMV/PLAYLIST/00001.mpls")",
+                       R"(Stream write error: "/t/BDMV/STREAM/00001.m2ts": No space left on device)"};
+    QTest::newRow("after a restore's progress")
+        << QByteArray("Sarvo Start - Restore disc\r\nTotal-Progress: 27.9% <> File-Progress: 27.9%\r\n") + fact + report
+        << QStringList{R"(Stream write error: "/t/BDMV/STREAM/00001.m2ts": No space left on device)"};
+    QTest::newRow("run into a row of ticks") << QByteArray("Sarvo Start\r\n---") + fact + report
+                                             << QStringList{R"(Stream write error: "/t/BDMV/STREAM/00001.m2ts": No space left on device)"};
+    QTest::newRow("ticks alone are no note") << QByteArray("Sarvo Start\r\n---") + report << QStringList();
+    QTest::newRow("without a report") << QByteArray("Sarvo Start\r\n#progress 5 9\r\n") + fact << QStringList();
+}
+
+void tst_RunEnding::notes()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, notes);
+    QCOMPARE(engineNotes(output), notes);
+}
+
+void tst_RunEnding::textWithNotes()
+{
+    RunEnding ending;
+    ending.kind = RunEnding::Kind::Exited;
+    ending.exitCode = 3;
+    ending.notes = QStringList{R"(The target folder "/d/." is the source folder "/d"; nothing is written)"};
+    QCOMPARE(ending.text(), QStringLiteral("Failed (exit code 3): no usable target folder (it could not be created, or it is "
+                                           "the source, a link or in use): The target folder \"/d/.\" is the source "
+                                           "folder \"/d\"; nothing is written"));
+    ending.exitCode = 99;
+    ending.errorText = "Stream write error";
+    ending.notes = QStringList{R"(Stream write error: "/t/x.m2ts": No space left on device)"};
+    QCOMPARE(ending.text(), QStringLiteral("Failed (exit code 99): a copy or restore failed: Stream write error; Stream "
+                                           "write error: \"/t/x.m2ts\": No space left on device; the files are left as "
+                                           "far as they got"));
+    ending.exitCode = 0;
+    ending.folder = "/t";
+    ending.errorText.clear();
+    ending.notes = QStringList{R"(Kept files of the target that differ from the source's: "/t/BDMV/index.bdmv")"};
+    QCOMPARE(ending.text(), QStringLiteral("Finished (exit code 0): the copy is in \"/t\"; Kept files of the target that "
+                                           "differ from the source's: \"/t/BDMV/index.bdmv\""));
 }
 
 void tst_RunEnding::folder_data()
