@@ -71,6 +71,7 @@ private slots:
     void defaultTargetEstimateAndEnding_data();
     void defaultTargetEstimateAndEnding();
     void closeEndsTheEngineAtOnce();
+    void targetThatIsTheSourceIsNamed();
 
 private:
     void RunAndWait();
@@ -132,6 +133,29 @@ void tst_RealEngine::shareCopy()
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
+}
+
+void tst_RealEngine::targetThatIsTheSourceIsNamed()
+{
+    bdgen::Disc disc;
+    disc.clips = {{"00001", 6144 * 100}};
+    disc.playlists = {{"00001", {{"00001", {}}}, {}}};
+    const QString source = Temp->filePath("Movie Disc");
+    QVERIFY(WriteDisc(source, disc));
+    const QString clip = source + "/BDMV/STREAM/00001.m2ts";
+    const qint64 before = QFileInfo(clip).size();
+
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Native(source));
+    // The source spelled another way: the engine tells by identity.
+    ui.targetEdit->setText(Native(source + "/."));
+    RunAndWait();
+
+    const QStringList lines = MemoLines(*W->Window);
+    QVERIFY2(lines.contains("Exit Code: 3"), qPrintable(lines.join(" | ")));
+    QVERIFY2(lines.last().startsWith("Failed (exit code 3): ") && lines.last().contains("is the source folder"),
+             qPrintable(lines.last()));
+    QCOMPARE(QFileInfo(clip).size(), before);
 }
 
 void tst_RealEngine::prepareThenRestore_data()
