@@ -278,18 +278,6 @@ std::string_view LocalName(std::string_view tag) {
   return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
 }
 
-std::string TwoDigits(std::uint64_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(value % 100));
-  return text;
-}
-
-// h:mm:ss, rounded to the nearest second.
-std::string Clock(std::uint64_t ticks) {
-  const std::uint64_t seconds = (ticks + PlaylistClock / 2) / PlaylistClock;
-  return std::to_string(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
-}
-
 // ---- The main title -----------------------------------------------------
 
 // The clip that the PlayItems use most, and how often.
@@ -329,7 +317,18 @@ bool Beats(const DiscPlaylist& a, const DiscPlaylist& b) {
   return a.StreamCount() > b.StreamCount();
 }
 
+std::string TwoDigits(std::uint64_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(value % 100));
+  return text;
+}
+
 }  // namespace
+
+std::string Clock(std::uint64_t ticks) {
+  const std::uint64_t seconds = (ticks + PlaylistClock / 2) / PlaylistClock;
+  return std::to_string(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
 
 std::string GroupedNumber(std::uint64_t value) {
   std::string digits = std::to_string(value);

@@ -126,6 +126,9 @@ std::optional<std::string> TitleFromDiscLibrary(std::string_view xml);
 // English, then the others by name. Names of another form are left out.
 std::vector<std::string> TitleFilesInOrder(std::vector<std::string> names, std::string_view userLanguage);
 
+// A length as "h:mm:ss", rounded to the nearest second.
+std::string Clock(std::uint64_t ticks);
+
 // "3,000": a count with a comma between thousands.
 std::string GroupedNumber(std::uint64_t value);
 

@@ -89,17 +89,6 @@ std::string JsonLines(const std::vector<Item>& items, std::string (*write)(const
 
 // ---- The table ----------------------------------------------------------
 
-std::string TwoDigits(std::uint64_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(value % 100));
-  return text;
-}
-
-std::string Clock(std::uint64_t ticks) {
-  const std::uint64_t seconds = (ticks + PlaylistClock / 2) / PlaylistClock;
-  return std::to_string(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
-}
-
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ",") + item;
