@@ -163,11 +163,13 @@ std::string DiscImage::FolderFingerprint(const std::string& folder) const {
         // libudfread complains on standard error when asked for one): its
         // bytes tell it apart instead.
         if (size > static_cast<std::int64_t>(UdfBlock)) {
-          fingerprint += "@" + std::to_string(udfread_file_lba(file.get(), 0));
+          fingerprint += '@';
+          fingerprint += std::to_string(udfread_file_lba(file.get(), 0));
         } else {
           std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
           const ssize_t got = udfread_file_read(file.get(), bytes.data(), bytes.size());
-          fingerprint += ":" + bytes.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0);
+          fingerprint += ':';
+          fingerprint.append(bytes, 0, got > 0 ? static_cast<std::size_t>(got) : 0);
         }
       }
     }
