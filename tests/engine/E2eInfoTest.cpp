@@ -153,9 +153,13 @@ TEST_F(InfoProgramTest, TitleInTheLanguageAsked) {
   disc.playlists = {{"00001", {{"00001", {}}}, {}}};
   disc.titles = {{"eng", "Film"}, {"ger", "Der Film"}, {"jpn", "\xE6\x98\xA0\xE7\x94\xBB"}};
   MakeDisc(dir.path(), disc);
+  // The line without its end: LF, or CR LF where standard output is text (Windows).
   const auto titleLine = [](const std::string& json) {
     const auto at = json.find("\"title\"");
-    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
+    if (at == std::string::npos) return std::string();
+    std::string line = json.substr(at, json.find('\n', at) - at);
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
   };
   EXPECT_EQ(titleLine(RunInfo({"--language", "de", dir.str()}).output), "\"title\": \"Der Film\",");
   EXPECT_EQ(titleLine(RunInfo({"--language", "ko", dir.str()}).output), "\"title\": \"Film\",");
