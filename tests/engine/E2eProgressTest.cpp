@@ -146,9 +146,10 @@ TEST(RunLoopE2eTest, RestsWhileTheWorkerCopies) {
   if (result.mainThreadSeconds < 0) GTEST_SKIP() << "/proc gives no scheduler statistics";
   std::printf("[ figures ] restore of 1.3 GB: %.3f s, run loop %.4f s of processor time\n", wall,
               result.mainThreadSeconds);
-  // A loop that spins takes about as much as the worker; one that waits, a
-  // few milliseconds for the program's start and its report.
-  EXPECT_LT(result.mainThreadSeconds, 0.05 + 0.05 * wall);
+  // A loop that spins takes about as much as the worker, the whole wall
+  // time; one that waits, a few milliseconds for the program's start and its
+  // report (over 0.1 s under ThreadSanitizer on a busy machine).
+  EXPECT_LT(result.mainThreadSeconds, 0.15 + 0.1 * wall);
 }
 
 // "e" and ENTER end a long restore at once, without waiting for the piece
