@@ -208,20 +208,8 @@ engine_run() {
   SARVO_COPY_PATH="$path" TTY=1 timed "$dir" "${engine_files[$label]}" "${@:3}"
 }
 
-# The restore with standard tools: per line of restore.disc, the head moves
-# into its chunk folder and cat writes head, middle x count and end.
-cat_restore() {
-  local stream="$1/BDMV/STREAM" base count size i
-  local -a parts
-  while read -r base count size; do
-    [ -n "$base" ] || continue
-    [ -f "$stream/$base/$base.m2ts" ] || mv "$stream/$base.m2ts" "$stream/$base/$base.m2ts"
-    parts=("$stream/$base/$base.m2ts")
-    for ((i = 0; i < count; i++)); do parts+=("$stream/$base/${base}_2.m2ts"); done
-    parts+=("$stream/$base/${base}_3.m2ts")
-    cat "${parts[@]}" > "$stream/$base.m2ts"
-  done < <(tail -n +2 "$stream/restore.disc" | tr -d '\r')
-}
+# The restore with standard tools: cat_restore, in restore-by-hand.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/restore-by-hand.sh"
 
 restored_clips() { tail -n +2 "$1/BDMV/STREAM/restore.disc" | tr -d '\r' | awk '{ print $1 }'; }
 

@@ -300,18 +300,7 @@ hand_prepare() {  # hand_prepare DISC TARGET
   printf '%s\r\n%s' "$total" "$lines" > "$2/BDMV/STREAM/restore.disc"
 }
 
-hand_restore() {  # hand_restore PREPARED
-  local stream="$1/BDMV/STREAM" base count size i
-  local -a parts
-  while read -r base count size; do
-    [ -n "$base" ] || continue
-    [ -f "$stream/$base/$base.m2ts" ] || mv "$stream/$base.m2ts" "$stream/$base/$base.m2ts"
-    parts=("$stream/$base/$base.m2ts")
-    for ((i = 0; i < count; i++)); do parts+=("$stream/$base/${base}_2.m2ts"); done
-    parts+=("$stream/$base/${base}_3.m2ts")
-    cat "${parts[@]}" > "$stream/$base.m2ts"
-  done < <(tail -n +2 "$stream/restore.disc" | tr -d '\r')
-}
+source "$(dirname "${BASH_SOURCE[0]}")/restore-by-hand.sh"  # cat_restore PREPARED
 
 # The prepared folder as before its restore: each head back in its place.
 unrestore() {
@@ -375,7 +364,7 @@ run_case() {  # run_case PROFILE CASE ROUND
       fi
       unrestore
       cold
-      timed "$prepared" hand_restore "$prepared"
+      timed "$prepared" cat_restore "$prepared"
       add_sample "$profile|$kind|hand" "$WALL"
       add_sample "$profile|$kind|hand-ios" "$IOS"
       add_sample "$profile|$kind|hand-read" "$READ"
