@@ -1,12 +1,13 @@
+# shellcheck shell=bash
 # Sourced by the benchmarks: a restore with standard tools, the baseline the
 # engine's -R is measured against.
 #   cat_restore PREPARED
 # Per line of restore.disc, the head moves into its chunk folder and cat
 # writes head, middle x count and end.
 cat_restore() {
-  local stream="$1/BDMV/STREAM" base count size i
+  local stream="$1/BDMV/STREAM" base count i
   local -a parts
-  while read -r base count size; do
+  while read -r base count _; do
     [ -n "$base" ] || continue
     [ -f "$stream/$base/$base.m2ts" ] || mv "$stream/$base.m2ts" "$stream/$base/$base.m2ts"
     parts=("$stream/$base/$base.m2ts")

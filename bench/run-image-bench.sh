@@ -105,15 +105,15 @@ done
 
 rate() { awk -v b="$1" -v t="$2" 'BEGIN { printf "%.1f", b / t / 1000000 }'; }
 printf '\n%-22s %14s %10s %10s %12s %12s\n' run bytes "median s" "MB/s" "vs 7z x" "vs cat"
+declare -A med
 for name in share prepare 7z cat; do
-  t=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
-  eval "med_$name=$t"
+  med[$name]=$(echo "${times[$name]}" | tr ' ' '\n' | grep . | median)
 done
 for name in share prepare 7z cat; do
-  t=$(eval echo "\$med_$name")
+  t=${med[$name]}
   b=${bytes[$name]}
-  vs7z=$(awk -v t="$t" -v b="$b" -v u="$med_7z" -v c="${bytes[7z]}" 'BEGIN { printf "%.2f", (t / b) / (u / c) }')
-  vscat=$(awk -v t="$t" -v b="$b" -v u="$med_cat" -v c="${bytes[cat]}" 'BEGIN { printf "%.2f", (t / b) / (u / c) }')
+  vs7z=$(awk -v t="$t" -v b="$b" -v u="${med[7z]}" -v c="${bytes[7z]}" 'BEGIN { printf "%.2f", (t / b) / (u / c) }')
+  vscat=$(awk -v t="$t" -v b="$b" -v u="${med[cat]}" -v c="${bytes[cat]}" 'BEGIN { printf "%.2f", (t / b) / (u / c) }')
   case "$name" in
     share) label="Sarvo -F (image)" ;;
     prepare) label="Sarvo -F -r (image)" ;;

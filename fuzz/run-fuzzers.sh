@@ -11,7 +11,7 @@
 # The corpus grows in build-fuzz/corpus/<target>; findings land in
 # build-fuzz/findings/<target>/ and make the script fail.
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 build="$repo/build-fuzz"
 seconds="${1:-60}"
 shift || true
@@ -38,7 +38,7 @@ clang_c="${clang/clang++/clang}"
 echo "== Building the fuzz targets with $clang in $build"
 (cd "$repo" && cmake --preset fuzz --log-level=WARNING -DCMAKE_CXX_COMPILER="$clang" \
   -DCMAKE_C_COMPILER="$clang_c" -DSARVO_UDFREAD_SOURCE="$udfread_src" >/dev/null)
-cmake --build "$build" -j2 -- --quiet
+cmake --build "$build" -j"$(jobs)" -- --quiet
 
 seeds="$build/seeds"
 rm -rf "$seeds"

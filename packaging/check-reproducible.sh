@@ -54,7 +54,7 @@ for file in "${downloads[@]}"; do
   else
     echo "== $file: DIFFERS between the two builds"
     if command -v diffoscope >/dev/null; then
-      diffoscope --text - --max-report-size 200000 "$repo/dist/$file" "$tree/dist/$file" | head -n 200 || true
+      diffoscope --text - --max-report-size 200000 "$repo/dist/$file" "$tree/dist/$file" | sed -n 1,200p || true
     fi
     status=1
   fi

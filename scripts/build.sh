@@ -6,4 +6,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 (cd "$repo" && cmake --preset native --log-level=WARNING >/dev/null)
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$repo/build" -j2 "${targets[@]}" -- --quiet
+cmake --build "$repo/build" -j"$(jobs)" "${targets[@]}" -- --quiet

@@ -16,13 +16,16 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream man-db
   libudfread-dev udftools udfclient p7zip-full
   msitools wixl diffoscope-minimal
-  jq
+  jq shellcheck
 )
 packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  case "$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null)" in
+    *"install ok installed"*) ;;
+    *) missing+=("$p") ;;
+  esac
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What every script of this repository needs, sourced by all of them:
 #
 #   source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"   (or the path from there)
@@ -9,6 +10,7 @@
 #                   everything in a package, so that one commit gives the same bytes
 # wine_env          exports the quiet wine of the tests and checks
 # wine_server       the path of wineserver
+# jobs              how many compilers a build runs at once: JOBS, else every processor
 # raised CMD...     runs CMD ahead of ordinary work on the processor where allowed
 # wait_for_window PATTERN SECONDS [PID]
 #                   prints the id of the first visible X window whose name matches
@@ -45,6 +47,10 @@ wine_env() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 }
 
+jobs() {
+  echo "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
+
 wine_server() {
   command -v wineserver || echo /usr/lib/wine/wineserver
 }
@@ -65,7 +71,7 @@ wait_for_window() {
   local pattern="$1" pid="${3:-}" id deadline=$((SECONDS + $2))
   while [ $SECONDS -lt $deadline ]; do
     if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then return 1; fi
-    id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)" || true
+    id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | sed -n 1p)" || true
     if [ -n "$id" ]; then
       echo "$id"
       return 0

@@ -27,7 +27,7 @@ for kind in "${kinds[@]}"; do
   echo "== $kind: configuring and building in $dir (preset $preset)"
   start=$(date +%s)
   (cd "$repo" && cmake --preset "$preset" --log-level=WARNING >/dev/null)
-  cmake --build "$dir" -j2 -- --quiet
+  cmake --build "$dir" -j"$(jobs)" -- --quiet
 
   logs="$dir/sanitizer-logs"
   rm -rf "$logs"
@@ -45,10 +45,10 @@ for kind in "${kinds[@]}"; do
   reports=$( (grep -lE "ERROR: |WARNING: |runtime error" "$logs"/* 2>/dev/null || true) | wc -l)
   if [ "$reports" -gt 0 ]; then
     echo "== $kind: $reports sanitizer report file(s):"
-    for f in $(grep -lE "ERROR: |WARNING: |runtime error" "$logs"/*); do
+    while IFS= read -r f; do
       echo "--- $f"
-      head -60 "$f"
-    done
+      sed -n 1,60p "$f"
+    done < <(grep -lE "ERROR: |WARNING: |runtime error" "$logs"/*)
     result=1
   fi
   unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS

@@ -32,7 +32,7 @@ mkudffs --media-type=hd --udfrev=0x0201 --blocksize=2048 "$image" >/dev/null
 
 # udfclient shows the file system as one folder named for its volume; the
 # entries go into it. It copies from its working folder, which is the disc.
-volume="$(printf 'ls\n' | udfclient -W -b 2048 "$image" 2>/dev/null | awk '/^d/ {print $NF; exit}')"
+volume="$(printf 'ls\n' | udfclient -W -b 2048 "$image" 2>/dev/null | awk '/^d/ && !found {print $NF; found = 1}')"
 if [ -z "$volume" ]; then
   echo "make-udf-image.sh: udfclient shows no volume in $image" >&2
   exit 1

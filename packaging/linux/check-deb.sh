@@ -168,7 +168,7 @@ for clip in "${clips[@]}"; do
     [ "$(size "$prepared/$base/${base}_2.m2ts")" -eq $head_size ] || fail "middle chunk of $clip is not $head_size bytes"
     [ -s "$prepared/$base/${base}_3.m2ts" ] || fail "no end chunk of $clip"
     end_size[$clip]="$(size "$prepared/$base/${base}_3.m2ts")"
-    tr -d '\r' <"$prepared/restore.disc" | grep -qx "$base [0-9]* $(size "$stream/$clip")" \
+    tr -d '\r' <"$prepared/restore.disc" | grep -x "$base [0-9]* $(size "$stream/$clip")" >/dev/null \
       || fail "restore.disc has no line for $clip with its size"
   else
     same_bytes "$stream/$clip" "$prepared/$clip"
@@ -236,7 +236,7 @@ appstreamcli validate --no-net /usr/share/metainfo/org.sarvo.SarvoGUI.metainfo.x
   || fail "appstreamcli rejects the installed metadata"
 icon="$(sed -n 's/^Icon=//p' /usr/share/applications/org.sarvo.SarvoGUI.desktop)"
 for dir in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
-  file "/usr/share/icons/hicolor/$dir/apps/$icon.png" | grep -q "PNG image data, ${dir/x/ x }," \
+  file "/usr/share/icons/hicolor/$dir/apps/$icon.png" | grep "PNG image data, ${dir/x/ x }," >/dev/null \
     || fail "no $dir PNG icon $icon"
 done
 [ -s "/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"

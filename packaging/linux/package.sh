@@ -32,7 +32,7 @@ ldflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
 (cd "$repo" && cmake --preset deb --log-level=WARNING \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null)
 # bdgen is built too (not packed): packaging/linux/check-deb.sh writes its test disc with it.
-cmake --build "$build" -j2 --target Sarvo SarvoGUI SarvoInfo bdgen -- --quiet
+cmake --build "$build" -j"$(jobs)" --target Sarvo SarvoGUI SarvoInfo bdgen -- --quiet
 
 echo "== Installing into build-deb/stage"
 rm -rf "$stage"

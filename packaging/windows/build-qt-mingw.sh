@@ -46,7 +46,8 @@ if ! grep -qs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources \
   sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
     | $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
 fi
-apt=($sudo apt-get -o DPkg::Lock::Timeout=600)  # waits for another apt-get to end
+apt=(apt-get -o DPkg::Lock::Timeout=600)  # waits for another apt-get to end
+[ -z "$sudo" ] || apt=("$sudo" "${apt[@]}")
 "${apt[@]}" update -qq
 "${apt[@]}" install -y -qq --no-install-recommends qt6-base-dev qt6-base-dev-tools cmake \
   ninja-build g++-mingw-w64-x86-64-posix xz-utils dpkg-dev >/dev/null
@@ -91,6 +92,6 @@ cp "$src/LICENSES/LGPL-3.0-only.txt" "$prefix/" 2>/dev/null \
 mkdir -p "$cache"
 tar -C "$work" -cJf "$cache/$name.tar.xz.part" "$name"
 mv "$cache/$name.tar.xz.part" "$cache/$name.tar.xz"
-rm -rf "$cache/$name"
+rm -rf "${cache:?}/${name:?}"
 SARVO_QT_MINGW_KIT="" "$repo/packaging/windows/qt-mingw-kit.sh" >/dev/null 2>&1 || true
 echo "== $cache/$name.tar.xz"

@@ -49,7 +49,7 @@ build_one() {
   (cd "$repo" && cmake --preset "$name" --log-level=WARNING \
     ${kit:+-DSARVO_QT_MINGW_KIT="$kit"} ${BUILD_TYPE:+-DCMAKE_BUILD_TYPE="$BUILD_TYPE"} >/dev/null)
   echo "== $name: building"
-  cmake --build "$dir" --target "${targets[@]}" -j2 -- --quiet
+  cmake --build "$dir" --target "${targets[@]}" -j"$(jobs)" -- --quiet
   test -f "$dir/bin/Sarvo.exe"
   test -f "$dir/bin/SarvoInfo.exe"
   if [ -n "$kit" ]; then

@@ -42,7 +42,7 @@ msiextract -C "$work/files" "$msi" >/dev/null
 content="$(find "$work/files" -name SarvoGUI.exe -printf '%h\n')"
 [ -n "$content" ] && [ -f "$content/Sarvo.exe" ] || fail "the installer holds no SarvoGUI.exe and Sarvo.exe"
 older_version=0.0.1
-[ "$(printf '%s\n' "$older_version" "$version" | sort -V | head -n 1)" = "$older_version" ] \
+[ "$(printf '%s\n' "$older_version" "$version" | sort -V | sed -n 1p)" = "$older_version" ] \
   && [ "$older_version" != "$version" ] || fail "version $version is not newer than $older_version"
 cp -r "$content" "$work/older"
 obsolete="only-in-the-older-version.txt"
@@ -124,6 +124,7 @@ esac
   || fail "the installer is not per machine (ALLUSERS is not 1)"
 for program in Sarvo.exe SarvoGUI.exe SarvoInfo.exe; do
   registered="$(wine reg query "$app_paths\\$program" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
+  # shellcheck disable=SC1003 # the backslash ends the folder's name; no quote is escaped
   [ "$registered" = 'C:\Program Files\Sarvo\'"$program" ] || fail "$program is not registered by name: '$registered'"
 done
 echo "   $version installed: $(wc -l <"$work/installed.txt") files, the shortcut ${link#"$WINEPREFIX/drive_c/"}, uninstall entry $key"
@@ -140,7 +141,7 @@ end_gui || fail "(above)"
 
 echo "== msiexec /x $(basename "$msi") /qn"
 msiexec /x "$(winepath -w "$msi")"
-[ ! -e "$program_dir" ] || fail "left after the uninstall: $(cd "$program_dir" && find . | head -n 5 | tr '\n' ' ')"
+[ ! -e "$program_dir" ] || fail "left after the uninstall: $(cd "$program_dir" && find . | sed -n 1,5p | tr '\n' ' ')"
 [ -z "$(shortcut)" ] || fail "the shortcut is left: $(shortcut)"
 [ -z "$(sarvo_entries)" ] || fail "the uninstall entry is left: $(sarvo_entries)"
 for program in Sarvo.exe SarvoGUI.exe SarvoInfo.exe; do

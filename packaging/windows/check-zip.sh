@@ -67,7 +67,7 @@ disc_report_works "$folder" "$work" || fail "the disc report under wine (above)"
 
 echo "== SarvoGUI.exe: starts and shows its window"
 gui_shows_window "$folder" "$work/gui.log" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }
-window="$(xdotool search --name '^SarvoGUI$' | head -n 1)"
+window="$(xdotool search --name '^SarvoGUI$' | sed -n 1p)"
 echo "   window $window: \"$(xdotool getwindowname "$window")\", $(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
 end_gui || fail "(above)"
 

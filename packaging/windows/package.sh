@@ -115,8 +115,8 @@ mkdir -p "$folder"
 cp "$engine32" "$info32" "$folder/"
 for program in Sarvo.exe SarvoInfo.exe; do
   i686-w64-mingw32-strip --strip-unneeded "$folder/$program"
-  if i686-w64-mingw32-objdump -p "$folder/$program" | sed -n 's/^\s*DLL Name: //p' \
-     | grep -qiE '^(libstdc|libgcc|libwinpthread|qt6)'; then
+  dlls="$(i686-w64-mingw32-objdump -p "$folder/$program" | sed -n 's/^\s*DLL Name: //p')"
+  if grep -iE '^(libstdc|libgcc|libwinpthread|qt6)' <<<"$dlls" >/dev/null; then
     die "the 32-bit $program needs DLLs beside it; it should carry its runtime"
   fi
 done

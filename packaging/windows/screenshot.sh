@@ -20,7 +20,8 @@ fail() { die "$*"; }
 [ $# -ge 1 ] || fail "usage: screenshot-windows.sh OUTPUT.png [DPI]"
 output="$(readlink -f "$1")"
 dpi="${2:-96}"
-gui_dir="${SARVO_GUI_DIR:-$(ls -d "$repo"/build-win64-gui/package/gui/Sarvo-*-windows-x64 2>/dev/null | tail -n 1)}"
+packaged=("$repo"/build-win64-gui/package/gui/Sarvo-*-windows-x64)  # the newest version sorts last
+gui_dir="${SARVO_GUI_DIR:-${packaged[-1]}}"
 bdgen="$repo/build/bin/bdgen"
 [ -f "$gui_dir/SarvoGUI.exe" ] || fail "no SarvoGUI.exe in '$gui_dir' (bash scripts/package.sh windows)"
 [ -x "$bdgen" ] || fail "no $bdgen (scripts/build.sh bdgen)"
@@ -128,7 +129,7 @@ sleep 0.5
 # Start, and wait until the engine has ended.
 click 327 205
 for ((i = 0; i < 600; i++)); do
-  ps -eo args | grep -F 'Sarvo\Sarvo.exe' >/dev/null || break
+  pgrep -f 'Sarvo\\Sarvo\.exe' >/dev/null || break
   sleep 0.1
 done
 xdotool mousemove 0 0

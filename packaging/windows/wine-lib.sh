@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions for running Windows programs under wine: a virtual X
 # display and a wine prefix whose Arial is Liberation Sans. Sourced by the
 # checks beside it and by the wine tests in tests/wine/; brings
@@ -81,7 +82,9 @@ make_prefix() {
     echo "wine is missing: apt-get install --no-install-recommends wine wine64" >&2
     return 1
   fi
-  if ! fc-list 2>/dev/null | grep -q "Liberation Sans"; then
+  # fontconfig is asked for the family by name: a pipe into grep -q would
+  # kill fc-list at the first match and fail the pipeline under pipefail.
+  if [ -z "$(fc-list "Liberation Sans" 2>/dev/null)" ]; then
     echo "the Liberation fonts are missing: apt-get install fonts-liberation" >&2
     return 1
   fi
@@ -138,7 +141,7 @@ share_copy_works() {
   for nav in index.bdmv MovieObject.bdmv PLAYLIST/00001.mpls CLIPINF/00001.clpi; do
     cmp -s "$source_disc/BDMV/$nav" "$target/BDMV/$nav" || { echo "BDMV/$nav not copied" >&2; return 1; }
   done
-  echo "   exit code 0, $(ls "$target/BDMV/STREAM" | wc -l) clip heads right"
+  echo "   exit code 0, $(find "$target/BDMV/STREAM" -mindepth 1 -maxdepth 1 | wc -l) clip heads right"
 }
 
 # Runs SarvoInfo.exe from FOLDER on the sample disc that share_copy_works

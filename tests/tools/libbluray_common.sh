@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Shared by the libbluray checks: tool lookup, a scratch folder, and libbluray's
 # title list in a form that does not depend on directory order.
 
@@ -23,9 +24,11 @@ make_workdir() {
   export BD_DEBUG_MASK=0x3900
 }
 
+# shellcheck disable=SC2034 # read by the checks that source this file
 FAILED=0
 fail() {
   echo "FAIL: $*"
+  # shellcheck disable=SC2034 # read by the checks that source this file
   FAILED=1
 }
 

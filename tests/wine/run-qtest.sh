@@ -18,7 +18,8 @@ if [ ! -s "$state/display" ]; then
   echo "run-qtest.sh: no virtual display in $state (the wine.gui.setup test makes it)" >&2
   exit 1
 fi
-export DISPLAY=":$(cat "$state/display")"
+DISPLAY=":$(cat "$state/display")"
+export DISPLAY
 if ! kill -0 "$(cat "$state/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
   echo "run-qtest.sh: the virtual display $DISPLAY is gone" >&2
   exit 1

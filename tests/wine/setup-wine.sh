@@ -37,4 +37,4 @@ raised wine wineboot </dev/null >/dev/null 2>&1
 echo "== building the Windows layer tests in $layers"
 cmake -S "$repo/tests/wine/layers" -B "$layers" -G Ninja --log-level=WARNING \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$layers" -j2 -- --quiet
+cmake --build "$layers" -j"$(jobs)" -- --quiet
