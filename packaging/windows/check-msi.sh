@@ -23,6 +23,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
 fail() { die "FAILED: $*"; }
 started=$SECONDS
+# Each step with the seconds since the start, so that a slow machine shows where its time goes.
+step() { echo "== [$((SECONDS - started)) s] $*"; }
 
 bdgen="$repo/build/bin/bdgen"
 [ -x "$bdgen" ] || fail "no $bdgen to write the sample disc (scripts/build.sh bdgen)"
@@ -37,7 +39,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/sarvo-msi-check.XXXXXX")"
 gui_pid=""
 trap 'end_gui_session "$work"' EXIT
 
-echo "== the installer's files, and an older version's installer"
+step "the installer's files, and an older version's installer"
 msiextract -C "$work/files" "$msi" >/dev/null
 content="$(find "$work/files" -name SarvoGUI.exe -printf '%h\n')"
 [ -n "$content" ] && [ -f "$content/Sarvo.exe" ] || fail "the installer holds no SarvoGUI.exe and Sarvo.exe"
@@ -51,7 +53,7 @@ echo "left by the older version" >"$work/older/$obsolete"
 
 export WINEPREFIX="$work/wine"
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_SCALE_FACTOR
-echo "== fresh wine prefix and virtual display"
+step "fresh wine prefix and virtual display"
 make_prefix || fail "no wine prefix (above)"
 start_xvfb "$work/x" || fail "no virtual display (above)"
 raised wine wineboot </dev/null >/dev/null 2>&1 || fail "wine did not start on $DISPLAY"
@@ -79,12 +81,12 @@ value() {  # KEY NAME: the registry value's data, or nothing
 }
 shortcut() { find "$WINEPREFIX/drive_c" -iname SarvoGUI.lnk 2>/dev/null; }
 
-echo "== msiexec /i Sarvo-$older_version.msi /qn"
+step "msiexec /i Sarvo-$older_version.msi /qn"
 msiexec /i "$(winepath -w "$work/Sarvo-$older_version.msi")"
 [ -f "$program_dir/$obsolete" ] || fail "the older version did not install $obsolete"
 [ "$(sarvo_entries | cut -f2)" = "$older_version" ] || fail "after the older install: entries $(sarvo_entries)"
 
-echo "== msiexec /i $(basename "$msi") /qn (the upgrade)"
+step "msiexec /i $(basename "$msi") /qn (the upgrade)"
 msiexec /i "$(winepath -w "$msi")"
 entries="$(sarvo_entries)"
 [ "$(wc -l <<<"$entries")" = 1 ] && [ "$(cut -f2 <<<"$entries")" = "$version" ] \
@@ -129,17 +131,17 @@ for program in Sarvo.exe SarvoGUI.exe SarvoInfo.exe; do
 done
 echo "   $version installed: $(wc -l <"$work/installed.txt") files, the shortcut ${link#"$WINEPREFIX/drive_c/"}, uninstall entry $key"
 
-echo "== the installed Sarvo.exe: share copy (-F) of the sample disc"
+step "the installed Sarvo.exe: share copy (-F) of the sample disc"
 share_copy_works "$program_dir" "$work" "$bdgen" || fail "the installed engine (above)"
 
-echo "== the installed SarvoInfo.exe: the sample disc's report"
+step "the installed SarvoInfo.exe: the sample disc's report"
 disc_report_works "$program_dir" "$work" || fail "the installed disc report (above)"
 
-echo "== the installed SarvoGUI.exe: starts and shows its window"
+step "the installed SarvoGUI.exe: starts and shows its window"
 gui_shows_window "$program_dir" "$work/gui.log" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }
 end_gui || fail "(above)"
 
-echo "== msiexec /x $(basename "$msi") /qn"
+step "msiexec /x $(basename "$msi") /qn"
 msiexec /x "$(winepath -w "$msi")"
 [ ! -e "$program_dir" ] || fail "left after the uninstall: $(cd "$program_dir" && find . | sed -n 1,5p | tr '\n' ' ')"
 [ -z "$(shortcut)" ] || fail "the shortcut is left: $(shortcut)"

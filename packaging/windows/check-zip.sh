@@ -22,6 +22,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-lib.sh"
 fail() { die "FAILED: $*"; }
 started=$SECONDS
+# Each step with the seconds since the start, so that a slow machine shows where its time goes.
+step() { echo "== [$((SECONDS - started)) s] $*"; }
 
 bdgen="$repo/build/bin/bdgen"
 [ -x "$bdgen" ] || fail "no $bdgen to write the sample disc (scripts/build.sh bdgen)"
@@ -41,7 +43,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/sarvo-zip-check.XXXXXX")"
 gui_pid=""
 trap 'end_gui_session "$work"' EXIT
 
-echo "== unpacking $(basename "$zip") into an empty folder"
+step "unpacking $(basename "$zip") into an empty folder"
 mkdir "$work/user"
 unzip -q "$zip" -d "$work/user"
 folder="$(find "$work/user" -mindepth 1 -maxdepth 1 -type d)"
@@ -53,26 +55,26 @@ folder="$(find "$work/user" -mindepth 1 -maxdepth 1 -type d)"
 # Nothing of ours leaks in: a fresh prefix, no Qt settings of the caller's.
 export WINEPREFIX="$work/wine"
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_SCALE_FACTOR
-echo "== fresh wine prefix and virtual display"
+step "fresh wine prefix and virtual display"
 make_prefix || fail "no wine prefix (above)"
 start_xvfb "$work/x" || fail "no virtual display (above)"
 wine wineboot </dev/null >/dev/null 2>&1 || fail "wine did not start on $DISPLAY"
 
-echo "== Sarvo.exe: share copy (-F) of the sample disc"
+step "Sarvo.exe: share copy (-F) of the sample disc"
 share_copy_works "$folder" "$work" "$bdgen" || fail "the share copy under wine (above)"
 
-echo "== SarvoInfo.exe: the sample disc's report"
+step "SarvoInfo.exe: the sample disc's report"
 [ -f "$folder/SarvoInfo.exe" ] || fail "the zip holds no SarvoInfo.exe"
 disc_report_works "$folder" "$work" || fail "the disc report under wine (above)"
 
-echo "== SarvoGUI.exe: starts and shows its window"
+step "SarvoGUI.exe: starts and shows its window"
 gui_shows_window "$folder" "$work/gui.log" || { cat "$work/gui.log" >&2; fail "SarvoGUI.exe showed no window titled SarvoGUI"; }
 window="$(xdotool search --name '^SarvoGUI$' | sed -n 1p)"
 echo "   window $window: \"$(xdotool getwindowname "$window")\", $(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
 end_gui || fail "(above)"
 
 for missing in Qt6Widgets.dll platforms/qwindows.dll; do
-  echo "== the check itself: a copy without $missing must fail it"
+  step "the check itself: a copy without $missing must fail it"
   rm -rf "$work/broken"
   cp -r "$folder" "$work/broken"
   rm "$work/broken/$missing"
