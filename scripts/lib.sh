@@ -11,6 +11,9 @@
 # wine_env          exports the quiet wine of the tests and checks
 # wine_server       the path of wineserver
 # jobs              how many compilers a build runs at once: JOBS, else every processor
+# test_jobs         how many tests ctest runs at once: TEST_JOBS, else half the
+#                   processors, from 2 to 4 (some tests measure processor time,
+#                   and the wine suites run alone)
 # raised CMD...     runs CMD ahead of ordinary work on the processor where allowed
 # wait_for_window PATTERN SECONDS [PID]
 #                   prints the id of the first visible X window whose name matches
@@ -49,6 +52,11 @@ wine_env() {
 
 jobs() {
   echo "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
+
+test_jobs() {
+  local half=$(($(jobs) / 2))
+  echo "${TEST_JOBS:-$((half < 2 ? 2 : half > 4 ? 4 : half))}"
 }
 
 wine_server() {

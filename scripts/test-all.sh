@@ -33,7 +33,7 @@ configure() { (cd "$repo" && cmake --preset native -DSARVO_WINE_TESTS=ON --log-l
 step "configured" configure
 step "Linux programs built" "$repo/scripts/build.sh"
 step "Windows programs built" "$repo/packaging/windows/build.sh"
-step "ctest (with the wine suites)" ctest --test-dir "$repo/build" --output-on-failure -j2 --timeout 900
+step "ctest (with the wine suites)" ctest --test-dir "$repo/build" --output-on-failure -j"$(test_jobs)" --timeout 900
 deb() { "$repo/scripts/package.sh" linux && "$repo/packaging/linux/check-deb.sh" "$repo"/dist/sarvo_*.deb; }
 step ".deb built, installed, run and purged" deb
 step "Windows zip checked under wine" "$repo/packaging/windows/check-zip.sh"

@@ -39,7 +39,7 @@ for kind in "${kinds[@]}"; do
 
   echo "== $kind: running the test suite"
   result=0
-  ctest --test-dir "$dir" --output-on-failure -j2 --timeout 900 || result=$?
+  ctest --test-dir "$dir" --output-on-failure -j"$(test_jobs)" --timeout 900 || result=$?
 
   # Any file there that holds a report.
   reports=$( (grep -lE "ERROR: |WARNING: |runtime error" "$logs"/* 2>/dev/null || true) | wc -l)
