@@ -225,17 +225,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UnreadableFileCase>& param) { return std::string(param.param.name); });
 
 // A FIFO would hold a reading open until a writer comes: it is told by its
-// type, and never opened for reading. Only where the engine sees host FIFOs
-// as what they are.
+// type, and never opened for reading. (Under wine the Windows engine's open
+// of a host FIFO fails at once, with wine's reason.)
 TEST(ParameterFileE2eTest, FifoIsRefusedWithoutWaiting) {
-  if (EnginePath().ends_with(".exe")) GTEST_SKIP() << "wine shows a host FIFO to Windows programs as a pipe device";
   TempDir dir;
   const fs::path file = dir.path() / "params.fifo";
   ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
   const auto result = RunEngine({"@" + file.string(), "src"}, {.timeoutSeconds = 30});
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 7);
-  EXPECT_EQ(result.errors, "The params file \"" + file.string() + "\" cannot be read: it is a FIFO, not a plain file\r\n");
+  EXPECT_EQ(result.output, "The params file could not be read.\r\n" + Report(7));
+  const std::string named = "The params file \"" + file.string() + "\" cannot be read: ";
+  if (EnginePath().ends_with(".exe"))
+    EXPECT_TRUE(result.errors.starts_with(named) && result.errors.ends_with("\r\n")) << result.errors;
+  else
+    EXPECT_EQ(result.errors, named + "it is a FIFO, not a plain file\r\n");
 }
 
 // One that only its owner may read, beside an installed engine: run as
