@@ -304,6 +304,8 @@ struct FormCase {
   std::string copy;    // where the copy lands, below the test's folder
 };
 
+void PrintTo(const FormCase& c, std::ostream* out) { *out << c.source << " -> " << c.target; }
+
 class PathFormTest : public MappedPathTest, public testing::WithParamInterface<FormCase> {};
 
 TEST_P(PathFormTest, CopiesAndReports) {
