@@ -793,6 +793,21 @@ TEST(WinConsoleTest, KeyEventsComeFromTheConsoleBuffer) {
   // of its own once the console reads from it.
 }
 
+std::wstring WithoutSpaces(std::wstring text) {
+  text.erase(std::remove(text.begin(), text.end(), L' '), text.end());
+  return text;
+}
+
+// The characters of `cells` console cells from `start` on, without spaces:
+// wide characters can take two cells, and the padding is left out with them.
+std::wstring ScreenText(HANDLE output, COORD start, std::size_t cells) {
+  std::wstring screen(cells, L'\0');
+  DWORD read = 0;
+  if (!ReadConsoleOutputCharacterW(output, screen.data(), static_cast<DWORD>(screen.size()), start, &read)) return {};
+  screen.resize(read);
+  return WithoutSpaces(screen);
+}
+
 TEST(WinConsoleTest, UnicodeTextReachesTheConsoleScreen) {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -803,15 +818,8 @@ TEST(WinConsoleTest, UnicodeTextReachesTheConsoleScreen) {
   const COORD start = info.dwCursorPosition;
   const std::wstring text = L"Grüße – ディスク Ωmega";
   WriteStdout(Utf8(text));
-  std::wstring screen(text.size(), L'\0');
-  DWORD read = 0;
-  ASSERT_TRUE(ReadConsoleOutputCharacterW(output, screen.data(), static_cast<DWORD>(screen.size()), start, &read));
-  screen.resize(read);
-  // Wide characters can take two cells; compare without the padding.
-  screen.erase(std::remove(screen.begin(), screen.end(), L' '), screen.end());
-  std::wstring plain = text;
-  plain.erase(std::remove(plain.begin(), plain.end(), L' '), plain.end());
-  EXPECT_EQ(screen.substr(0, plain.size()), plain);
+  const std::wstring plain = WithoutSpaces(text);
+  EXPECT_EQ(ScreenText(output, start, text.size()).substr(0, plain.size()), plain);
   WriteStdout("\r\n");
 }
 
@@ -850,15 +858,8 @@ TEST(WinConsoleTest, UnicodeTextOfSarvoInfoReachesTheConsoleScreen) {
 
   // Its first line, "Source:  <folder>", from where the cursor stood.
   ASSERT_TRUE(GetConsoleScreenBufferInfo(output, &info));
-  std::wstring screen(static_cast<std::size_t>(info.dwSize.X) * 4, L'\0');
-  DWORD read = 0;
-  ASSERT_TRUE(ReadConsoleOutputCharacterW(output, screen.data(), static_cast<DWORD>(screen.size()), start, &read));
-  screen.resize(read);
-  // Wide characters can take two cells; compare without the padding.
-  screen.erase(std::remove(screen.begin(), screen.end(), L' '), screen.end());
-  std::wstring plain = name;
-  plain.erase(std::remove(plain.begin(), plain.end(), L' '), plain.end());
-  EXPECT_NE(screen.find(plain), std::wstring::npos) << Utf8(screen);
+  const std::wstring screen = ScreenText(output, start, static_cast<std::size_t>(info.dwSize.X) * 4);
+  EXPECT_NE(screen.find(WithoutSpaces(name)), std::wstring::npos) << Utf8(screen);
   WriteStdout("\r\n");
 }
 
