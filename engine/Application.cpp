@@ -29,11 +29,30 @@ void CheckParameter(std::size_t position, const std::string& parameter, std::vec
     const std::string name = parameter.substr(2, parameter.find('=', 2) - 2);
     errors.push_back(OptionError(position, name));
   } else {
+    bool lettersValid = true;
     for (std::size_t i = 1; i < parameter.size(); ++i) {
-      if (OptionLetters.find(parameter[i]) == std::string_view::npos)
+      if (OptionLetters.find(parameter[i]) == std::string_view::npos) {
         errors.push_back(OptionError(position, parameter.substr(i, 1)));
+        lettersValid = false;
+      }
     }
+    // A group of option letters ("-Fr") names no option: every option is a
+    // parameter of its own, so the group would pass and then do nothing.
+    if (lettersValid && parameter.size() > 2) errors.push_back(OptionError(position, parameter.substr(1)));
   }
+}
+
+// Bounds of a parameter file: far above any list of parameters, far below
+// what would strain the memory.
+constexpr std::uint64_t MaxParameterFileBytes = 1024 * 1024;
+constexpr std::size_t MaxParameterLineBytes = 64 * 1024;
+
+// Where a file name cannot hold a double quote, a line wholly in double
+// quotes ("N:\Big Disc") means the text inside them.
+std::string ParameterFileItem(const std::string& line) {
+  if (NamesMayHoldQuotes() || line.size() < 2 || line.front() != '"' || line.back() != '"') return line;
+  const std::string inner = line.substr(1, line.size() - 2);
+  return inner.find('"') == std::string::npos ? inner : line;
 }
 
 }  // namespace
@@ -125,7 +144,7 @@ bool Application::ValidateOptions() {
 
 bool Application::HelpRequested() {
   for (std::size_t i = 1; i < Params.size(); ++i) {
-    if (Params[i] == "-h") {
+    if (Params[i] == "-h" || (!PlatformHelpSwitch().empty() && Params[i] == PlatformHelpSwitch())) {
       ShowHelp();
       return true;
     }
@@ -151,18 +170,31 @@ bool Application::ReadParameterFile() {
     path = folder + PathSeparator + "params.txt";
   }
 
-  if (!FileExists(path)) {
-    if (!named) return true;
-    status_.store(7);
-    WriteLine("The params file could not be found.");
-    return false;
+  std::string bytes, reason;
+  switch (ReadSmallFile(path, MaxParameterFileBytes, bytes, reason)) {
+    case SmallFileRead::Read:
+      break;
+    case SmallFileRead::Missing:
+      if (!named) return true;
+      status_.store(7);
+      WriteLine("The params file could not be found.");
+      return false;
+    case SmallFileRead::Unreadable:
+      return ParameterFileUnreadable(path, reason);
+    case SmallFileRead::TooLarge:
+      return ParameterFileRefused("The params file \"" + path + "\" is larger than " +
+                                  std::to_string(MaxParameterFileBytes) + " bytes");
   }
-
-  std::string contents;
-  if (!ReadWholeFile(path, contents)) throw EngineFailure(FileOpenErrorKind, UnableToOpen(path));
-  // Editors on Windows start UTF-8 files with a byte-order mark; it is no part of the first line.
-  if (contents.starts_with("\xEF\xBB\xBF")) contents.erase(0, 3);
-  const std::vector<std::string> lines = SplitLines(contents);
+  // Editors on Windows write UTF-8 with a byte-order mark, or UTF-16 with
+  // one ("Unicode"); the mark is no part of the first line.
+  const std::optional<std::string> text = DecodeText(bytes);
+  if (!text) return ParameterFileUnreadable(path, "it is neither UTF-8 nor UTF-16 text with a byte-order mark");
+  const std::vector<std::string> lines = SplitLines(*text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() > MaxParameterLineBytes)
+      return ParameterFileRefused("Line " + std::to_string(i + 1) + " of the params file \"" + path +
+                                  "\" is longer than " + std::to_string(MaxParameterLineBytes) + " bytes");
+  }
   if (lines.empty()) {
     if (!named) return true;
     status_.store(8);
@@ -176,12 +208,25 @@ bool Application::ReadParameterFile() {
     if (line == output::MachineProgressOption)
       machineProgress_ = true;
     else
-      items.push_back(line);
+      items.push_back(ParameterFileItem(line));
   }
   WalkParameters(items);
   settings_.source = current_.empty() ? Params.back() : current_;
   fileUsed_ = true;
   return true;
+}
+
+bool Application::ParameterFileUnreadable(const std::string& path, const std::string& reason) {
+  status_.store(7);
+  WriteLine("The params file could not be read.");
+  WriteError("The params file \"" + path + "\" cannot be read: " + reason + std::string(LineEnd));
+  return false;
+}
+
+bool Application::ParameterFileRefused(const std::string& message) {
+  status_.store(9);
+  WriteLine(ExceptionReport(0, "Exception", message));
+  return false;
 }
 
 void Application::ApplyParameter() {

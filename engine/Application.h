@@ -27,9 +27,6 @@ class EngineFailure : public std::runtime_error {
   std::string kind_;
 };
 
-// The kind that an exception report gives a parameter file that cannot be read.
-inline constexpr const char* FileOpenErrorKind = "EFileOpenError";
-
 // "Exception at <8 hex digits>: <kind>:\n<message>." cut to 255 characters.
 std::string ExceptionReport(std::uint32_t address, const std::string& kind, const std::string& message);
 
@@ -76,7 +73,8 @@ class Application {
   virtual void ShowHelp();
   // The settings of the parameters (or of a parameter file); nothing when a
   // named parameter file is missing or empty (exit code 7 or 8, its line
-  // printed).
+  // printed), when a parameter file cannot be read or is no text (7), or is
+  // too large (9).
   std::optional<Settings> ParseParameters();
   // What ParseParameters found, also when it gave nothing.
   const Settings& ParsedSettings() const { return settings_; }
@@ -96,6 +94,11 @@ class Application {
 
  private:
   bool ReadParameterFile();
+  // A parameter file that is there but cannot be read, or is no text: exit
+  // code 7, a line, and the file with the reason on standard error.
+  bool ParameterFileUnreadable(const std::string& path, const std::string& reason);
+  // One too large for a parameter file: exit code 9 with an exception report.
+  bool ParameterFileRefused(const std::string& message);
   void ApplyParameter();
   void WalkParameters(const std::vector<std::string>& items);
   void WriteLine(std::string_view text);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace sv {
 
@@ -69,6 +70,29 @@ struct DiscImage::Input {
   static int CloseInput(udfread_block_input*) { return 0; }
 };
 
+namespace {
+
+// Whether the image starts as a UDF volume does (ECMA 167 volume
+// recognition): in blocks 16 to 255, a "BEA01" descriptor and after it an
+// "NSR02" or "NSR03" one. libudfread checks the same, a little more
+// strictly, and says so on standard error when it fails; asking first keeps
+// a file that is no image from that.
+bool HasVolumeRecognition(udfread_block_input* input) {
+  const auto is = [](const std::uint8_t* block, const char* identifier) {
+    return block[0] == 0 && std::equal(identifier, identifier + 5, block + 1);
+  };
+  std::vector<std::uint8_t> block(UdfBlock);
+  bool beginning = false;
+  for (std::uint32_t lba = 16; lba < 256; ++lba) {
+    if (input->read(input, lba, block.data(), 1, 0) != 1) continue;
+    if (is(block.data(), "BEA01")) beginning = true;
+    if (beginning && (is(block.data(), "NSR02") || is(block.data(), "NSR03"))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 DiscImage::DiscImage() = default;
 
 DiscImage::~DiscImage() {
@@ -98,6 +122,10 @@ DiscImage::OpenResult DiscImage::Open(const std::string& imagePath) {
   input_->base.size = &Input::Size;
   input_->base.close = &Input::CloseInput;
 
+  if (!HasVolumeRecognition(&input_->base)) {
+    input_.reset();
+    return OpenResult::NotUdf;
+  }
   udfread* udf = udfread_init();
   if (!udf) {
     input_.reset();

@@ -120,6 +120,56 @@ std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage) {
   return sourceIsImage ? FolderPartOf(source) + name : JoinPath(source, name);
 }
 
+std::string TargetNameProblem(const std::string& target) {
+  std::string folder = target;
+  while (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
+  const auto cut = folder.find_last_of(std::string(1, PathSeparator) + "/:");
+  const std::string name = cut == std::string::npos ? folder : folder.substr(cut + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  const std::string stored = StoredName(name);
+  if (stored == name) return {};
+  const std::string ending = name.back() == ' ' ? "a space" : "a dot";
+  return "The target folder \"" + target + "\" is not used: its name ends in " + ending +
+         ", which the system drops from a folder's name, so the run would make " +
+         (stored.empty() ? std::string("no folder of that name") : "\"" + stored + "\" instead");
+}
+
+namespace {
+
+// The BDMV folder that `source` is or lies in ("D:\Disc\BDMV" for
+// "D:\Disc\BDMV\STREAM"), by its names; empty when there is none.
+std::string EnclosingBdmv(const std::string& source) {
+  std::size_t start = 0;
+  std::string found;
+  while (start <= source.size()) {
+    std::size_t end = start;
+    while (end < source.size() && !IsPathSeparator(source[end])) ++end;
+    if (EqualsNoCase(source.substr(start, end - start), "BDMV")) found = source.substr(0, end);
+    start = end + 1;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string StructureFact(const StructureCheck& check, const std::string& source) {
+  if (check.code == 1) return "No source folder or disc image: " + check.reason;
+  if (check.code != 2) return check.reason;
+  std::string fact =
+      "No disc structure (BDMV with CLIPINF, PLAYLIST and STREAM) in \"" + source + "\": " + check.reason;
+  const std::string bdmv = EnclosingBdmv(source);
+  if (!bdmv.empty()) {
+    // The folder that holds BDMV, without its separator unless it is a root.
+    std::string disc = bdmv.substr(0, bdmv.size() - 4);
+    if (disc.size() > 1 && IsPathSeparator(disc.back()) && disc[disc.size() - 2] != ':') disc.pop_back();
+    std::string given = source;
+    while (given.size() > 1 && IsPathSeparator(given.back())) given.pop_back();
+    fact += given == bdmv ? "; this is a disc's BDMV folder" : "; this lies inside a disc's BDMV folder";
+    fact += disc.empty() ? ": choose the folder that holds it" : ": choose the folder that holds it, \"" + disc + "\"";
+  }
+  return fact;
+}
+
 ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice) {
   const std::string bdmv = JoinPath(source, "BDMV");
   const std::string streamFolder = JoinPath(bdmv, "STREAM");

@@ -41,6 +41,17 @@ StructureCheck CheckDiscStructure(SourceTree& tree, const std::string& source, b
 // systems do not keep: "Sarvo -" for an empty <name>).
 std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage);
 
+// Why a target folder given with -t cannot be used as typed; empty when it
+// can. Its last name must keep its last character: Windows drops trailing
+// spaces and dots from a folder's name, so a run would make another folder
+// than the one named, then look for its files in the one named.
+std::string TargetNameProblem(const std::string& target);
+
+// The engine's line on standard error for a source that the structure
+// check refused (`check.code` not 0): the source and what is missing, with
+// a hint when the source is a disc's BDMV folder or lies inside one.
+std::string StructureFact(const StructureCheck& check, const std::string& source);
+
 // What a copy run takes: -F, -p and -m as given.
 struct ClipChoice {
   bool allClips = false;                              // -F

@@ -64,7 +64,7 @@ inline constexpr ExitCodeMeaning ExitCodes[] = {
     {3, "no target folder (not found or could not created)",
      "no usable target folder (it could not be created, or it is the source, a link or in use)"},
     {4, "no restore file found", "no restore.disc in the folder to restore (or a disc image given to -R)"},
-    {7, "parameter file not found", "parameter file not found"},
+    {7, "parameter file not found", "parameter file not found or not readable"},
     {8, "parameter file is empty (only if used with the cli parameter)",
      "parameter file is empty (only for a file named with @)"},
     {9, "wrong parameters ", "wrong parameters"},

@@ -14,7 +14,9 @@ std::string Sub(const std::string& folder, const char* name) { return JoinPath(f
 }  // namespace
 
 std::int32_t Worker::CheckStructure() {
-  return CheckDiscStructure(source_, job_.sourceDir, job_.restore).code;
+  const StructureCheck check = CheckDiscStructure(source_, job_.sourceDir, job_.restore);
+  if (check.code != 0) Note(StructureFact(check, job_.sourceDir));
+  return check.code;
 }
 
 namespace {
@@ -46,6 +48,11 @@ std::optional<std::string> Worker::PrepareTarget() {
   // Emptying a link would empty whatever folder it leads to.
   if (isDefault && IsLink(target)) {
     Note("The default target folder \"" + target + "\" is a link; it is not used");
+    return std::nullopt;
+  }
+  // Before anything is made: a folder of another name would be.
+  if (const std::string problem = isDefault ? std::string() : TargetNameProblem(target); !problem.empty()) {
+    Note(problem);
     return std::nullopt;
   }
   const bool existed = DirectoryExists(target);

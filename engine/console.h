@@ -64,10 +64,13 @@ inline constexpr std::chrono::milliseconds WaitForever{-1};
 // `timeout` has passed (WaitForever: never). Keys are left to be read.
 Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds timeout);
 
-// Writes all bytes to standard output at once and flushes them.
-void WriteStdout(std::string_view text);
+// Writes all bytes to standard output at once and flushes them: to a
+// Windows console as UTF-16 through the console's wide-character API, to a
+// pipe or a file as the UTF-8 bytes they are. False when not all of them
+// could be written.
+bool WriteStdout(std::string_view text);
 // The same for standard error, where the engine puts facts beside its report.
-void WriteStderr(std::string_view text);
+bool WriteStderr(std::string_view text);
 // Reads one line from standard input and drops it; returns at once at end of input.
 void SkipStdinLine();
 

@@ -136,25 +136,26 @@ Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds t
 
 namespace {
 
-void WriteAll(int fd, std::string_view text) {
+bool WriteAll(int fd, std::string_view text) {
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     const ssize_t written = write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // nobody is listening any more
+      return false;  // nobody is listening any more
     }
     data += written;
     left -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 }  // namespace
 
-void WriteStdout(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
+bool WriteStdout(std::string_view text) { return WriteAll(STDOUT_FILENO, text); }
 
-void WriteStderr(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+bool WriteStderr(std::string_view text) { return WriteAll(STDERR_FILENO, text); }
 
 void SkipStdinLine() {
   char c = 0;

@@ -21,10 +21,10 @@ bool IsConsoleHandle(HANDLE handle) {
 // A console shows UTF-16 whatever its code page is set to, so text for a
 // real console goes through WriteConsoleW. Bytes that are not valid UTF-8
 // show as U+FFFD. The console's code page is left as the user had it.
-void WriteConsoleText(HANDLE handle, std::string_view text) {
-  if (text.size() > 0x7FFFFFFF) return;
+bool WriteConsoleText(HANDLE handle, std::string_view text) {
+  if (text.size() > 0x7FFFFFFF) return false;
   const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (needed <= 0) return;
+  if (needed <= 0) return false;
   std::wstring wide(static_cast<std::size_t>(needed), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), needed);
 
@@ -37,22 +37,24 @@ void WriteConsoleText(HANDLE handle, std::string_view text) {
     if (piece < wide.size() - done && IS_HIGH_SURROGATE(wide[done + piece - 1])) --piece;
     DWORD written = 0;
     if (!WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(piece), &written, nullptr) || written == 0) {
-      return;
+      return false;
     }
     done += written;
   }
+  return true;
 }
 
 // Pipes and files get the bytes unchanged: no code page conversion and no
 // CR added before LF.
-void WriteBytes(HANDLE handle, std::string_view text) {
+bool WriteBytes(HANDLE handle, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const auto piece = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
     DWORD written = 0;
-    if (!WriteFile(handle, text.data() + done, piece, &written, nullptr) || written == 0) return;
+    if (!WriteFile(handle, text.data() + done, piece, &written, nullptr) || written == 0) return false;
     done += written;
   }
+  return true;
 }
 
 }  // namespace
@@ -124,29 +126,23 @@ bool ReadConsoleEvent(ConsoleEvent& event) {
   return true;
 }
 
-void WriteStdout(std::string_view text) {
+bool WriteStdout(std::string_view text) {
   static const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   static const bool toConsole = IsConsoleHandle(output);
   // Anything that went through C stdio before stays in front.
   std::fflush(stdout);
-  if (text.empty() || output == nullptr || output == INVALID_HANDLE_VALUE) return;
-  if (toConsole) {
-    WriteConsoleText(output, text);
-  } else {
-    WriteBytes(output, text);
-  }
+  if (text.empty()) return true;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  return toConsole ? WriteConsoleText(output, text) : WriteBytes(output, text);
 }
 
-void WriteStderr(std::string_view text) {
+bool WriteStderr(std::string_view text) {
   static const HANDLE output = GetStdHandle(STD_ERROR_HANDLE);
   static const bool toConsole = IsConsoleHandle(output);
   std::fflush(stderr);
-  if (text.empty() || output == nullptr || output == INVALID_HANDLE_VALUE) return;
-  if (toConsole) {
-    WriteConsoleText(output, text);
-  } else {
-    WriteBytes(output, text);
-  }
+  if (text.empty()) return true;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  return toConsole ? WriteConsoleText(output, text) : WriteBytes(output, text);
 }
 
 void SkipStdinLine() {

@@ -17,8 +17,12 @@ inline constexpr char PathSeparator = '/';
 inline constexpr bool IsPathSeparator(char c) { return c == '/'; }
 #endif
 
-// Appends "<delim>name" to a folder path by plain concatenation.
+// Appends "<delim>name" to a folder path by plain concatenation; a folder
+// that ends in a separator already (a drive's root, a share's root typed as
+// "\\nas\movie\") gets no second one, which the prefixed Windows forms
+// would take literally.
 inline std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && IsPathSeparator(folder.back())) return folder + name;
   return folder + PathSeparator + name;
 }
 
@@ -229,5 +233,24 @@ std::int64_t FileSizeAt(const std::string& path);
 
 // Reads a whole small file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);
+
+// What reading a small file whole gave.
+enum class SmallFileRead {
+  Read,
+  Missing,     // nothing has that name (a dangling link neither)
+  Unreadable,  // it is no plain file (a folder, a FIFO, a device), or cannot be opened or read
+  TooLarge,    // it holds more than the limit
+};
+
+// Reads the plain file at `path` whole when it holds at most `limit` bytes,
+// in memory bounded by the limit; `reason` gets the system's words for
+// Unreadable. A FIFO is never waited on: it is told by its type before a
+// read could wait for a writer.
+SmallFileRead ReadSmallFile(const std::string& path, std::uint64_t limit, std::string& contents,
+                            std::string& reason);
+
+// False where a file name cannot hold a double quote (Windows), so that a
+// value wholly in double quotes can only mean the value inside them.
+bool NamesMayHoldQuotes();
 
 }  // namespace sv

@@ -423,6 +423,60 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
   return true;
 }
 
+SmallFileRead ReadSmallFile(const std::string& path, std::uint64_t limit, std::string& contents,
+                            std::string& reason) {
+  contents.clear();
+  reason.clear();
+  if (path.empty()) return SmallFileRead::Missing;
+  // Not blocking: opening a FIFO for reading would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return SmallFileRead::Missing;
+    reason = SystemErrorText(static_cast<std::uint32_t>(errno));
+    return SmallFileRead::Unreadable;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    reason = SystemErrorText(static_cast<std::uint32_t>(errno));
+    return SmallFileRead::Unreadable;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    reason = SystemErrorText(EISDIR);
+    return SmallFileRead::Unreadable;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reason = S_ISFIFO(info.st_mode) ? "it is a FIFO, not a plain file" : "it is not a plain file";
+    return SmallFileRead::Unreadable;
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > limit) return SmallFileRead::TooLarge;
+  // Read to the real end, one byte past the limit at most: the file may
+  // have grown since its size was taken.
+  char buffer[65536];
+  for (;;) {
+    const std::uint64_t room = limit + 1 - contents.size();
+    const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(room, sizeof buffer)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = SystemErrorText(static_cast<std::uint32_t>(errno));
+      contents.clear();
+      return SmallFileRead::Unreadable;
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(got));
+    if (contents.size() > limit) {
+      contents.clear();
+      return SmallFileRead::TooLarge;
+    }
+  }
+  return SmallFileRead::Read;
+}
+
+bool NamesMayHoldQuotes() { return true; }
+
 namespace {
 
 std::optional<FileIdentity> IdentityOfStat(int result, const struct stat& info) {

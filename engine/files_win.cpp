@@ -19,17 +19,48 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, std::wcslen(prefix), prefix) == 0;
 }
 
+// The prefixed form takes every character literally, so that
+// "\\?\UNC\nas\movie\\BDMV" (a share's root typed with its backslash, then a
+// name joined to it) names nothing. Its names are taken one by one here:
+// "/" counts as "\", empty names (doubled separators) and "." are left out,
+// ".." stays as given. A trailing separator stays.
+void FoldPrefixed(std::wstring& path) {
+  constexpr std::size_t prefix = 4;  // "\\?\"
+  for (std::size_t i = prefix; i < path.size(); ++i) {
+    if (path[i] == L'/') path[i] = L'\\';
+  }
+  std::wstring folded = path.substr(0, prefix);
+  for (std::size_t from = prefix; from < path.size();) {
+    std::size_t end = path.find(L'\\', from);
+    if (end == std::wstring::npos) end = path.size();
+    const std::wstring name = path.substr(from, end - from);
+    if (!name.empty() && name != L".") {
+      if (folded.size() > prefix) folded += L'\\';
+      folded += name;
+    }
+    from = end + 1;
+  }
+  if (path.back() == L'\\' && folded.back() != L'\\') folded += L'\\';
+  path = std::move(folded);
+}
+
 // The path as the wide API takes it: "\\?\C:\folder\file" or
 // "\\?\UNC\server\share\file". A relative path is resolved against the
 // current folder first; GetFullPathNameW also turns "/" into "\", folds
 // doubled separators and drops "." and "..", which the prefixed form would
-// otherwise take literally. A path that already has a prefix, and device
-// names, are passed on as they are. False when the path cannot be formed.
+// otherwise take literally. A path that already has the prefix gets its
+// separators and "." names folded (FoldPrefixed); device names are passed
+// on as they are. False when the path cannot be formed.
 bool WinPath(const std::string& path, std::wstring& result) {
   result.clear();
   std::wstring wide;
   if (path.empty() || path.find('\0') != std::string::npos || !ToWide(path, wide)) return false;
-  if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) {
+  if (StartsWith(wide, L"\\\\?\\")) {
+    FoldPrefixed(wide);
+    result = std::move(wide);
+    return true;
+  }
+  if (StartsWith(wide, L"\\\\.\\")) {
     result = std::move(wide);
     return true;
   }
@@ -52,9 +83,7 @@ bool WinPath(const std::string& path, std::wstring& result) {
   } else {
     result = L"\\\\?\\" + full;
   }
-  for (wchar_t& c : result) {
-    if (c == L'/') c = L'\\';
-  }
+  if (StartsWith(result, L"\\\\?\\")) FoldPrefixed(result);
   return true;
 }
 
@@ -430,6 +459,68 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
   contents = std::move(buffer);
   return true;
 }
+
+SmallFileRead ReadSmallFile(const std::string& path, std::uint64_t limit, std::string& contents,
+                            std::string& reason) {
+  contents.clear();
+  reason.clear();
+  std::wstring wide;
+  if (!WinPath(path, wide)) return SmallFileRead::Missing;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+      return SmallFileRead::Missing;
+    reason = SystemErrorText(error);
+    return SmallFileRead::Unreadable;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    reason = "it is a folder";
+    return SmallFileRead::Unreadable;
+  }
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = SystemErrorText(GetLastError());
+    return SmallFileRead::Unreadable;
+  }
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{h};
+  // A device or a pipe under a file's name may never end.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    reason = "it is not a plain file";
+    return SmallFileRead::Unreadable;
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) {
+    reason = SystemErrorText(GetLastError());
+    return SmallFileRead::Unreadable;
+  }
+  if (static_cast<std::uint64_t>(size.QuadPart) > limit) return SmallFileRead::TooLarge;
+  // To the real end, one byte past the limit at most: it may have grown.
+  char buffer[65536];
+  for (;;) {
+    const std::uint64_t room = limit + 1 - contents.size();
+    const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(room, sizeof buffer));
+    DWORD got = 0;
+    if (!ReadFile(h, buffer, piece, &got, nullptr)) {
+      reason = SystemErrorText(GetLastError());
+      contents.clear();
+      return SmallFileRead::Unreadable;
+    }
+    if (got == 0) break;
+    contents.append(buffer, got);
+    if (contents.size() > limit) {
+      contents.clear();
+      return SmallFileRead::TooLarge;
+    }
+  }
+  return SmallFileRead::Read;
+}
+
+bool NamesMayHoldQuotes() { return false; }
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sv {
@@ -16,6 +17,10 @@ std::string ExecutablePath();
 
 // The decimal separator of the user's regional settings.
 std::string UserDecimalSeparator();
+
+// A parameter that asks for the help the way the platform's own programs
+// take it besides "-h": "/?" on Windows; empty elsewhere, where "/?" is a path.
+std::string_view PlatformHelpSwitch();
 
 void SleepMilliseconds(int milliseconds);
 

@@ -35,6 +35,8 @@ std::string UserDecimalSeparator() {
   return separator.empty() ? "." : separator;
 }
 
+std::string_view PlatformHelpSwitch() { return ""; }
+
 void SleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -46,6 +46,8 @@ std::string UserDecimalSeparator() {
   return ToUtf8(separator, static_cast<std::size_t>(length - 1));  // without the terminating zero
 }
 
+std::string_view PlatformHelpSwitch() { return "/?"; }
+
 void SleepMilliseconds(int milliseconds) { Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
 
 // ExitProcess ends the other threads where they are and runs no static

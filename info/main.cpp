@@ -1,12 +1,12 @@
 // SarvoInfo: a disc's report on standard output, JSON for scripts or a table
 // for people. Everything it reports is read by the engine library.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "DiscModel.h"
 #include "DiscReport.h"
 #include "DiscRules.h"
+#include "console.h"
 #include "system.h"
 #include "userlanguage.h"
 
@@ -21,8 +21,11 @@ constexpr const char* Usage =
     "Exit codes: 0 report written, 1 no source folder or disc image, 2 no disc structure,\n"
     "9 wrong parameters.\n";
 
+// Text goes out through the engine's console layer: a Windows console gets
+// it through the wide-character API (names in any script show as they are),
+// pipes and files get the UTF-8 bytes.
 int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "SarvoInfo: %s\n", message.c_str());
+  sv::WriteStderr("SarvoInfo: " + message + "\n");
   return code;
 }
 
@@ -34,8 +37,9 @@ int main(int argc, char** argv) {
   std::string language = sv::UserLanguage();
   std::string source;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-h" || args[i] == "--help") {
-      std::fputs(Usage, stdout);
+    if (args[i] == "-h" || args[i] == "--help" ||
+        (!sv::PlatformHelpSwitch().empty() && args[i] == sv::PlatformHelpSwitch())) {
+      sv::WriteStdout(Usage);
       return 0;
     } else if (args[i] == "--text") {
       text = true;
@@ -44,25 +48,22 @@ int main(int argc, char** argv) {
     } else if (source.empty() && !args[i].empty() && (args[i][0] != '-' || args[i] == "-")) {
       source = args[i];
     } else {
-      std::fputs(Usage, stderr);
+      sv::WriteStderr(Usage);
       return 9;
     }
   }
   if (source.empty()) {
-    std::fputs(Usage, stderr);
+    sv::WriteStderr(Usage);
     return 9;
   }
 
   // The engine's own check, with its exit codes and its reason.
   sv::SourceTree tree;
   const sv::StructureCheck check = sv::CheckDiscStructure(tree, source, false);
-  if (check.code == 1) return Fail(1, "no source folder or disc image: \"" + source + "\"");
-  if (check.code != 0)
-    return Fail(2, "no disc structure (BDMV with CLIPINF, PLAYLIST and STREAM): \"" + source + "\": " + check.reason);
+  if (check.code != 0) return Fail(check.code == 1 ? 1 : 2, sv::StructureFact(check, source));
 
   const sv::DiscModel model = sv::ReadDiscModel(tree, source, language);
   const std::string report = text ? sv::DiscReportText(model, source) : sv::DiscReportJson(model, source);
-  if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
-    return Fail(99, "cannot write the report");
+  if (!sv::WriteStdout(report)) return Fail(99, "cannot write the report");
   return 0;
 }

@@ -144,6 +144,15 @@ TEST_F(InfoProgramTest, ExitCodesAndNothingOnStandardOutputForThem) {
   const EngineResult help = RunInfo({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("Usage: SarvoInfo"), std::string::npos);
+  // "/?" is Windows' own way to ask for it; elsewhere it is a path.
+  const EngineResult slash = RunInfo({"/?"});
+  if (InfoPath().ends_with(".exe")) {
+    EXPECT_EQ(slash.exitCode, 0);
+    EXPECT_EQ(slash.output, help.output);
+  } else {
+    EXPECT_EQ(slash.exitCode, 1);
+    EXPECT_EQ(slash.errors, "SarvoInfo: No source folder or disc image: \"/?\" does not exist\n");
+  }
 }
 
 TEST_F(InfoProgramTest, TitleInTheLanguageAsked) {

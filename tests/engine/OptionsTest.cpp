@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "RecordingApp.h"
 #include "Application.h"
 #include "TempDir.h"
+#include "files.h"
+#include "system.h"
 
 namespace sv {
 namespace {
 
 using test::TempDir;
+namespace fs = std::filesystem;
 
 // The parameters after the program's name.
 class TestApp : public test::RecordingApp {
@@ -65,7 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{{"-xy"}, {"Invalid option at position 1: \"x\"", "Invalid option at position 1: \"y\""}},
         ValidationCase{{"-t", "-dir", "src"}, {"Invalid option at position 2: \"d\"", "Invalid option at position 2: \"i\""}},
         ValidationCase{{"-h", "-x"}, {"Invalid option at position 2: \"x\""}},
-        ValidationCase{{"-fr", "-hmpfFtrR", "", "@file", "src"}, {}},
+        // A group of option letters names no option: it is reported whole,
+        // as a long option is; one with other letters, by those letters.
+        ValidationCase{{"-Fr", "src"}, {"Invalid option at position 1: \"Fr\""}},
+        ValidationCase{{"-rF", "src"}, {"Invalid option at position 1: \"rF\""}},
+        ValidationCase{{"-hf"}, {"Invalid option at position 1: \"hf\""}},
+        ValidationCase{{"-f", "-t", "-Fr", "src"}, {"Invalid option at position 3: \"Fr\""}},
+        ValidationCase{{"-fr", "-hmpfFtrR", "", "@file", "src"},
+                       {"Invalid option at position 1: \"fr\"", "Invalid option at position 2: \"hmpfFtrR\""}},
+        ValidationCase{{"-Fz"}, {"Invalid option at position 1: \"z\""}},
+        ValidationCase{{"-f", "-F", "-r", "-R", "-h", "-t", "T", "-p", "1", "-m", "2", "", "@file", "src"}, {}},
         ValidationCase{{"-f", "-t", "X", "-p", "00001,00002", "-m", "00003", "D:\\Disc"}, {}},
         // The front-ends' option is no error, and the others keep their positions.
         ValidationCase{{"--gui-progress", "-f", "src"}, {}},
@@ -89,7 +107,9 @@ TEST(ValidateOptionsTest, TheFrontEndsOptionAloneShowsHelp) {
 
 TEST(HelpRequestedTest, OnlyAWholeDashH) {
   for (const auto& [args, expected] : std::vector<std::pair<std::vector<std::string>, bool>>{
-           {{"-h"}, true}, {{"-f", "-h", "src"}, true}, {{"-hf"}, false}, {{"-H"}, false}, {{"src"}, false}}) {
+           {{"-h"}, true}, {{"-f", "-h", "src"}, true}, {{"-hf"}, false}, {{"-H"}, false}, {{"src"}, false},
+           // "/?" is Windows' own way to ask; elsewhere it is a path.
+           {{"/?"}, !PlatformHelpSwitch().empty()}, {{"-f", "/?"}, !PlatformHelpSwitch().empty()}}) {
     TestApp app(args);
     EXPECT_EQ(app.HelpRequested(), expected) << testing::PrintToString(args);
     EXPECT_EQ(app.helpShown, expected ? 1 : 0);
@@ -198,7 +218,124 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"-f\n\n", {"D:\\Disc"}, {.source = "D:\\Disc", .full = true}},
         FileCase{"-f \nS", {}, {.source = "S"}},
         FileCase{"\"-f\"\nS", {}, {.source = "S"}},
-        FileCase{"\xEF\xBB\xBF-f\nS", {}, {.source = "S", .full = true}}));
+        FileCase{"\xEF\xBB\xBF-f\nS", {}, {.source = "S", .full = true}},
+        // UTF-16 with its byte-order mark, as Windows' editors and shells write it.
+        FileCase{std::string("\xFF\xFE-\0f\0\r\0\n\0S\0\xE9\0\r\0\n\0", 16), {}, {.source = "S\xC3\xA9", .full = true}},
+        FileCase{std::string("\xFE\xFF\0-\0t\0\r\0T\0\r\xD8\x3C\xDF\xAC", 16), {"D"}, {.source = "\xF0\x9F\x8E\xAC", .target = "T"}},
+        // Where names cannot hold a double quote, a line wholly in them is
+        // the text inside; elsewhere lines stay as they are.
+        FileCase{"-t\n\"T a\"\n\"S b\"\n", {},
+                 NamesMayHoldQuotes() ? Settings{.source = "\"S b\"", .target = "\"T a\""}
+                                      : Settings{.source = "S b", .target = "T a"}},
+        FileCase{"\"S\"b\"\n", {}, {.source = "\"S\"b\""}},
+        FileCase{"\"\n", {}, {.source = "\""}}));
+
+// A parameter file that is there but gives no parameters: it is named, with
+// the reason, and the run ends before anything starts.
+struct UnreadableCase {
+  const char* name;
+  std::function<std::string(const TempDir& dir)> make;  // returns the file's path
+  int exitCode;
+  std::string output;  // "<path>" stands for the file's path
+  std::string errors;
+};
+
+class UnreadableParameterFileTest : public testing::TestWithParam<UnreadableCase> {};
+
+std::string Named(std::string text, const std::string& path) {
+  for (auto at = text.find("<path>"); at != std::string::npos; at = text.find("<path>", at + path.size()))
+    text.replace(at, 6, path);
+  return text;
+}
+
+TEST_P(UnreadableParameterFileTest, EndsTheRunNamingTheFile) {
+  TempDir dir;
+  const std::string path = GetParam().make(dir);
+  if (path.empty()) GTEST_SKIP() << "root reads a file without permissions";
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "params.txt");
+    // The automatic file is params.txt beside the program.
+    const std::string file = named ? path : dir / "params.txt";
+    if (!named) fs::rename(path, file);
+    TestApp app(named ? std::vector<std::string>{"@" + file, "src"} : std::vector<std::string>{"src"},
+                dir / "Sarvo");
+    EXPECT_FALSE(app.ParseParameters());
+    EXPECT_EQ(app.ExitCode(), GetParam().exitCode);
+    EXPECT_EQ(app.output, Named(GetParam().output, file));
+    EXPECT_EQ(app.errors, Named(GetParam().errors, file));
+    if (!named) fs::rename(file, path);
+  }
+}
+
+std::string Make(const TempDir& dir, const std::string& bytes) {
+  const std::string path = dir / "list.txt";
+  test::WriteFile(path, bytes);
+  return path;
+}
+
+const std::string NoText = "The params file could not be read.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableParameterFileTest,
+    testing::Values(
+        UnreadableCase{"Folder",
+                       [](const TempDir& d) {
+                         fs::create_directory(d / "list.txt");
+                         return d / "list.txt";
+                       },
+                       7, NoText, "The params file \"<path>\" cannot be read: Is a directory\r\n"},
+        UnreadableCase{"Fifo",
+                       [](const TempDir& d) {
+                         EXPECT_EQ(mkfifo((d / "list.txt").c_str(), 0600), 0);
+                         return d / "list.txt";
+                       },
+                       7, NoText, "The params file \"<path>\" cannot be read: it is a FIFO, not a plain file\r\n"},
+        UnreadableCase{"NoPermission",
+                       [](const TempDir& d) {
+                         if (geteuid() == 0) return std::string();
+                         const std::string path = Make(d, "-f\nS\n");
+                         fs::permissions(path, fs::perms::none);
+                         return path;
+                       },
+                       7, NoText, "The params file \"<path>\" cannot be read: Permission denied\r\n"},
+        UnreadableCase{"Latin1", [](const TempDir& d) { return Make(d, "-t\nZ\xFCrich\nS\n"); }, 7, NoText,
+                       "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
+                       "byte-order mark\r\n"},
+        UnreadableCase{"Utf16WithoutMark", [](const TempDir& d) { return Make(d, std::string("-\0f\0\n\0", 6)); }, 7,
+                       NoText,
+                       "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
+                       "byte-order mark\r\n"},
+        UnreadableCase{"Utf16CutShort", [](const TempDir& d) { return Make(d, std::string("\xFF\xFE-\0f", 5)); }, 7,
+                       NoText,
+                       "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
+                       "byte-order mark\r\n"},
+        UnreadableCase{"Utf16LoneSurrogate",
+                       [](const TempDir& d) { return Make(d, std::string("\xFF\xFE\x3C\xD8S\0", 6)); }, 7, NoText,
+                       "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
+                       "byte-order mark\r\n"},
+        UnreadableCase{"LargerThanOneMebibyte",
+                       [](const TempDir& d) { return Make(d, std::string(1024 * 1024 + 1, '\n')); }, 9,
+                       "Exception at 00000000: Exception:\nThe params file \"<path>\" is larger than 1048576 bytes.\r\n",
+                       ""},
+        UnreadableCase{"LineLongerThan64KiB",
+                       [](const TempDir& d) { return Make(d, "-f\n" + std::string(64 * 1024 + 1, 'x') + "\nS\n"); }, 9,
+                       "Exception at 00000000: Exception:\nLine 2 of the params file \"<path>\" is longer than 65536 "
+                       "bytes.\r\n",
+                       ""}),
+    [](const testing::TestParamInfo<UnreadableCase>& param) { return std::string(param.param.name); });
+
+TEST(ParameterFileBoundsTest, FilesAndLinesAtTheBoundsAreRead) {
+  TempDir dir;
+  const std::string line = std::string(64 * 1024, 'x');
+  std::string contents = "-t\n" + line + "\n";
+  contents += std::string(1024 * 1024 - contents.size() - 2, '\n') + "S\n";
+  ASSERT_EQ(contents.size(), 1024u * 1024u);
+  test::WriteFile(dir / "list.txt", contents);
+  TestApp app({"@" + (dir / "list.txt")});
+  ASSERT_TRUE(app.ParseParameters()) << app.output;
+  EXPECT_EQ(app.ParsedSettings().target, line);
+  EXPECT_EQ(app.ParsedSettings().source, "S");
+}
 
 TEST_F(ParameterFileTest, AutomaticFileBesideTheExecutable) {
   const std::string executable = dir / "Sarvo";

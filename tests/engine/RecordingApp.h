@@ -1,5 +1,6 @@
 // The application with its console replaced: what it writes is kept in
-// `output`, the help is only counted, and the program's own path is given.
+// `output` (standard error in `errors`), the help is only counted, and the
+// program's own path is given.
 #pragma once
 
 #include <string>
@@ -16,10 +17,12 @@ class RecordingApp : public Application {
   RecordingApp(std::vector<std::string> params, std::string executable)
       : Application(std::move(params)), executable_(std::move(executable)) {}
   std::string output;
+  std::string errors;
   int helpShown = 0;
 
  protected:
   void Write(std::string_view text) override { output += text; }
+  void WriteError(std::string_view text) override { errors += text; }
   void ShowHelp() override { ++helpShown; }
   std::string ExecutableFile() override { return executable_; }
 

@@ -165,6 +165,17 @@ void tst_RunEnding::notes_data()
                                              << QStringList{R"(Stream write error: "/t/BDMV/STREAM/00001.m2ts": No space left on device)"};
     QTest::newRow("ticks alone are no note") << QByteArray("Sarvo Start\r\n---") + report << QStringList();
     QTest::newRow("without a report") << QByteArray("Sarvo Start\r\n#progress 5 9\r\n") + fact << QStringList();
+    QTest::newRow("a refused source, run into the first tick")
+        << QByteArray("Sarvo Start\r\n-No disc structure (BDMV with CLIPINF, PLAYLIST and STREAM) in \"/d/Disc/BDMV\": "
+                      "BDMV is missing; this is a disc's BDMV folder: choose the folder that holds it, \"/d/Disc\"\r\n"
+                      "\n\rExit Code: 2\n\rSarvo done!\r\n")
+        << QStringList{R"(No disc structure (BDMV with CLIPINF, PLAYLIST and STREAM) in "/d/Disc/BDMV": BDMV is missing; )"
+                       R"(this is a disc's BDMV folder: choose the folder that holds it, "/d/Disc")"};
+    QTest::newRow("a parameter file that cannot be read, before any start line")
+        << QByteArray("The params file could not be read.\r\nThe params file \"/opt/sarvo/params.txt\" cannot be read: "
+                      "Permission denied\r\n\n\rExit Code: 7\n\rSarvo done!\r\n")
+        << QStringList{"The params file could not be read.",
+                       R"(The params file "/opt/sarvo/params.txt" cannot be read: Permission denied)"};
 }
 
 void tst_RunEnding::notes()

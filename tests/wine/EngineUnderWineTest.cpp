@@ -13,11 +13,15 @@
 
 #include "DiscFixture.h"
 #include "EngineRun.h"
+#include "TempDir.h"
 
 namespace sv::test {
 namespace {
 
 constexpr std::uint64_t Chunk = 20'951'040;
+
+// SarvoInfo.exe beside the engine under test.
+std::string SarvoInfoExe() { return (fs::path(EnginePath()).parent_path() / "SarvoInfo.exe").string(); }
 
 bdgen::Disc SmallDisc() {
   bdgen::Disc disc;
@@ -30,7 +34,7 @@ bdgen::Disc SmallDisc() {
 // Every file of the source outside STREAM is in the target, byte for byte.
 void ExpectStructureCopied(const fs::path& source, const fs::path& target) {
   for (const auto& [name, size] : FilesBelow(source)) {
-    if (name.starts_with("BDMV/STREAM/")) continue;
+    if (name.starts_with("BDMV/STREAM/") || name.starts_with("STREAM/")) continue;
     EXPECT_EQ(ReadFile(target / name), ReadFile(source / name)) << name;
   }
 }
@@ -255,6 +259,103 @@ TEST(RestoreCaseUnderWineTest, CapitalClipNamesAreRestored) {
   const auto result = RunEngine({"-R", prepared.string()});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(fs::file_size(prepared / "BDMV/STREAM/00003.M2TS"), 104'000'000u);
+}
+
+// Paths as Windows users type them for a mapped drive and a share on a
+// NAS: with or without a trailing separator, with forward slashes, "\\.",
+// and in the prefixed forms. Wine maps a drive letter through the prefix's
+// dosdevices/<letter>: link and a share through dosdevices/unc/<server>/<share>.
+class MappedPathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (!prefix || !*prefix) GTEST_SKIP() << "WINEPREFIX is not set: no prefix to map a drive and a share in";
+    devices_ = fs::path(prefix) / "dosdevices";
+    if (!fs::is_directory(devices_)) GTEST_SKIP() << "the prefix has no dosdevices folder";
+    MakeDisc(dir_.path() / "share", SmallDisc());
+    fs::create_directories(dir_.path() / "work");
+    Link(devices_ / "x:", dir_.path());
+    Link(devices_ / "unc" / "sarvo-nas" / "movie", dir_.path() / "share");
+    Link(devices_ / "unc" / "sarvo-nas" / "work", dir_.path() / "work");
+    // This wine must see both, or there is nothing to test.
+    const auto probe = RunEngine({"-t", "\\\\sarvo-nas\\work\\probe", "X:\\share"});
+    if (probe.exitCode != 0) GTEST_SKIP() << "this wine maps no drive or share from dosdevices:\n" << probe.output;
+    fs::remove_all(dir_.path() / "work" / "probe");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove(devices_ / "x:", ignored);
+    fs::remove_all(devices_ / "unc" / "sarvo-nas", ignored);
+  }
+  static void Link(const fs::path& at, const fs::path& to) {
+    fs::create_directories(at.parent_path());
+    std::error_code ignored;
+    fs::remove(at, ignored);
+    fs::create_directory_symlink(to, at);
+  }
+  TempDir dir_;
+  fs::path devices_;
+};
+
+struct FormCase {
+  const char* name;
+  std::string source;  // as typed
+  std::string target;  // as typed; "" for the default target
+  std::string copy;    // where the copy lands, below the test's folder
+};
+
+void PrintTo(const FormCase& c, std::ostream* out) { *out << c.source << " -> " << c.target; }
+
+class PathFormTest : public MappedPathTest, public testing::WithParamInterface<FormCase> {};
+
+TEST_P(PathFormTest, CopiesAndReports) {
+  const FormCase& c = GetParam();
+  std::vector<std::string> args{"-f", "-p", "00000"};
+  if (!c.target.empty()) args.insert(args.end(), {"-t", c.target});
+  args.push_back(c.source);
+  const auto result = RunEngine(args);
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
+  const fs::path copy = dir_.path() / c.copy;
+  // The disc's BDMV (a default target lies beside it, inside the source).
+  ExpectStructureCopied(dir_.path() / "share/BDMV", copy / "BDMV");
+  EXPECT_TRUE(HoldsClipBytes(copy / "BDMV/STREAM/00001.m2ts", "00001", 0, 5'000'000));
+
+  EngineOptions info;
+  info.program = SarvoInfoExe();
+  const auto report = RunEngine({"--text", c.source}, info);
+  EXPECT_EQ(report.exitCode, 0) << report.errors;
+  EXPECT_NE(report.output.find("00001"), std::string::npos) << report.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PathFormTest,
+    testing::Values(
+        FormCase{"Drive", "X:\\share", "X:\\work\\Out", "work/Out"},
+        FormCase{"DriveWithSeparators", "X:\\share\\", "X:\\work\\Out\\", "work/Out"},
+        FormCase{"DriveWithSlashes", "X:/share/", "X:/work/Out/", "work/Out"},
+        FormCase{"DriveWithDot", "X:\\share\\.", "X:\\work\\Out\\.", "work/Out"},
+        FormCase{"PrefixedDrive", "\\\\?\\X:\\share\\", "\\\\?\\X:\\work\\Out\\", "work/Out"},
+        FormCase{"PrefixedDriveWithSlashes", "\\\\?\\X:\\share/", "\\\\?\\X:\\work/Out/.", "work/Out"},
+        FormCase{"ShareRoot", "\\\\sarvo-nas\\movie", "\\\\sarvo-nas\\work\\Out", "work/Out"},
+        FormCase{"ShareRootWithSeparator", "\\\\sarvo-nas\\movie\\", "\\\\sarvo-nas\\work\\", "work"},
+        FormCase{"ShareWithSlashes", "//sarvo-nas/movie/", "//sarvo-nas/work/Out/", "work/Out"},
+        FormCase{"PrefixedShare", "\\\\?\\UNC\\sarvo-nas\\movie\\", "\\\\?\\UNC\\sarvo-nas\\work\\Out\\", "work/Out"},
+        FormCase{"PrefixedShareWithDot", "\\\\?\\UNC\\sarvo-nas\\movie\\.", "\\\\?\\UNC\\sarvo-nas\\work\\.", "work"},
+        // Without a target the copy goes into the source; a name ending in
+        // a separator is empty, and Windows keeps "Sarvo -" of "Sarvo - ".
+        FormCase{"DefaultTargetOnAShare", "\\\\sarvo-nas\\movie\\", "", "share/Sarvo -"},
+        FormCase{"DefaultTargetOnADrive", "X:\\share", "", "share/Sarvo - share"}),
+    [](const testing::TestParamInfo<FormCase>& param) { return std::string(param.param.name); });
+
+// A target on a share ending in a space or a dot: refused before anything is made.
+TEST_F(MappedPathTest, ShareTargetEndingInASpaceIsRefused) {
+  const auto before = FilesBelow(dir_.path());
+  const auto result = RunEngine({"-t", "\\\\sarvo-nas\\work\\Tgt ", "X:\\share"});
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  EXPECT_NE(result.errors.find("\"\\\\sarvo-nas\\work\\Tgt \" is not used: its name ends in a space"), std::string::npos)
+      << result.errors;
+  EXPECT_EQ(FilesBelow(dir_.path()), before);
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "work"));
 }
 
 }  // namespace

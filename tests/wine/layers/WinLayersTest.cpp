@@ -793,6 +793,21 @@ TEST(WinConsoleTest, KeyEventsComeFromTheConsoleBuffer) {
   // of its own once the console reads from it.
 }
 
+std::wstring WithoutSpaces(std::wstring text) {
+  text.erase(std::remove(text.begin(), text.end(), L' '), text.end());
+  return text;
+}
+
+// The characters of `cells` console cells from `start` on, without spaces:
+// wide characters can take two cells, and the padding is left out with them.
+std::wstring ScreenText(HANDLE output, COORD start, std::size_t cells) {
+  std::wstring screen(cells, L'\0');
+  DWORD read = 0;
+  if (!ReadConsoleOutputCharacterW(output, screen.data(), static_cast<DWORD>(screen.size()), start, &read)) return {};
+  screen.resize(read);
+  return WithoutSpaces(screen);
+}
+
 TEST(WinConsoleTest, UnicodeTextReachesTheConsoleScreen) {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -803,15 +818,48 @@ TEST(WinConsoleTest, UnicodeTextReachesTheConsoleScreen) {
   const COORD start = info.dwCursorPosition;
   const std::wstring text = L"Grüße – ディスク Ωmega";
   WriteStdout(Utf8(text));
-  std::wstring screen(text.size(), L'\0');
-  DWORD read = 0;
-  ASSERT_TRUE(ReadConsoleOutputCharacterW(output, screen.data(), static_cast<DWORD>(screen.size()), start, &read));
-  screen.resize(read);
-  // Wide characters can take two cells; compare without the padding.
-  screen.erase(std::remove(screen.begin(), screen.end(), L' '), screen.end());
-  std::wstring plain = text;
-  plain.erase(std::remove(plain.begin(), plain.end(), L' '), plain.end());
-  EXPECT_EQ(screen.substr(0, plain.size()), plain);
+  const std::wstring plain = WithoutSpaces(text);
+  EXPECT_EQ(ScreenText(output, start, text.size()).substr(0, plain.size()), plain);
+  WriteStdout("\r\n");
+}
+
+// SarvoInfo's table in a console: the folder's name in any script reaches
+// the screen as it is, through the console's wide-character API. The
+// program comes from SARVO_INFO_EXE and shares this test's console.
+TEST(WinConsoleTest, UnicodeTextOfSarvoInfoReachesTheConsoleScreen) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  SKIP_WITHOUT_CONSOLE(GetConsoleScreenBufferInfo(output, &info), "standard output");
+  const char* program = std::getenv("SARVO_INFO_EXE");
+  if (!program || !*program) GTEST_SKIP() << "SARVO_INFO_EXE names no SarvoInfo.exe";
+
+  TempDir dir;
+  const std::wstring name = L"タイトル Grüße 🎬";
+  const std::string disc = dir / Utf8(name);
+  for (const char* folder : {"", "\\BDMV", "\\BDMV\\CLIPINF", "\\BDMV\\PLAYLIST", "\\BDMV\\STREAM"})
+    ASSERT_TRUE(CreateDir(disc + folder)) << folder;
+
+  WriteStdout("\r\n");
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(output, &info));
+  const COORD start = info.dwCursorPosition;
+  std::wstring commandLine = L"\"" + Wide(program) + L"\" --text \"" + Wide(disc) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process))
+      << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0u);
+
+  // Its first line, "Source:  <folder>", from where the cursor stood.
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(output, &info));
+  const std::wstring screen = ScreenText(output, start, static_cast<std::size_t>(info.dwSize.X) * 4);
+  EXPECT_NE(screen.find(WithoutSpaces(name)), std::wstring::npos) << Utf8(screen);
   WriteStdout("\r\n");
 }
 
