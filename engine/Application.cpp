@@ -20,6 +20,14 @@ std::string OptionError(std::size_t position, std::string_view reported) {
   return "Invalid option at position " + std::to_string(position) + ": \"" + std::string(reported) + "\"";
 }
 
+// "-Fr": letters of options grouped behind one dash. It names no option:
+// every option is a parameter of its own, so the group would pass and then
+// do nothing.
+bool IsOptionGroup(const std::string& parameter) {
+  return parameter.size() > 2 && parameter[0] == '-' && parameter[1] != '-' &&
+         parameter.find_first_not_of(OptionLetters, 1) == std::string::npos;
+}
+
 // Every error of one parameter, in the order they are found.
 void CheckParameter(std::size_t position, const std::string& parameter, std::vector<std::string>& errors) {
   if (parameter.empty() || parameter[0] != '-') return;  // a value
@@ -29,16 +37,11 @@ void CheckParameter(std::size_t position, const std::string& parameter, std::vec
     const std::string name = parameter.substr(2, parameter.find('=', 2) - 2);
     errors.push_back(OptionError(position, name));
   } else {
-    bool lettersValid = true;
     for (std::size_t i = 1; i < parameter.size(); ++i) {
-      if (OptionLetters.find(parameter[i]) == std::string_view::npos) {
+      if (OptionLetters.find(parameter[i]) == std::string_view::npos)
         errors.push_back(OptionError(position, parameter.substr(i, 1)));
-        lettersValid = false;
-      }
     }
-    // A group of option letters ("-Fr") names no option: every option is a
-    // parameter of its own, so the group would pass and then do nothing.
-    if (lettersValid && parameter.size() > 2) errors.push_back(OptionError(position, parameter.substr(1)));
+    if (IsOptionGroup(parameter)) errors.push_back(OptionError(position, parameter.substr(1)));
   }
 }
 
@@ -204,11 +207,20 @@ bool Application::ReadParameterFile() {
 
   // A front-end that asked for its progress lines gets them whatever the file holds.
   std::vector<std::string> items;
-  for (const auto& line : lines) {
-    if (line == output::MachineProgressOption)
+  bool value = false;  // the line after -t, -p or -m is their value
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string item = ParameterFileItem(lines[i]);
+    if (item == output::MachineProgressOption) {
       machineProgress_ = true;
-    else
-      items.push_back(ParameterFileItem(line));
+      continue;
+    }
+    // Other lines are not checked as options are, but a group of option
+    // letters would do nothing in silence here too.
+    if (!value && IsOptionGroup(item))
+      return ParameterFileRefused("Invalid option on line " + std::to_string(i + 1) + " of the params file \"" +
+                                  path + "\": \"" + item.substr(1) + "\"");
+    value = !value && (item == "-t" || item == "-p" || item == "-m");
+    items.push_back(item);
   }
   WalkParameters(items);
   settings_.source = current_.empty() ? Params.back() : current_;

@@ -317,6 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const TempDir& d) { return Make(d, std::string(1024 * 1024 + 1, '\n')); }, 9,
                        "Exception at 00000000: Exception:\nThe params file \"<path>\" is larger than 1048576 bytes.\r\n",
                        ""},
+        // A group of option letters names no option in a file either; a
+        // value that looks like one is still a value.
+        UnreadableCase{"OptionGroupOnALine", [](const TempDir& d) { return Make(d, "-t\n-Fr\n-f\n-rF\nS\n"); }, 9,
+                       "Exception at 00000000: Exception:\nInvalid option on line 4 of the params file \"<path>\": "
+                       "\"rF\".\r\n",
+                       ""},
         UnreadableCase{"LineLongerThan64KiB",
                        [](const TempDir& d) { return Make(d, "-f\n" + std::string(64 * 1024 + 1, 'x') + "\nS\n"); }, 9,
                        "Exception at 00000000: Exception:\nLine 2 of the params file \"<path>\" is longer than 65536 "
