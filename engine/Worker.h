@@ -137,6 +137,17 @@ class Worker {
   void Note(const std::string& line);
   // Locks `folder` for the run; false, with a note, when another run holds it.
   bool LockTarget(const std::string& folder);
+  // True when none of the target's folders that the run writes into (BDMV
+  // and the folders in it) is a link, a mount point or a file; false, with
+  // a note naming it, when one is.
+  bool TargetFoldersAreOwn(const std::string& target);
+  // Raises the failure for a folder of `stream` (a chunk folder) that is a
+  // link or a mount point, before anything is written.
+  void RefuseLinkedFoldersIn(const std::string& stream);
+  // Makes the folder at `path` (a chunk folder) or finds it, its last name
+  // not followed; raises the failure when it cannot be made, or is a link
+  // or a mount point.
+  void MakeOwnFolder(const std::string& path);
   // Opens a clip of the source's stream folder; raises "Unable to open file"
   // for a name that is no plain file name, without opening anything.
   std::uint64_t OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const;
