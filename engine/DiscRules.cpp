@@ -76,7 +76,10 @@ void RefuseCaseClashes(const std::vector<std::string>& clips) {
     std::string folded = BaseOf(clips[i]);
     for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto [at, added] = seen.emplace(std::move(folded), i);
-    if (!added) throw WorkerError("Clips \"" + clips[at->second] + "\" and \"" + clips[i] + "\" differ only in case");
+    if (added) continue;
+    // Named in one order, whatever order the folder lists them in.
+    const auto [first, second] = std::minmax(clips[at->second], clips[i]);
+    throw WorkerError("Clips \"" + first + "\" and \"" + second + "\" differ only in case");
   }
 }
 
