@@ -94,9 +94,10 @@ class Worker {
   // 4 a restore of an image (an image holds no restore.disc).
   std::int32_t CheckStructure();
   // The target folder, made when missing (the default one emptied when it
-  // exists), and locked for the run; nothing when it cannot be made, is the
-  // source (or holds the source's folders), is a link (the default one), or
-  // another run holds it.
+  // exists), and locked for the run; nothing, with a note saying why, when
+  // it cannot be made, is the source (or holds the source's folders), is a
+  // link or holds a mount point (the default one), when its BDMV or a
+  // folder in it is a link or a mount point, or another run holds it.
   std::optional<std::string> PrepareTarget();
   // The steps of a run; each raises WorkerError when it fails, which Run
   // turns into the status 99 and the error text.
