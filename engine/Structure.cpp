@@ -77,7 +77,7 @@ void Worker::RefuseLinkedFoldersIn(const std::string& stream) {
 void Worker::MakeOwnFolder(const std::string& path) {
   std::string reason;
   if (!changes_.MakeFolder(path, &reason) && FolderKindAt(path) == FolderKind::Missing)
-    throw WorkerError(UnableToCreateFolder(path), FailureFact(UnableToCreateFolder(path), path, reason));
+    throw WorkerError(UnableToCreateFolder(path), UnableToCreateFolder(path) + ": " + reason);
   if (const std::string why = NotOwnFolder(path); !why.empty())
     throw WorkerError("Folder \"" + path + "\" " + why + "; nothing is written into it");
 }
