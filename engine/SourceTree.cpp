@@ -1,6 +1,7 @@
 #include "SourceTree.h"
 
 #include <memory>
+#include <utility>
 
 #include "WorkerError.h"
 #include "fastcopy.h"
@@ -242,6 +243,8 @@ std::string ExistingFolderOf(const std::string& path) {
 }
 
 struct TreeWalk {
+  TreeWalk(const SourceTree& from, DiskChanges& noted, std::string to)
+      : tree(from), changes(noted), target(std::move(to)) {}
   const SourceTree& tree;
   DiskChanges& changes;
   TreeCopy result;
@@ -395,7 +398,7 @@ TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const
   // A target inside the source would be walked into while it is written.
   if (!tree.IsImage() && (PathStartsWith(target, source) || LiesWithin(ExistingFolderOf(target), source))) return {};
   if (const std::string link = tree.LinkLeadingOut(source); !link.empty()) return {{}, Failure(LeadsOutsideTheDisc(link))};
-  TreeWalk walk{tree, changes, {}, {}, {}, target};
+  TreeWalk walk(tree, changes, target);
   // A folder below that leads back to one above the walk's start (the
   // backup folder's entry leading to BDMV) is a loop too: the folders from
   // the image's root down to `source` count as walked.
