@@ -235,12 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::vector<std::string>{"-t", (d / "Share").string(), (d / "Disc").string()};
                    },
                    3, "Share\\BDMV\" is a link; nothing is written"},
-        SafetyCase{"NavigationFileLinkedOutsideTheDisc",
+        // A folder link only: wine shows the host's links to files as plain files.
+        SafetyCase{"NavigationFolderLinkedOutsideTheDisc",
                    [](const fs::path& d) {
-                     fs::create_symlink(d / "Outside/keep.m2ts", d / "Disc/BDMV/CLIPINF/00009.clpi");
+                     fs::create_directory_symlink(d / "Outside", d / "Disc/BDMV/CLIPINF/extra");
                      return std::vector<std::string>{"-t", (d / "Share").string(), (d / "Disc").string()};
                    },
-                   99, "Disc\\BDMV\\CLIPINF\\00009.clpi\" leads outside the disc"},
+                   99, "Disc\\BDMV\\CLIPINF\\extra\" leads outside the disc"},
         SafetyCase{"TargetIsAFile",
                    [](const fs::path& d) {
                      WriteFile(d / "Share", "a file");
