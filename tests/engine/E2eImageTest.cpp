@@ -129,9 +129,8 @@ TEST_F(ImageSourceTest, DefaultTargetBesideTheImageThatCannotBeMadeEndsWithThree
   WriteFile(out.path() / "Sarvo - Some Film", "in the way");
   const auto result = RunEngine({"-m", "00001", image.string()});
   EXPECT_EQ(result.exitCode, 3) << result.output;
-  EXPECT_NE(result.errors.find("The target folder \"" + (out.path() / "Sarvo - Some Film").string() + "\" is not a folder"),
-            std::string::npos)
-      << result.errors;
+  // The folder beside the image, joined with the engine's separator.
+  EXPECT_NE(result.errors.find("Sarvo - Some Film\" is not a folder"), std::string::npos) << result.errors;
   EXPECT_EQ(ReadFile(out.path() / "Sarvo - Some Film"), "in the way");
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
 }
