@@ -1,7 +1,9 @@
 #include "DiscRules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
+#include <unordered_map>
 
 #include "FileOps.h"
 #include "Playlist.h"
@@ -40,6 +42,13 @@ std::string FolderPartOf(const std::string& path) {
   return path.substr(0, cut) + (path[cut] == ':' ? ":" : std::string(1, PathSeparator));
 }
 
+ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& source, const ClipChoice& choice);
+
+std::string BaseOf(const std::string& clip) {
+  const auto dot = clip.rfind('.');
+  return dot == std::string::npos ? clip : clip.substr(0, dot);
+}
+
 std::string StreamFolder(const std::string& source) { return JoinPath(JoinPath(source, "BDMV"), "STREAM"); }
 
 void AddUnique(std::vector<std::string>& list, const std::string& clip) {
@@ -48,11 +57,36 @@ void AddUnique(std::vector<std::string>& list, const std::string& clip) {
   list.push_back(clip);
 }
 
+// The stream folder's entries; raises WorkerError when the folder cannot be
+// listed: a run without its clips would pass for a copy of the disc.
+std::vector<DirEntry> StreamEntries(const SourceTree& tree, const std::string& folder) {
+  std::vector<DirEntry> entries;
+  if (!tree.ListFolder(folder, entries)) {
+    const std::string reason = tree.IsImage() ? std::string() : LastSystemError();
+    throw WorkerError(UnableToReadFolder(folder), reason.empty() ? reason : UnableToReadFolder(folder) + ": " + reason);
+  }
+  return entries;
+}
+
+// Two clips whose names differ only in case would share one chunk folder,
+// and one name on a target that does not tell case.
+void RefuseCaseClashes(const std::vector<std::string>& clips) {
+  std::unordered_map<std::string, std::size_t> seen;  // folded base name, and the clip that has it
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    std::string folded = BaseOf(clips[i]);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [at, added] = seen.emplace(std::move(folded), i);
+    if (added) continue;
+    // Named in one order, whatever order the folder lists them in.
+    const auto [first, second] = std::minmax(clips[at->second], clips[i]);
+    throw WorkerError("Clips \"" + first + "\" and \"" + second + "\" differ only in case");
+  }
+}
+
 // The clips of the stream folder, in the order the source lists them, or
 // only the largest of them.
 std::vector<std::string> StreamClips(const SourceTree& tree, const std::string& folder, bool largestOnly) {
-  std::vector<DirEntry> entries;
-  tree.ListFolder(folder, entries);
+  const std::vector<DirEntry> entries = StreamEntries(tree, folder);
   std::vector<std::string> clips;
   std::uint64_t bestSize = 0;
   std::string chosen;
@@ -171,23 +205,30 @@ std::string StructureFact(const StructureCheck& check, const std::string& source
 }
 
 ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice) {
+  try {
+    return ChooseClipsOrRaise(tree, source, choice);
+  } catch (const WorkerError& failure) {
+    return {{}, failure.what(), failure.Fact()};
+  }
+}
+
+namespace {
+
+ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& source, const ClipChoice& choice) {
   const std::string bdmv = JoinPath(source, "BDMV");
   const std::string streamFolder = JoinPath(bdmv, "STREAM");
   ClipSelection selection;
   if (choice.allClips) {
     selection.clips = StreamClips(tree, streamFolder, false);
+    RefuseCaseClashes(selection.clips);
     return selection;
   }
   std::vector<std::string>& clips = selection.clips;
-  try {
-    if (choice.playlists) {
-      const std::string playlistFolder = JoinPath(bdmv, "PLAYLIST");
-      for (const auto& item : *choice.playlists) {
-        for (const auto& clip : PlaylistClips(tree, JoinPath(playlistFolder, item + ".mpls"))) AddUnique(clips, clip);
-      }
+  if (choice.playlists) {
+    const std::string playlistFolder = JoinPath(bdmv, "PLAYLIST");
+    for (const auto& item : *choice.playlists) {
+      for (const auto& clip : PlaylistClips(tree, JoinPath(playlistFolder, item + ".mpls"))) AddUnique(clips, clip);
     }
-  } catch (const WorkerError& failure) {
-    return {{}, failure.what()};
   }
   if (choice.clips) {
     for (const auto& item : *choice.clips) AddUnique(clips, item + ".m2ts");
@@ -198,8 +239,7 @@ ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, con
   }
   // A chosen clip is the stream folder's file of that name in any case of
   // letters ("00001.M2TS"), as the selection compares names.
-  std::vector<DirEntry> entries;
-  tree.ListFolder(streamFolder, entries);
+  const std::vector<DirEntry> entries = StreamEntries(tree, streamFolder);
   for (auto& clip : clips) {
     const auto exact = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return e.name == clip; });
     if (exact != entries.end()) continue;
@@ -209,6 +249,8 @@ ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, con
   }
   return selection;
 }
+
+}  // namespace
 
 std::uint64_t EndChunkOffset(std::uint64_t clipSize) {
   std::uint64_t chunks = clipSize / ChunkSize;

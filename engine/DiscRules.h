@@ -61,7 +61,10 @@ struct ClipChoice {
 
 struct ClipSelection {
   std::vector<std::string> clips;  // file names in the stream folder ("00001.m2ts"), in the engine's order
-  std::string error;               // the run's error text when a chosen playlist cannot be read; else empty
+  // The run's error text when a chosen playlist or the stream folder cannot
+  // be read, or when two clips' names differ only in case; else empty.
+  std::string error;
+  std::string fact;  // what the error text leaves out (the system's reason); may be empty
 };
 
 // The clips a copy run takes, in its order: with -F every clip file of the
@@ -69,7 +72,9 @@ struct ClipSelection {
 // clips in PlayItem order, then the chosen clips, each once (names compared
 // without regard to case, and each taken as the stream folder's file of that
 // name in any case of letters, "00001.M2TS"); when that gives none, the
-// largest clip (the first listed of equal ones).
+// largest clip (the first listed of equal ones). With -F, two clips whose
+// names differ only in case ("00001.m2ts", "00001.M2TS") are an error: they
+// would share a chunk folder, and a name on a target that folds case.
 ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice);
 
 // Where a cut clip's end chunk starts: behind its last whole chunk, or one

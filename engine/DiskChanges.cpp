@@ -82,13 +82,16 @@ std::size_t DiskChanges::HeldFileSystems() const {
   return held;
 }
 
-bool DiskChanges::MakeFolder(const std::string& path) {
-  if (!CreateDir(path)) return false;
+bool DiskChanges::MakeFolder(const std::string& path, std::string* reason) {
+  if (!CreateDir(path)) {
+    if (reason) *reason = LastSystemError();
+    return false;
+  }
   AddEntry(path);
   return true;
 }
 
-bool DiskChanges::MakeFolders(const std::string& path) {
+bool DiskChanges::MakeFolders(const std::string& path, std::string* reason) {
   // The levels that are missing now, deepest first; each one made changes
   // the folder above it.
   std::vector<std::string> missing;
@@ -99,6 +102,7 @@ bool DiskChanges::MakeFolders(const std::string& path) {
     level = above;
   }
   const bool made = CreateDirectories(path);
+  if (!made && reason) *reason = LastSystemError();
   for (const auto& level : missing) {
     if (DirectoryExists(level)) AddEntry(level);
   }

@@ -44,6 +44,17 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
+std::string NotOwnFolder(const std::string& path) {
+  switch (FolderKindAt(path)) {
+    case FolderKind::Link:
+      return "is a link";
+    case FolderKind::MountPoint:
+      return "is a mount point";
+    default:
+      return {};
+  }
+}
+
 // Only the folder's own entries need to be flushed: those of its subfolders
 // are gone with them.
 void EmptyFolder(const std::string& folder, DiskChanges& changes) {

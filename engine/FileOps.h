@@ -20,6 +20,7 @@ struct FileCopy {
   bool differs = false;  // Kept: the target's bytes are not the source's
   std::string error;     // Failed: the run's error text, naming the file
   std::string reason;    // Failed: the system's reason, when it gave one
+  std::string failed;    // Failed: the file that failed, when it is not the one `error` names (a temporary name)
 };
 
 // The temporary name's suffix of a file being copied.
@@ -28,6 +29,11 @@ inline constexpr const char* PartialCopySuffix = ".sarvo-partial";
 // Deletes everything inside `folder` (links as links, never what they point
 // to), stopping silently at the first entry that cannot be removed.
 void EmptyFolder(const std::string& folder, DiskChanges& changes);
+
+// Why a run does not write into the folder at `path` below its target: "is
+// a link" or "is a mount point"; empty for anything else (a file there, or
+// one that cannot be looked at, fails where it is used).
+std::string NotOwnFolder(const std::string& path);
 
 // True when `path` lies at or below `folder` as text: letters without regard
 // to case, and any run of separators (either kind on Windows) counting as one.

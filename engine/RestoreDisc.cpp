@@ -134,9 +134,14 @@ bool Worker::RestoreClip(const std::string& streamDir, const RestoreEntry& entry
   if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
 
   // The first restore moves the prepared head into its chunk folder.
-  if (!FileExists(head) && RenameFile(streamFile, head)) {
-    changes_.AddEntry(streamFile);
-    changes_.AddEntry(head);
+  if (!FileExists(head)) {
+    if (RenameFile(streamFile, head)) {
+      changes_.AddEntry(streamFile);
+      changes_.AddEntry(head);
+    } else if (const std::string why = LastSystemError(); FileExists(streamFile) && DirectoryExists(chunkFolder)) {
+      const std::string moving = "Unable to move file \"" + streamFile + "\" to \"" + head + "\"";
+      throw WorkerError(moving, moving + ": " + why);
+    }
   }
   if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
 

@@ -24,7 +24,7 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
 
     const std::string base = BaseName(clip);
     const std::string folder = JoinPath(folders.targetStream, base);
-    changes_.MakeFolder(folder);
+    MakeOwnFolder(folder);
     // A head that an earlier restore moved here would be taken by the next
     // restore in place of this one.
     const std::string oldHead = JoinPath(folder, base + ".m2ts");
@@ -48,7 +48,7 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
 void Worker::WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines) {
   const std::string written = path + PartialCopySuffix;
   File file;
-  if (!file.Create(written)) throw WorkerError(UnableToCreate(path));
+  if (!file.Create(written)) throw WorkerError(UnableToCreate(path), FailureFact(UnableToCreate(path), written, file.LastError()));
   changes_.AddEntry(written);
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";

@@ -1,6 +1,7 @@
 #include "SourceTree.h"
 
 #include <memory>
+#include <utility>
 
 #include "WorkerError.h"
 #include "fastcopy.h"
@@ -10,7 +11,11 @@ namespace sv {
 
 SourceTree::Kind SourceTree::Open(const std::string& path) {
   root_ = path;
-  if (DirectoryExists(path)) return Kind::Folder;
+  resolvedRoot_.clear();
+  if (DirectoryExists(path)) {
+    resolvedRoot_ = ResolvedPath(path);
+    return Kind::Folder;
+  }
   switch (image_.Open(path)) {
     case DiscImage::OpenResult::Ok:
       return Kind::Image;
@@ -31,6 +36,44 @@ std::string SourceTree::Inner(const std::string& path) const {
     if (IsPathSeparator(c)) c = '/';
   return inner;
 }
+
+bool SourceTree::IsAbsent(const std::string& path) const {
+  if (!IsImage()) return sv::IsAbsent(path);
+  return !FolderExists(path) && !FileExists(path);
+}
+
+std::string SourceTree::WhyUnopened(const std::string& path, const SourceFile& file) const {
+  if (FolderExists(path)) return "it is a folder";
+  if (!IsImage() && !IsPlainFile(path) && FileExists(path)) return "it is not a plain file";
+  return file.LastError();
+}
+
+namespace {
+
+bool Within(const std::string& path, const std::string& folder) {
+  if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || IsPathSeparator(folder.back()) || IsPathSeparator(path[folder.size()]);
+}
+
+}  // namespace
+
+std::string SourceTree::LinkLeadingOut(const std::string& path) const {
+  if (IsImage() || resolvedRoot_.empty() || path.size() <= root_.size() || path.compare(0, root_.size(), root_) != 0)
+    return {};
+  // Each name below the source in turn, from the top.
+  for (std::size_t at = root_.size(); at != std::string::npos;) {
+    const std::size_t next = path.find_first_of(PathSeparator == '/' ? "/" : "\\/", at + 1);
+    const std::string level = path.substr(0, next);
+    if (level.size() > root_.size() && IsLink(level)) {
+      const std::string leadsTo = ResolvedPath(level);
+      if (leadsTo.empty() || !Within(leadsTo, resolvedRoot_)) return level;
+    }
+    at = next;
+  }
+  return {};
+}
+
+std::string LeadsOutsideTheDisc(const std::string& link) { return "Link \"" + link + "\" leads outside the disc"; }
 
 bool SourceTree::FolderExists(const std::string& path) const {
   if (!IsImage()) return DirectoryExists(path);
@@ -61,6 +104,7 @@ bool SourceTree::ReadWholeFile(const std::string& path, std::string& contents) c
 bool SourceFile::Open(const SourceTree& tree, const std::string& path) {
   Close();
   path_ = path;
+  tree_ = &tree;
   if (!tree.IsImage()) return file_.OpenRead(path);
   const std::string inner = tree.Inner(path);
   return !inner.empty() && imageFile_.Open(tree.Image(), inner);
@@ -82,7 +126,11 @@ std::int64_t SourceFile::Read(void* buffer, std::int64_t count) {
 }
 
 std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path) {
-  if (!stream.Open(tree, path)) throw WorkerError(UnableToOpen(path));
+  if (const std::string link = tree.LinkLeadingOut(path); !link.empty()) throw WorkerError(LeadsOutsideTheDisc(link));
+  if (!stream.Open(tree, path)) {
+    const std::string reason = tree.WhyUnopened(path, stream);
+    throw WorkerError(UnableToOpen(path), reason.empty() ? std::string() : FailureFact(UnableToOpen(path), path, reason));
+  }
   const std::int64_t size = stream.Size();
   if (size < 0) throw WorkerError(StreamReadError);
   return static_cast<std::uint64_t>(size);
@@ -195,11 +243,33 @@ std::string ExistingFolderOf(const std::string& path) {
 }
 
 struct TreeWalk {
+  TreeWalk(const SourceTree& from, DiskChanges& noted, std::string to)
+      : tree(from), changes(noted), target(std::move(to)) {}
   const SourceTree& tree;
   DiskChanges& changes;
   TreeCopy result;
-  std::vector<std::string> ancestors;  // fingerprints of the image folders being walked
+  std::vector<std::string> ancestors;        // fingerprints of the image folders being walked
+  std::vector<FileIdentity> folderAncestors;  // the same for a folder source
+  std::string target;                         // where the tree goes
 };
+
+// A source folder's own loop check: a folder (reached through a link) that
+// is one of those it lies in would be walked for ever.
+bool EnterFolder(TreeWalk& walk, const std::string& source) {
+  const auto identity = IdentityOf(source);
+  if (!identity) {
+    walk.folderAncestors.emplace_back();  // the listing tells what is wrong with it
+    return true;
+  }
+  for (const auto& seen : walk.folderAncestors) {
+    if (seen == *identity) {
+      walk.result.failure = Failure("Folder \"" + source + "\" leads back to a folder it lies in");
+      return false;
+    }
+  }
+  walk.folderAncestors.push_back(*identity);
+  return true;
+}
 
 // Walks one folder level; false once a failure ends the walk.
 bool CopyLevel(TreeWalk& walk, const std::string& source, const std::string& target, int depth) {
@@ -218,18 +288,40 @@ bool CopyLevel(TreeWalk& walk, const std::string& source, const std::string& tar
     }
     if (walk.result.Failed()) return false;
     walk.ancestors.push_back(fingerprint);
+  } else if (!EnterFolder(walk, source)) {
+    return false;
+  }
+  // Written into only when it is a folder of the target's own.
+  if (const std::string why = NotOwnFolder(target); !why.empty()) {
+    walk.result.failure = Failure("Folder \"" + target + "\" " + why + "; nothing is written into it");
+    return false;
   }
   std::vector<DirEntry> entries;
   if (!tree.ListFolder(source, entries)) {
-    if (tree.IsImage()) walk.ancestors.pop_back();
-    return true;  // a folder the source lacks
+    const std::string reason = tree.IsImage() ? std::string() : LastSystemError();
+    if (tree.IsAbsent(source)) {
+      if (tree.IsImage()) walk.ancestors.pop_back();
+      else walk.folderAncestors.pop_back();
+      return true;  // a folder the source lacks
+    }
+    walk.result.failure = Failure(UnableToReadFolder(source), reason);
+    return false;
   }
   bool folderMade = false;  // once a file has landed, the folder exists
   for (const auto& entry : entries) {
     const std::string from = JoinPath(source, entry.name);
     const std::string to = JoinPath(target, entry.name);
+    if (entry.isLink && !tree.IsImage()) {
+      if (const std::string link = tree.LinkLeadingOut(from); !link.empty()) {
+        walk.result.failure = Failure(LeadsOutsideTheDisc(link));
+        return false;
+      }
+    }
     if (entry.isDirectory) {
-      if (!entry.isLink && !CopyLevel(walk, from, to, depth + 1)) return false;
+      // A link to a folder of the disc is walked as that folder, unless the
+      // tree's target lies in it: that is not copied into itself.
+      if (entry.isLink && LiesWithin(ExistingFolderOf(walk.target), from)) continue;
+      if (!CopyLevel(walk, from, to, depth + 1)) return false;
       continue;
     }
     FileCopy copy = CopySourceFile(tree, from, to, false, !folderMade, walk.changes);
@@ -248,6 +340,7 @@ bool CopyLevel(TreeWalk& walk, const std::string& source, const std::string& tar
     }
   }
   if (tree.IsImage()) walk.ancestors.pop_back();
+  else walk.folderAncestors.pop_back();
   return true;
 }
 
@@ -255,6 +348,7 @@ bool CopyLevel(TreeWalk& walk, const std::string& source, const std::string& tar
 
 FileCopy CopySourceFile(const SourceTree& tree, const std::string& source, const std::string& target,
                         bool replaceExisting, bool createFolders, DiskChanges& changes) {
+  if (const std::string link = tree.LinkLeadingOut(source); !link.empty()) return Failure(LeadsOutsideTheDisc(link));
   if (!replaceExisting && PathExists(target)) {
     FileCopy kept;
     kept.outcome = FileCopy::Outcome::Kept;
@@ -263,14 +357,18 @@ FileCopy CopySourceFile(const SourceTree& tree, const std::string& source, const
   }
   SourceFile in;
   if (!OpenWithRetries(tree, in, source)) {
+    // A file the source lacks is no part of the copy; one that is there
+    // and cannot be read would be a gap in it.
+    if (!tree.IsAbsent(source)) return Failure(UnableToOpen(source), tree.WhyUnopened(source, in));
     FileCopy skipped;
     skipped.outcome = FileCopy::Outcome::Skipped;
     return skipped;
   }
   if (createFolders) {
     const std::string folder = FolderOf(target);
-    if (!folder.empty() && !DirectoryExists(folder) && !changes.MakeFolders(folder))
-      return Failure(UnableToCreateFolder(folder));
+    std::string reason;
+    if (!folder.empty() && !DirectoryExists(folder) && !changes.MakeFolders(folder, &reason))
+      return Failure(UnableToCreateFolder(folder), reason);
   }
   // The copy is written under a temporary name and takes its own only when
   // complete and on the disk: a copy cut short by a full disk, a killed run
@@ -278,7 +376,11 @@ FileCopy CopySourceFile(const SourceTree& tree, const std::string& source, const
   // run, which keeps the files it finds, nor for a player.
   const std::string written = target + PartialCopySuffix;
   File out;
-  if (!out.Create(written)) return Failure(UnableToCreate(target), out.LastError());
+  if (!out.Create(written)) {
+    FileCopy failure = Failure(UnableToCreate(target), out.LastError());
+    failure.failed = written;  // the name that the system refused
+    return failure;
+  }
   changes.AddEntry(written);
   PartialFile partial(written);
   const Moved moved = CopyContents(in, out);
@@ -295,7 +397,8 @@ TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const
                         DiskChanges& changes) {
   // A target inside the source would be walked into while it is written.
   if (!tree.IsImage() && (PathStartsWith(target, source) || LiesWithin(ExistingFolderOf(target), source))) return {};
-  TreeWalk walk{tree, changes, {}, {}};
+  if (const std::string link = tree.LinkLeadingOut(source); !link.empty()) return {{}, Failure(LeadsOutsideTheDisc(link))};
+  TreeWalk walk(tree, changes, target);
   // A folder below that leads back to one above the walk's start (the
   // backup folder's entry leading to BDMV) is a loop too: the folders from
   // the image's root down to `source` count as walked.
@@ -304,6 +407,13 @@ TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const
     walk.ancestors.push_back(tree.Image().FolderFingerprint(""));
     for (std::size_t cut = inner.find('/'); cut != std::string::npos; cut = inner.find('/', cut + 1))
       walk.ancestors.push_back(tree.Image().FolderFingerprint(inner.substr(0, cut)));
+  } else {
+    // The same for a folder: the folders from the source down to `source`.
+    const std::string& root = tree.Root();
+    for (std::size_t cut = root.size(); cut != std::string::npos && cut < source.size();
+         cut = source.find_first_of(PathSeparator, cut + 1)) {
+      if (const auto identity = IdentityOf(source.substr(0, cut))) walk.folderAncestors.push_back(*identity);
+    }
   }
   CopyLevel(walk, source, target, 0);
   return std::move(walk.result);

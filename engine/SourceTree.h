@@ -15,6 +15,8 @@
 
 namespace sv {
 
+class SourceFile;
+
 class SourceTree {
  public:
   enum class Kind {
@@ -36,9 +38,21 @@ class SourceTree {
   // The path inside the image of a path below the source ("BDMV/STREAM");
   // empty for the source itself or a path outside it.
   std::string Inner(const std::string& path) const;
+  // True when nothing is at `path`, so that a run goes on without it; false
+  // for anything there that cannot be read.
+  bool IsAbsent(const std::string& path) const;
+  // Why a file of the source that exists cannot be opened, after `file`
+  // failed to open it.
+  std::string WhyUnopened(const std::string& path, const SourceFile& file) const;
+  // The first link at or above `path`, below a folder source, that leads
+  // out of it (or nowhere); empty when there is none. What a disc's links
+  // lead to inside it is read as it is; nothing outside is.
+  std::string LinkLeadingOut(const std::string& path) const;
+  const std::string& Root() const { return root_; }
 
  private:
   std::string root_;
+  std::string resolvedRoot_;  // the source folder, every link resolved
   DiscImage image_;
 };
 
@@ -59,16 +73,21 @@ class SourceFile {
   // The path it was opened with.
   const std::string& Path() const { return path_; }
   // The system's reason for the last failure of a plain file; empty inside an image.
-  std::string LastError() const { return imageFile_.IsOpen() ? std::string() : file_.LastError(); }
+  std::string LastError() const { return tree_ && tree_->IsImage() ? std::string() : file_.LastError(); }
 
  private:
   File file_;
   ImageFile imageFile_;
   std::string path_;
+  const SourceTree* tree_ = nullptr;
 };
 
+// The run's error text for a link of the source that leads out of it.
+std::string LeadsOutsideTheDisc(const std::string& link);
+
 // Opens a stream file of the source at position 0 and returns its size;
-// raises "Unable to open file" when it cannot be opened.
+// raises "Unable to open file" when it cannot be opened, and the failure
+// for a link that leads outside the disc.
 std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path);
 
 // The structure copy's two operations, for either kind of source. A file is
@@ -93,7 +112,10 @@ struct TreeCopy {
 // keeping files that exist there. Folders are made only where a file lands;
 // linked folders of a source folder are not entered. Copies nothing when
 // `target` lies inside `source` (by identity, or as text). Stops at the
-// first file that fails. Inside an image, a folder that leads back to one
+// first file that fails, at a folder of the source that exists but cannot
+// be listed, at a link that leads outside the disc, and at a folder of the
+// target that is a link or a mount point. Links to folders inside the disc
+// are walked like folders; one that leads back to a folder it lies in fails. Inside an image, a folder that leads back to one
 // it lies in (below `source` or above it), or a walk deeper than
 // ImageMaxDepth, is damage: a failure naming that folder.
 TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const std::string& target,

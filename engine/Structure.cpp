@@ -34,12 +34,54 @@ std::string Below(const std::string& folder, const char* inner) {
   return JoinPath(folder, name);
 }
 
+// Why a target folder that does not exist could not be made.
+std::string WhyNotMade(const std::string& target, const std::string& reason) {
+  if (FileExists(target)) return "The target folder \"" + target + "\" is not a folder";
+  return "The target folder \"" + target + "\" cannot be made: " + reason;
+}
+
 }  // namespace
 
 bool Worker::LockTarget(const std::string& folder) {
   if (targetLock_.Take(folder) != FolderLock::Result::InUse) return true;  // a folder that cannot be locked is used as it is
   Note("The target folder \"" + folder + "\" is in use by another run of Sarvo");
   return false;
+}
+
+bool Worker::TargetFoldersAreOwn(const std::string& target) {
+  std::vector<const char*> folders = {"BDMV", "BDMV/STREAM", "BDMV/BACKUP", "BDMV/CLIPINF", "BDMV/PLAYLIST"};
+  if (job_.fullStructure || job_.allClips)
+    folders.insert(folders.end(), {"CERTIFICATE", "BDMV/AUXDATA", "BDMV/BDJO", "BDMV/JAR", "BDMV/META"});
+  if (job_.restore) folders = {"BDMV", "BDMV/STREAM"};
+  for (const char* inner : folders) {
+    const std::string path = Below(target, inner);
+    std::string why = NotOwnFolder(path);
+    if (why.empty() && FolderKindAt(path) == FolderKind::NotFolder) why = "is not a folder";
+    if (!why.empty()) {
+      Note("The target folder \"" + path + "\" " + why + "; nothing is written");
+      return false;
+    }
+  }
+  return true;
+}
+
+void Worker::RefuseLinkedFoldersIn(const std::string& stream) {
+  std::vector<DirEntry> entries;
+  if (!ListDirectory(stream, entries)) return;  // a missing one is made; one that cannot be read fails when used
+  for (const auto& entry : entries) {
+    if (!entry.isDirectory) continue;
+    const std::string path = JoinPath(stream, entry.name);
+    if (const std::string why = NotOwnFolder(path); !why.empty())
+      throw WorkerError("Folder \"" + path + "\" " + why + "; nothing is written into it");
+  }
+}
+
+void Worker::MakeOwnFolder(const std::string& path) {
+  std::string reason;
+  if (!changes_.MakeFolder(path, &reason) && FolderKindAt(path) == FolderKind::Missing)
+    throw WorkerError(UnableToCreateFolder(path), UnableToCreateFolder(path) + ": " + reason);
+  if (const std::string why = NotOwnFolder(path); !why.empty())
+    throw WorkerError("Folder \"" + path + "\" " + why + "; nothing is written into it");
 }
 
 std::optional<std::string> Worker::PrepareTarget() {
@@ -57,10 +99,18 @@ std::optional<std::string> Worker::PrepareTarget() {
   }
   const bool existed = DirectoryExists(target);
   if (!existed) {
-    if (!isDefault && !changes_.MakeFolders(target)) return std::nullopt;
-    // The default one is made inside the source or beside the image; when
-    // that fails, the copy reports the first file it cannot make.
-    if (isDefault) changes_.MakeFolder(target);
+    std::string reason;
+    if (!isDefault && !changes_.MakeFolders(target, &reason)) {
+      Note(WhyNotMade(target, reason));
+      return std::nullopt;
+    }
+    // The default one is made inside the source, where a failure shows at
+    // the first file the copy cannot make, or beside the image, where
+    // nothing else would be written.
+    if (isDefault && !changes_.MakeFolder(target, &reason) && source_.IsImage()) {
+      Note(WhyNotMade(target, reason));
+      return std::nullopt;
+    }
   }
   if (!source_.IsImage()) {
     for (const char* inner : SharedFolders) {
@@ -75,7 +125,15 @@ std::optional<std::string> Worker::PrepareTarget() {
   // Held before it is emptied; a default target that could not be made
   // has nothing to hold.
   if (DirectoryExists(target) && !LockTarget(target)) return std::nullopt;
-  if (isDefault && existed) EmptyFolder(target, changes_);
+  if (isDefault && existed) {
+    // What is mounted inside is another folder's, whatever its name.
+    if (const std::string mount = MountPointBelow(target); !mount.empty()) {
+      Note("The default target folder \"" + target + "\" holds the mount point \"" + mount + "\"; nothing is removed");
+      return std::nullopt;
+    }
+    EmptyFolder(target, changes_);
+  }
+  if (!TargetFoldersAreOwn(target)) return std::nullopt;
   return target;
 }
 
@@ -96,12 +154,16 @@ WorkerError Worker::WithFacts(const WorkerError& failure, const SourceFile& sour
 
 std::string Worker::FactOf(const FileCopy& copy) {
   if (copy.reason.empty()) return {};
+  if (!copy.failed.empty()) return FailureFact(copy.error, copy.failed, copy.reason);
   return copy.error + ": " + copy.reason;
 }
 
 void Worker::CopyStructure(const CopyFolders& folders, const std::string& targetDir) {
   const std::string& sourceDir = job_.sourceDir;
-  changes_.MakeFolder(folders.targetBdmv);
+  // A default target that could not be made is tried once more, so that
+  // the failure names it and the system's reason.
+  if (!DirectoryExists(targetDir)) MakeOwnFolder(targetDir);
+  MakeOwnFolder(folders.targetBdmv);
   for (const char* file : {"index.bdmv", "MovieObject.bdmv"}) {
     const FileCopy copy =
         CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
@@ -136,10 +198,16 @@ void Worker::CopyRun(const std::string& targetDir) {
   folders.targetBdmv = Sub(targetDir, "BDMV");
   folders.sourceStream = Sub(folders.sourceBdmv, "STREAM");
   folders.targetStream = Sub(folders.targetBdmv, "STREAM");
+  // The chunk folders that a preparation writes into are its own.
+  if (job_.prepareRestore) RefuseLinkedFoldersIn(folders.targetStream);
+  // Every clip of the stream folder is known before anything is written;
+  // a choice by playlists is read after the structure copy.
+  std::vector<std::string> clips;
+  if (job_.allClips) clips = SelectClips();
   CopyStructure(folders, targetDir);
-  changes_.MakeFolder(folders.targetStream);
+  MakeOwnFolder(folders.targetStream);
 
-  const std::vector<std::string> clips = SelectClips();
+  if (!job_.allClips) clips = SelectClips();
   if (job_.prepareRestore)
     PrepareRestore(folders, clips);
   else
@@ -152,7 +220,7 @@ std::vector<std::string> Worker::SelectClips() const {
   choice.playlists = job_.playlists;
   choice.clips = job_.clips;
   ClipSelection selection = ChooseClips(source_, job_.sourceDir, choice);
-  if (!selection.error.empty()) throw WorkerError(selection.error);
+  if (!selection.error.empty()) throw WorkerError(selection.error, selection.fact);
   return std::move(selection.clips);
 }
 

@@ -50,10 +50,12 @@ void Worker::Run() {
     } else if (!StopRequested()) {
       if (job_.restore) {
         // A restore writes into the prepared folder: that is its target.
-        if (LockTarget(job_.sourceDir))
+        if (LockTarget(job_.sourceDir) && TargetFoldersAreOwn(job_.sourceDir)) {
+          RefuseLinkedFoldersIn(JoinPath(JoinPath(job_.sourceDir, "BDMV"), "STREAM"));
           RestoreDisc();
-        else
+        } else {
           status_.store(3, std::memory_order_release);
+        }
       } else if (const auto target = PrepareTarget()) {
         CopyRun(*target);
       } else {

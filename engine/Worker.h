@@ -94,9 +94,10 @@ class Worker {
   // 4 a restore of an image (an image holds no restore.disc).
   std::int32_t CheckStructure();
   // The target folder, made when missing (the default one emptied when it
-  // exists), and locked for the run; nothing when it cannot be made, is the
-  // source (or holds the source's folders), is a link (the default one), or
-  // another run holds it.
+  // exists), and locked for the run; nothing, with a note saying why, when
+  // it cannot be made, is the source (or holds the source's folders), is a
+  // link or holds a mount point (the default one), when its BDMV or a
+  // folder in it is a link or a mount point, or another run holds it.
   std::optional<std::string> PrepareTarget();
   // The steps of a run; each raises WorkerError when it fails, which Run
   // turns into the status 99 and the error text.
@@ -137,6 +138,17 @@ class Worker {
   void Note(const std::string& line);
   // Locks `folder` for the run; false, with a note, when another run holds it.
   bool LockTarget(const std::string& folder);
+  // True when none of the target's folders that the run writes into (BDMV
+  // and the folders in it) is a link, a mount point or a file; false, with
+  // a note naming it, when one is.
+  bool TargetFoldersAreOwn(const std::string& target);
+  // Raises the failure for a folder of `stream` (a chunk folder) that is a
+  // link or a mount point, before anything is written.
+  void RefuseLinkedFoldersIn(const std::string& stream);
+  // Makes the folder at `path` (a chunk folder) or finds it, its last name
+  // not followed; raises the failure when it cannot be made, or is a link
+  // or a mount point.
+  void MakeOwnFolder(const std::string& path);
   // Opens a clip of the source's stream folder; raises "Unable to open file"
   // for a name that is no plain file name, without opening anything.
   std::uint64_t OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const;

@@ -8,6 +8,7 @@ std::string FailureFact(const std::string& text, const std::string& path, const 
 
 std::string UnableToOpen(const std::string& path) { return "Unable to open file \"" + path + "\""; }
 std::string UnableToRead(const std::string& path) { return "Unable to read file \"" + path + "\""; }
+std::string UnableToReadFolder(const std::string& path) { return "Unable to read folder \"" + path + "\""; }
 std::string UnableToCreate(const std::string& path) { return "Unable to create file \"" + path + "\""; }
 std::string UnableToCreateFolder(const std::string& path) { return "Unable to create folder \"" + path + "\""; }
 std::string UnableToWrite(const std::string& path) { return "Unable to write file \"" + path + "\""; }

@@ -30,6 +30,7 @@ std::string UnableToCreateFolder(const std::string& path); // "Unable to create 
 std::string UnableToWrite(const std::string& path);        // "Unable to write file "<path>""
 // A source file that cannot be read to its end, mostly one inside a disc image.
 std::string UnableToRead(const std::string& path);         // "Unable to read file "<path>""
+std::string UnableToReadFolder(const std::string& path);    // "Unable to read folder "<path>""
 std::string UnableToFlushFile(const std::string& path);    // "Unable to flush file "<path>""
 std::string UnableToFlushFolder(const std::string& path);  // "Unable to flush folder "<path>""
 inline constexpr const char* StreamReadError = "Stream read error";

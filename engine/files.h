@@ -38,6 +38,7 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
+  // False, with LastError() saying why, for anything but a plain file.
   bool OpenRead(const std::string& path);
   bool Create(const std::string& path);
   void Close();
@@ -113,6 +114,39 @@ bool DirectoryExists(const std::string& path);  // a file of that name does not 
 bool FileExists(const std::string& path);       // a folder of that name does not count
 bool PathExists(const std::string& path);       // anything, a dangling link included
 bool IsLink(const std::string& path);           // a symbolic link or junction itself
+
+// True for a plain file, links followed: neither a folder nor a named pipe,
+// a device or a socket.
+bool IsPlainFile(const std::string& path);
+
+// True only when the system says that nothing is at `path` (nor a link);
+// false for anything there, and when it cannot tell (no permission).
+bool IsAbsent(const std::string& path);
+
+// What stands at `path`, its last name not followed, where a run would
+// write into a folder of its own below its target.
+enum class FolderKind {
+  Missing,     // nothing there
+  Folder,      // a folder, neither a link nor a mount point
+  Link,        // a symbolic link or junction, to whatever it leads
+  MountPoint,  // a file system, or another mount of one, begins there
+  NotFolder,   // a file, or anything else that is no folder
+  Unknown,     // the system cannot tell (no permission to look)
+};
+FolderKind FolderKindAt(const std::string& path);
+
+// The first mount point found below `folder`, whose links are not followed;
+// empty when there is none (Windows: its mount points are reparse points,
+// which are links to every walk here).
+std::string MountPointBelow(const std::string& folder);
+
+// The absolute path that `path` names with every link resolved; empty when
+// it cannot be reached.
+std::string ResolvedPath(const std::string& path);
+
+// The system's words for the failure of the last file-system call of this
+// thread (errno, or GetLastError()); read right after the call.
+std::string LastSystemError();
 
 bool CreateDir(const std::string& path);         // one level; false when it exists or fails
 bool CreateDirectories(const std::string& path);  // with every missing parent
@@ -208,7 +242,8 @@ class FolderLock {
 // Removes everything inside `folder`, which stays. The walk never follows a
 // link: a link inside is removed as a link (a junction or folder link on
 // Windows too), and a folder that is swapped for a link during the walk is
-// not entered. False at the first entry that cannot be removed.
+// not entered; nor is a mount point. False at the first entry that cannot
+// be removed.
 bool EmptyDirectory(const std::string& folder);
 
 // A new file or folder name as the system stores it: Windows drops trailing

@@ -18,6 +18,7 @@
 #include <new>
 
 #include "files.h"
+#include "mounts.h"
 
 namespace sv {
 
@@ -48,9 +49,13 @@ bool File::OpenRead(const std::string& path) {
   // wait for ever, so the open itself must not wait; the flag is dropped again
   // once the file is known to be a plain one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = static_cast<std::uint32_t>(errno);
+    return false;
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    error_ = static_cast<std::uint32_t>(S_ISDIR(info.st_mode) ? EISDIR : errno);
     ::close(fd);
     return false;
   }
@@ -239,6 +244,36 @@ bool IsLink(const std::string& path) {
   return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool IsPlainFile(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && StatAt(path, info) && S_ISREG(info.st_mode);
+}
+
+bool IsAbsent(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+FolderKind FolderKindAt(const std::string& path) {
+  struct stat info {};
+  if (path.empty()) return FolderKind::Missing;
+  if (::lstat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? FolderKind::Missing : FolderKind::Unknown;
+  if (S_ISLNK(info.st_mode)) return FolderKind::Link;
+  if (!S_ISDIR(info.st_mode)) return FolderKind::NotFolder;
+  return IsMountRootAt(AT_FDCWD, path.c_str()) ? FolderKind::MountPoint : FolderKind::Folder;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  char* resolved = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string text = resolved;
+  std::free(resolved);
+  return text;
+}
+
+std::string LastSystemError() { return SystemErrorText(static_cast<std::uint32_t>(errno)); }
+
 bool CreateDir(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
 
 bool CreateDirectories(const std::string& path) {
@@ -250,7 +285,11 @@ bool CreateDirectories(const std::string& path) {
   if (slash != std::string::npos && slash > 0) {
     if (!CreateDirectories(trimmed.substr(0, slash))) return false;
   }
-  return CreateDir(trimmed) || DirectoryExists(trimmed);
+  if (CreateDir(trimmed)) return true;
+  const int error = errno;  // the first cause, not what the look that follows says
+  if (DirectoryExists(trimmed)) return true;
+  errno = error;
+  return false;
 }
 
 bool DeleteFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -381,7 +420,10 @@ bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
   entries.clear();
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
-  while (dirent* item = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(dir);
+    if (!item) break;
     const std::string name = item->d_name;
     if (name == "." || name == "..") continue;
     DirEntry entry;
@@ -396,8 +438,10 @@ bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
     }
     entries.push_back(std::move(entry));
   }
+  const int error = errno;  // a failed read is no end of the folder
   ::closedir(dir);
-  return true;
+  errno = error;
+  return error == 0;
 }
 
 std::int64_t FileSizeAt(const std::string& path) {
@@ -504,6 +548,11 @@ bool EmptyOpenFolder(int dir) {
     if (::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       removed = false;
     } else if (S_ISDIR(info.st_mode)) {
+      // Another file system, or another mount of this one, is not ours to empty.
+      if (IsMountRootAt(dir, name)) {
+        removed = false;
+        break;
+      }
       // Entered by its descriptor only: a folder swapped for a link in the
       // meantime fails to open here instead of being followed.
       const int inner = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -569,6 +618,44 @@ std::uint64_t MaxFileSizeIn(const std::string& folder) {
   const long bits = ::pathconf(folder.c_str(), _PC_FILESIZEBITS);
   if (bits <= 1 || bits >= 64) return UINT64_MAX;
   return (std::uint64_t{1} << (bits - 1)) - 1;  // sizes are signed
+}
+
+namespace {
+
+// The first mount point below the open folder `dir` (named `path`); the
+// descriptor is used up.
+std::string MountPointInOpenFolder(int dir, const std::string& path, int depth) {
+  DIR* listing = ::fdopendir(dir);
+  if (!listing) {
+    ::close(dir);
+    return {};
+  }
+  std::vector<std::string> folders;
+  while (const dirent* item = ::readdir(listing)) {
+    const char* name = item->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat info {};
+    if (::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
+    if (IsMountRootAt(dir, name)) {
+      ::closedir(listing);
+      return JoinPath(path, name);
+    }
+    folders.emplace_back(name);
+  }
+  std::string found;
+  for (std::size_t i = 0; found.empty() && depth < 4096 && i < folders.size(); ++i) {
+    const int inner = ::openat(dir, folders[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner >= 0) found = MountPointInOpenFolder(inner, JoinPath(path, folders[i]), depth + 1);
+  }
+  ::closedir(listing);
+  return found;
+}
+
+}  // namespace
+
+std::string MountPointBelow(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return dir >= 0 ? MountPointInOpenFolder(dir, folder, 0) : std::string();
 }
 
 bool EmptyDirectory(const std::string& folder) {

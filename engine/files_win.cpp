@@ -133,7 +133,10 @@ bool File::OpenRead(const std::string& path) {
   // ahead, in larger requests.
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = GetLastError();
+    return false;
+  }
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return true;
 }
@@ -277,6 +280,47 @@ bool IsLink(const std::string& path) {
   return IsLinkEntry(data);
 }
 
+bool IsPlainFile(const std::string& path) { return FileExists(path); }
+
+bool IsAbsent(const std::string& path) {
+  if (AttributesAt(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FolderKind FolderKindAt(const std::string& path) {
+  const DWORD attributes = AttributesAt(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderKind::Missing : FolderKind::Unknown;
+  }
+  // A junction and a volume mount point are both name surrogates: links here.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLink(path)) return FolderKind::Link;
+  return IsFolderAttributes(attributes) ? FolderKind::Folder : FolderKind::NotFolder;
+}
+
+std::string MountPointBelow(const std::string&) { return {}; }
+
+std::string ResolvedPath(const std::string& path) {
+  std::wstring wide;
+  if (!WinPath(path, wide)) return {};
+  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  }
+  CloseHandle(h);
+  if (length == 0 || length >= final.size()) return {};
+  final.resize(length);
+  return ToUtf8(final.data(), final.size());
+}
+
+std::string LastSystemError() { return SystemErrorText(GetLastError()); }
+
 bool CreateDir(const std::string& path) {
   std::wstring wide;
   return WinPath(path, wide) && CreateDirectoryW(wide.c_str(), nullptr) != 0;
@@ -303,8 +347,12 @@ bool CreateDirectories(const std::string& path) {
     for (std::size_t end = wide.find(L'\\', rootEnd + 1);; end = wide.find(L'\\', end + 1)) {
       const std::wstring level = wide.substr(0, end);
       if (level.back() != L'\\' && !IsFolderAttributes(GetFileAttributesW(level.c_str()))) {
-        if (!CreateDirectoryW(level.c_str(), nullptr) && !IsFolderAttributes(GetFileAttributesW(level.c_str()))) {
-          return false;
+        if (!CreateDirectoryW(level.c_str(), nullptr)) {
+          const DWORD error = GetLastError();  // the first cause, not what the look that follows says
+          if (!IsFolderAttributes(GetFileAttributesW(level.c_str()))) {
+            SetLastError(error);
+            return false;
+          }
         }
       }
       if (end == std::wstring::npos) break;

@@ -140,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "Unable to open file \"<playlists>" + Sep + "00007.mpls\""}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Two clips whose names differ only in case share a chunk folder: every
+// clip (-F) is refused, naming both in one order; a chosen clip is one file.
+TEST(ChooseClipsClashTest, NamesThatDifferOnlyInCase) {
+  TempDir dir;
+  MakeDisc(dir.path() / "Disc", RulesDisc());
+  WriteFile(dir / "Disc/BDMV/STREAM/00003.M2TS", "other");
+  SourceTree tree;
+  ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
+  const ClipSelection all = ChooseClips(tree, dir / "Disc", {true, {}, {}});
+  EXPECT_EQ(all.error, "Clips \"00003.M2TS\" and \"00003.m2ts\" differ only in case");
+  EXPECT_TRUE(all.clips.empty());
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", {false, {}, List{{"00003"}}}).clips, std::vector<std::string>{"00003.m2ts"});
+}
+
 // The cases whose order the file system decides are checked by content.
 TEST(ChooseClipsOrderTest, AllClipsAndTheLargest) {
   TempDir dir;

@@ -153,15 +153,17 @@ TEST_F(ShareCopyTest, SecondRunIntoTheSameTargetReplacesOnlyTheTwoBdmvFiles) {
   EXPECT_TRUE(HoldsClipBytes(target / "BDMV/STREAM/00001.m2ts", "00001", 0, 5'000'000));  // heads are replaced
 }
 
-TEST_F(ShareCopyTest, FoldersWithoutFilesAndLinkedFoldersAreNotReproduced) {
+TEST_F(ShareCopyTest, FoldersWithoutFilesAreNotReproducedAndLinkedFoldersOfTheDiscAre) {
   fs::create_directories(source / "BDMV/META/empty/deeper");
-  fs::create_directories(dir.path() / "elsewhere");
-  WriteFile(dir.path() / "elsewhere/x.clpi", "x");
-  fs::create_directory_symlink(dir.path() / "elsewhere", source / "BDMV/CLIPINF/linked");
+  // A link to a folder of the disc, two levels down, is copied as the folder.
+  fs::create_directories(source / "BDMV/CLIPINF/deeper");
+  fs::create_directory_symlink(source / "BDMV/PLAYLIST", source / "BDMV/CLIPINF/deeper/linked");
   ASSERT_EQ(RunEngine({"-f", "-m", "00001", "-t", target.string(), source.string()}).exitCode, 0);
   EXPECT_TRUE(fs::exists(target / "BDMV/META"));
   EXPECT_FALSE(fs::exists(target / "BDMV/META/empty"));
-  EXPECT_FALSE(fs::exists(target / "BDMV/CLIPINF/linked"));
+  const fs::path linked = target / "BDMV/CLIPINF/deeper/linked";
+  EXPECT_FALSE(fs::is_symlink(linked));
+  EXPECT_EQ(ReadFile(linked / "00000.mpls"), ReadFile(source / "BDMV/PLAYLIST/00000.mpls"));
 }
 
 TEST_F(ShareCopyTest, TargetInsideACopiedFolderSkipsThatFolder) {

@@ -121,6 +121,20 @@ TEST_F(ImageSourceTest, DefaultTargetLiesBesideTheImage) {
   EXPECT_TRUE(fs::exists(out.path() / "Sarvo - Some Film/BDMV/index.bdmv"));
 }
 
+// A default target beside an image that cannot be made is refused as a
+// given one is, saying why; nothing else is written beside the image.
+TEST_F(ImageSourceTest, DefaultTargetBesideTheImageThatCannotBeMadeEndsWithThree) {
+  const fs::path image = out.path() / "Some Film.iso";
+  fs::copy_file(Image(), image);
+  WriteFile(out.path() / "Sarvo - Some Film", "in the way");
+  const auto result = RunEngine({"-m", "00001", image.string()});
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  // The folder beside the image, joined with the engine's separator.
+  EXPECT_NE(result.errors.find("Sarvo - Some Film\" is not a folder"), std::string::npos) << result.errors;
+  EXPECT_EQ(ReadFile(out.path() / "Sarvo - Some Film"), "in the way");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 2);
+}
+
 TEST_F(ImageSourceTest, WrongSourcesEndWithTheirCodes) {
   WriteFile(out.path() / "text.iso", "no image\n");
   // A UDF image without a disc structure.

@@ -73,6 +73,25 @@ bool SmallVolume::Mount(const fs::path& folder, std::uint64_t bytes) {
   return true;
 }
 
+BindMounts::~BindMounts() {
+  for (auto at = mounted_.rbegin(); at != mounted_.rend(); ++at) umount2(at->c_str(), MNT_DETACH);
+}
+
+bool BindMounts::Bind(const fs::path& from, const fs::path& at, bool readOnly) {
+  if (!PrivateMounts(why_)) return false;
+  fs::create_directories(at);
+  if (mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    why_ = std::string("mount --bind: ") + std::strerror(errno);
+    return false;
+  }
+  mounted_.push_back(at);
+  if (readOnly && mount(nullptr, at.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    why_ = std::string("read-only remount: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool SmallVolume::Resize(std::uint64_t bytes) {
   return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT, SizeOption(bytes).c_str()) == 0;
 }

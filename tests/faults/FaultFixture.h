@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DiscFixture.h"
 
@@ -47,6 +48,25 @@ class SmallVolume {
 
  private:
   fs::path folder_;
+  std::string why_;
+};
+
+// Bind mounts (read-only ones too) in the same private mount namespace as
+// SmallVolume, taken away when the object goes. Needs root.
+class BindMounts {
+ public:
+  BindMounts() = default;
+  ~BindMounts();
+  BindMounts(const BindMounts&) = delete;
+  BindMounts& operator=(const BindMounts&) = delete;
+
+  // Mounts `from` at `at` (made when missing); false, with the reason in
+  // Why, when it cannot.
+  bool Bind(const fs::path& from, const fs::path& at, bool readOnly = false);
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::vector<fs::path> mounted_;
   std::string why_;
 };
 

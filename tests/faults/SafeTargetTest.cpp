@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
@@ -18,6 +20,7 @@ namespace {
 
 struct Paths {
   fs::path dir, source, target, outside;
+  BindMounts* mounts;  // for the cases that mount folders; a failed mount skips the case
 };
 
 struct SafetyCase {
@@ -30,6 +33,7 @@ struct SafetyCase {
   std::string fact;     // a part of standard error ("" for none), "<p>" as above
   // What the target holds afterwards, when it is checked.
   std::function<void(const Paths&)> check;
+  bool unprivileged = false;  // the engine runs as another user, for whom the source's parts set unreadable are
 };
 
 std::string Filled(std::string text, const fs::path& dir) {
@@ -42,11 +46,20 @@ class SafeTargetTest : public testing::TestWithParam<SafetyCase> {};
 
 TEST_P(SafeTargetTest, SourceAndOutsideStayAsTheyWere) {
   const SafetyCase& c = GetParam();
+  if (c.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   TempDir dir;
-  const Paths paths{dir.path(), dir.path() / "Disc", dir.path() / "Share", dir.path() / "Outside"};
+  BindMounts mounts;  // taken away before the folder goes
+  const Paths paths{dir.path(), dir.path() / "Disc", dir.path() / "Share", dir.path() / "Outside", &mounts};
   MakeDisc(paths.source, TwoClipDisc(3'000'000, Chunk + 5'000));
   WriteFile(paths.outside / "keep.m2ts", "outside the target");
+  if (c.unprivileged) {
+    // The other user reaches the disc and may write the target, but not what the case takes away.
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::create_directory(paths.target);
+    fs::permissions(paths.target, fs::perms::all);
+  }
   const auto args = c.setUp(paths);
+  if (!mounts.Why().empty()) GTEST_SKIP() << "cannot mount: " << mounts.Why();
   // The targets that a case puts inside the source are left out. Aged
   // first, so that a rewrite with equal bytes shows too.
   const std::vector<std::string> targets = {"Sarvo - Disc", "BDMV/PLAYLIST/Sarvo - Disc"};
@@ -55,7 +68,7 @@ TEST_P(SafeTargetTest, SourceAndOutsideStayAsTheyWere) {
   const Snapshot source = TakeSnapshot(paths.source, targets);
   const Snapshot outside = TakeSnapshot(paths.outside);
 
-  const auto result = RunFaulted(args, {});
+  const auto result = RunFaulted(args, {.unprivileged = c.unprivileged});
   EXPECT_EQ(result.exitCode, c.exitCode) << result.output << result.errors;
   if (!c.failure.empty()) {
     EXPECT_TRUE(IsFailureReport(result.output, Filled(c.failure, dir.path())));
@@ -66,6 +79,24 @@ TEST_P(SafeTargetTest, SourceAndOutsideStayAsTheyWere) {
   EXPECT_EQ(SnapshotDifference(source, TakeSnapshot(paths.source, targets)), "");
   EXPECT_EQ(SnapshotDifference(outside, TakeSnapshot(paths.outside)), "");
   if (c.check) c.check(paths);
+}
+
+// No clip and no navigation file of the run reached the target.
+void NothingWritten(const Paths& p) {
+  if (!fs::exists(p.target)) return;
+  for (const auto& entry : fs::recursive_directory_iterator(p.target)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    EXPECT_NE(entry.path().parent_path(), Stream(p.target)) << entry.path();
+    EXPECT_NE(entry.path().filename(), "index.bdmv") << entry.path();
+  }
+}
+
+// No file of the target holds what lies outside the disc.
+void NoOutsideBytes(const Paths& p) {
+  if (!fs::exists(p.target)) return;
+  for (const auto& entry : fs::recursive_directory_iterator(p.target)) {
+    if (entry.is_regular_file()) EXPECT_NE(ReadFile(entry.path()), "outside the target") << entry.path();
+  }
 }
 
 std::vector<std::string> Args(std::initializer_list<std::string> options, const Paths& p, const fs::path& target) {
@@ -139,7 +170,186 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(fs::exists(target / "BDMV/PLAYLIST"));
                      for (const auto& entry : fs::recursive_directory_iterator(target))
                        EXPECT_EQ(entry.path().string().find(".sarvo-partial"), std::string::npos) << entry.path();
-                   }}),
+                   }},
+        // Below the target nothing is followed: a chunk folder, a folder of
+        // BDMV or one deeper that is a link or a mount point is refused
+        // before anything is written.
+        SafetyCase{"ChunkFolderIsALinkToTheSourceStream",
+                   [](const Paths& p) {
+                     fs::create_directories(Stream(p.target));
+                     fs::create_directory_symlink(Stream(p.source), Stream(p.target) / "00001");
+                     return Args({"-F", "-r"}, p, p.target);
+                   },
+                   99, "Folder \"<p>/Share/BDMV/STREAM/00001\" is a link; nothing is written into it", "", NothingWritten},
+        SafetyCase{"ChunkFolderIsABindMountOfTheSourceStream",
+                   [](const Paths& p) {
+                     p.mounts->Bind(Stream(p.source), Stream(p.target) / "00001");
+                     return Args({"-F", "-r"}, p, p.target);
+                   },
+                   99, "Folder \"<p>/Share/BDMV/STREAM/00001\" is a mount point; nothing is written into it", "",
+                   NothingWritten},
+        SafetyCase{"TargetStreamIsABindMountOfAnotherFolder",
+                   [](const Paths& p) {
+                     p.mounts->Bind(p.outside, Stream(p.target));
+                     return Args({"-F"}, p, p.target);
+                   },
+                   3, "", "The target folder \"<p>/Share/BDMV/STREAM\" is a mount point; nothing is written"},
+        SafetyCase{"TargetBdmvIsALinkElsewhere",
+                   [](const Paths& p) {
+                     fs::create_directories(p.target);
+                     fs::create_directory_symlink(p.outside, p.target / "BDMV");
+                     return Args({}, p, p.target);
+                   },
+                   3, "", "The target folder \"<p>/Share/BDMV\" is a link; nothing is written", NothingWritten},
+        SafetyCase{"BackupFolderOfTheTargetIsALinkTwoLevelsDown",
+                   [](const Paths& p) {
+                     fs::create_directories(p.target / "BDMV/BACKUP");
+                     fs::create_directory_symlink(p.outside, p.target / "BDMV/BACKUP/CLIPINF");
+                     return Args({}, p, p.target);
+                   },
+                   99, "Folder \"<p>/Share/BDMV/BACKUP/CLIPINF\" is a link; nothing is written into it", ""},
+        SafetyCase{"DefaultTargetHoldsABindMountOfTheSourceStream",
+                   [](const Paths& p) {
+                     p.mounts->Bind(Stream(p.source), p.source / "Sarvo - Disc/old/STREAM");
+                     return Args({"-F", "-r"}, p, {});
+                   },
+                   3, "",
+                   "The default target folder \"<p>/Disc/Sarvo - Disc\" holds the mount point "
+                   "\"<p>/Disc/Sarvo - Disc/old/STREAM\"; nothing is removed"},
+        SafetyCase{"DefaultTargetBackupIsMountedFromElsewhere",
+                   [](const Paths& p) {
+                     p.mounts->Bind(p.outside, p.source / "Sarvo - Disc/BDMV/BACKUP");
+                     return Args({}, p, {});
+                   },
+                   3, "", "holds the mount point \"<p>/Disc/Sarvo - Disc/BDMV/BACKUP\""},
+        SafetyCase{"RestoreOfAFolderWhoseChunkFolderIsAMountPoint",
+                   [](const Paths& p) {
+                     EXPECT_EQ(RunFaulted(Args({"-r"}, p, p.target), {}).exitCode, 0);
+                     p.mounts->Bind(p.outside, Stream(p.target) / "00009");
+                     return std::vector<std::string>{"-R", p.target.string()};
+                   },
+                   99, "Folder \"<p>/Share/BDMV/STREAM/00009\" is a mount point; nothing is written into it", ""},
+        // Links in the source: what they lead to inside the disc is copied;
+        // outside it nothing is read, at any depth.
+        SafetyCase{"NavigationFileLinkedOutsideTheDisc",
+                   [](const Paths& p) {
+                     fs::remove(p.source / "BDMV/CLIPINF/00002.clpi");
+                     fs::create_symlink(p.outside / "keep.m2ts", p.source / "BDMV/CLIPINF/00002.clpi");
+                     return Args({}, p, p.target);
+                   },
+                   99, "Link \"<p>/Disc/BDMV/CLIPINF/00002.clpi\" leads outside the disc", "", NoOutsideBytes},
+        SafetyCase{"OptionalFolderLinkedOutsideTheDisc",
+                   [](const Paths& p) {
+                     fs::create_directory_symlink(p.outside, p.source / "BDMV/AUXDATA");
+                     return Args({"-f"}, p, p.target);
+                   },
+                   99, "Link \"<p>/Disc/BDMV/AUXDATA\" leads outside the disc", "", NoOutsideBytes},
+        SafetyCase{"DeepFolderLinkedOutsideTheDisc",
+                   [](const Paths& p) {
+                     fs::create_directories(p.source / "BDMV/BACKUP/deeper/still");
+                     fs::create_directory_symlink(p.outside, p.source / "BDMV/BACKUP/deeper/still/away");
+                     return Args({}, p, p.target);
+                   },
+                   99, "Link \"<p>/Disc/BDMV/BACKUP/deeper/still/away\" leads outside the disc", "", NoOutsideBytes},
+        SafetyCase{"ClipLinkedOutsideTheDisc",
+                   [](const Paths& p) {
+                     fs::create_symlink(p.outside / "keep.m2ts", Stream(p.source) / "00007.m2ts");
+                     return Args({"-m", "00007"}, p, p.target);
+                   },
+                   99, "Link \"<p>/Disc/BDMV/STREAM/00007.m2ts\" leads outside the disc", "", NoOutsideBytes},
+        SafetyCase{"LinksInsideTheDiscAreCopiedAsWhatTheyLeadTo",
+                   [](const Paths& p) {
+                     fs::remove(p.source / "BDMV/CLIPINF/00002.clpi");
+                     fs::create_symlink("00001.clpi", p.source / "BDMV/CLIPINF/00002.clpi");
+                     fs::create_directory_symlink(p.source / "BDMV/PLAYLIST", p.source / "BDMV/BACKUP/lists");
+                     return Args({"-F"}, p, p.target);
+                   },
+                   0, "", "",
+                   [](const Paths& p) {
+                     EXPECT_TRUE(SameBytes(p.target / "BDMV/CLIPINF/00002.clpi", p.source / "BDMV/CLIPINF/00001.clpi"));
+                     EXPECT_FALSE(fs::is_symlink(p.target / "BDMV/BACKUP/lists"));
+                     EXPECT_TRUE(SameBytes(p.target / "BDMV/BACKUP/lists/00000.mpls", p.source / "BDMV/PLAYLIST/00000.mpls"));
+                     EXPECT_TRUE(HoldsClipBytes(Stream(p.target) / "00001.m2ts", "00001", 0, 3'000'000));
+                     EXPECT_TRUE(HoldsClipBytes(Stream(p.target) / "00002.m2ts", "00002", 0, Chunk));
+                   }},
+        SafetyCase{"FolderLinkBackToAFolderItLiesIn",
+                   [](const Paths& p) {
+                     fs::create_directory_symlink(p.source / "BDMV", p.source / "BDMV/BACKUP/loop");
+                     return Args({}, p, p.target);
+                   },
+                   99, "Folder \"<p>/Disc/BDMV/BACKUP/loop\" leads back to a folder it lies in", ""},
+        // Two clips whose names differ only in case would share a chunk folder.
+        SafetyCase{"ClipsWhoseNamesDifferOnlyInCase",
+                   [](const Paths& p) {
+                     fs::copy_file(Stream(p.source) / "00002.m2ts", Stream(p.source) / "00001.M2TS");
+                     return Args({"-F", "-r"}, p, p.target);
+                   },
+                   99, "Clips \"00001.M2TS\" and \"00001.m2ts\" differ only in case", "", NothingWritten},
+        // What cannot be read is a failure, never a gap in the copy.
+        SafetyCase{"NavigationFileThatCannotBeRead",
+                   [](const Paths& p) {
+                     fs::permissions(p.source / "BDMV/index.bdmv", fs::perms::owner_read);
+                     return Args({}, p, p.target);
+                   },
+                   99, "Unable to open file \"<p>/Disc/BDMV/index.bdmv\"", "Permission denied", {}, true},
+        SafetyCase{"BackupFolderThatCannotBeRead",
+                   [](const Paths& p) {
+                     fs::permissions(p.source / "BDMV/BACKUP", fs::perms::owner_all);
+                     return Args({}, p, p.target);
+                   },
+                   99, "Unable to read folder \"<p>/Disc/BDMV/BACKUP\"", "Permission denied", {}, true},
+        SafetyCase{"ClipInfoFolderWhoseEntriesCannotBeLookedAt",
+                   [](const Paths& p) {
+                     fs::permissions(p.source / "BDMV/CLIPINF", fs::perms(0744));
+                     return Args({}, p, p.target);
+                   },
+                   // Which of the two clip infos comes first is the folder's order.
+                   99, "", "Unable to open file \"<p>/Disc/BDMV/CLIPINF/0000", {}, true},
+        SafetyCase{"StreamFolderThatCannotBeListed",
+                   [](const Paths& p) {
+                     fs::permissions(Stream(p.source), fs::perms(0711));
+                     return Args({"-F", "-r"}, p, p.target);
+                   },
+                   99, "Unable to read folder \"<p>/Disc/BDMV/STREAM\"", "Permission denied",
+                   [](const Paths& p) { EXPECT_FALSE(fs::exists(Stream(p.target) / "restore.disc")); }, true},
+        SafetyCase{"FolderInPlaceOfANavigationFile",
+                   [](const Paths& p) {
+                     fs::remove(p.source / "BDMV/MovieObject.bdmv");
+                     fs::create_directory(p.source / "BDMV/MovieObject.bdmv");
+                     return Args({}, p, p.target);
+                   },
+                   99, "Unable to open file \"<p>/Disc/BDMV/MovieObject.bdmv\"", "it is a folder"},
+        SafetyCase{"DeviceInPlaceOfANavigationFile",
+                   [](const Paths& p) {
+                     fs::remove(p.source / "BDMV/PLAYLIST/00000.mpls");
+                     EXPECT_EQ(::mknod((p.source / "BDMV/PLAYLIST/00000.mpls").c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
+                     return Args({"-m", "00001"}, p, p.target);
+                   },
+                   99, "Unable to open file \"<p>/Disc/BDMV/PLAYLIST/00000.mpls\"", "it is not a plain file"},
+        // A refused target says why, naming it with the system's reason.
+        SafetyCase{"TargetOnAReadOnlyMount",
+                   [](const Paths& p) {
+                     fs::create_directories(p.dir / "empty");
+                     p.mounts->Bind(p.dir / "empty", p.dir / "ro", true);
+                     return Args({}, p, p.dir / "ro/Share");
+                   },
+                   3, "", "The target folder \"<p>/ro/Share\" cannot be made: Read-only file system"},
+        SafetyCase{"TargetIsAFile",
+                   [](const Paths& p) {
+                     WriteFile(p.target, "a file");
+                     return Args({}, p, p.target);
+                   },
+                   3, "", "The target folder \"<p>/Share\" is not a folder"},
+        SafetyCase{"TargetNameTooLong",
+                   [](const Paths& p) { return Args({}, p, p.dir / std::string(300, 'x')); }, 3, "",
+                   "cannot be made: File name too long"},
+        SafetyCase{"TemporaryNameTooLongIsTheOneNamed",
+                   [](const Paths& p) {
+                     WriteFile(p.source / "BDMV/CLIPINF" / std::string(250, 'c'), "info");
+                     return Args({}, p, p.target);
+                   },
+                   99, "Unable to create file \"<p>/Share/BDMV/CLIPINF/" + std::string(250, 'c') + "\"",
+                   std::string(250, 'c') + ".sarvo-partial\": File name too long"}),
     [](const testing::TestParamInfo<SafetyCase>& param) { return std::string(param.param.name); });
 
 // A second run on a target that a run holds ends at once with 3, naming it,

@@ -38,14 +38,17 @@ class TargetFaultTest : public testing::Test {
   fs::path target = dir.path() / "Share";
 };
 
-// The first file the run cannot make ends it, a navigation file too.
-TEST_F(TargetFaultTest, ExistingTargetThatCannotBeWrittenFailsAtTheFirstFile) {
+// The first folder the run cannot make ends it, named with the system's
+// reason: the first cause, not the files that could then not be made in it.
+TEST_F(TargetFaultTest, ExistingTargetThatCannotBeWrittenFailsAtItsFirstFolder) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
   fs::create_directory(target);
   fs::permissions(target, fs::perms(0555));
   const auto result = RunFaulted({"-p", "00000", "-t", target.string(), source.string()}, {.unprivileged = true});
   EXPECT_EQ(result.exitCode, 99);
-  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + (target / "BDMV/index.bdmv").string() + "\""));
+  const std::string bdmv = (target / "BDMV").string();
+  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create folder \"" + bdmv + "\""));
+  EXPECT_NE(result.errors.find("\"" + bdmv + "\": Permission denied"), std::string::npos) << result.errors;
   EXPECT_TRUE(fs::is_empty(target));
   std::cout << "[fault] read-only target: exit " << result.exitCode << ", left:\n" << Listing(target);
 }
@@ -67,8 +70,9 @@ TEST_F(TargetFaultTest, DefaultTargetInAReadOnlySourceFailsAndTouchesNothing) {
   const Snapshot before = TakeSnapshot(source);
   const auto result = RunFaulted({"-p", "00000", source.string()}, {.unprivileged = true});
   EXPECT_EQ(result.exitCode, 99);
-  const fs::path index = source / "Sarvo - Disc/BDMV/index.bdmv";
-  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create file \"" + index.string() + "\""));
+  const std::string folder = (source / "Sarvo - Disc").string();
+  EXPECT_TRUE(IsFailureReport(result.output, "Unable to create folder \"" + folder + "\""));
+  EXPECT_NE(result.errors.find("\"" + folder + "\": Permission denied"), std::string::npos) << result.errors;
   EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(source)), "");
   fs::permissions(source, fs::perms(0755));  // so that the folder can be removed
 }
@@ -82,8 +86,11 @@ TEST_F(TargetFaultTest, RestoreOfAStreamFolderThatCannotBeWrittenChangesNothing)
   const Snapshot before = TakeSnapshot(target);
   const auto result = RunFaulted({"-R", target.string()}, {.unprivileged = true});
   EXPECT_EQ(result.exitCode, 99);
-  EXPECT_TRUE(IsFailureReport(result.output,
-                              "Unable to open file \"" + (Stream(target) / "00001/00001.m2ts").string() + "\""));
+  // The move of the head into its chunk folder is what failed.
+  const std::string moving = "Unable to move file \"" + (Stream(target) / "00001.m2ts").string() + "\" to \"" +
+                             (Stream(target) / "00001/00001.m2ts").string() + "\"";
+  EXPECT_TRUE(IsFailureReport(result.output, moving)) << result.output;
+  EXPECT_NE(result.errors.find(moving + ": Permission denied"), std::string::npos) << result.errors;
   EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(target)), "");
   fs::permissions(Stream(target), fs::perms(0755));
 }
@@ -138,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VanishCase{"ShareCopy", {"-p", "00000"}, false, "/BDMV/STREAM/00002.m2ts",
                                "Unable to create file \"/BDMV/STREAM/00003.m2ts\""},
                     VanishCase{"Preparation", {"-r"}, false, "/BDMV/STREAM/00001.m2ts",
-                               "Unable to create file \"/BDMV/STREAM/00001/00001_2.m2ts\""},
+                               "Unable to create folder \"/BDMV/STREAM/00001\""},
                     VanishCase{"Restore", {"-R"}, true, "/BDMV/STREAM/00001.m2ts",
                                "Unable to open file \"/BDMV/STREAM/00001/00001_2.m2ts\""}),
     [](const testing::TestParamInfo<VanishCase>& param) { return param.param.name; });

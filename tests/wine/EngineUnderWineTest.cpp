@@ -223,7 +223,35 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory_symlink(d / "Outside", d / "Disc/Sarvo - Disc");
                      return std::vector<std::string>{(d / "Disc").string()};
                    },
-                   3, "is a link"}),
+                   3, "is a link"},
+        // The host's links are reparse points to the engine, as junctions are.
+        SafetyCase{"ChunkFolderIsALinkToTheSourceStream",
+                   [](const fs::path& d) {
+                     fs::create_directories(d / "Share/BDMV/STREAM");
+                     fs::create_directory_symlink(d / "Disc/BDMV/STREAM", d / "Share/BDMV/STREAM/00001");
+                     return std::vector<std::string>{"-F", "-r", "-t", (d / "Share").string(), (d / "Disc").string()};
+                   },
+                   99, "Share\\BDMV\\STREAM\\00001\" is a link; nothing is written into it"},
+        SafetyCase{"TargetBdmvIsALinkElsewhere",
+                   [](const fs::path& d) {
+                     fs::create_directories(d / "Share");
+                     fs::create_directory_symlink(d / "Outside", d / "Share/BDMV");
+                     return std::vector<std::string>{"-t", (d / "Share").string(), (d / "Disc").string()};
+                   },
+                   3, "Share\\BDMV\" is a link; nothing is written"},
+        // A folder link only: wine shows the host's links to files as plain files.
+        SafetyCase{"NavigationFolderLinkedOutsideTheDisc",
+                   [](const fs::path& d) {
+                     fs::create_directory_symlink(d / "Outside", d / "Disc/BDMV/CLIPINF/extra");
+                     return std::vector<std::string>{"-t", (d / "Share").string(), (d / "Disc").string()};
+                   },
+                   99, "Disc\\BDMV\\CLIPINF\\extra\" leads outside the disc"},
+        SafetyCase{"TargetIsAFile",
+                   [](const fs::path& d) {
+                     WriteFile(d / "Share", "a file");
+                     return std::vector<std::string>{"-t", (d / "Share").string(), (d / "Disc").string()};
+                   },
+                   3, "/Share\" is not a folder"}),
     [](const testing::TestParamInfo<SafetyCase>& param) { return std::string(param.param.name); });
 
 // A restore.disc whose count would rebuild a clip larger than any disc:
