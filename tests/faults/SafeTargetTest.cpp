@@ -95,7 +95,9 @@ void NothingWritten(const Paths& p) {
 void NoOutsideBytes(const Paths& p) {
   if (!fs::exists(p.target)) return;
   for (const auto& entry : fs::recursive_directory_iterator(p.target)) {
-    if (entry.is_regular_file()) EXPECT_NE(ReadFile(entry.path()), "outside the target") << entry.path();
+    if (entry.is_regular_file()) {
+      EXPECT_NE(ReadFile(entry.path()), "outside the target") << entry.path();
+    }
   }
 }
 
