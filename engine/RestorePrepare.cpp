@@ -7,8 +7,24 @@
 
 namespace sv {
 
+void Worker::CheckPreparable(const CopyFolders& folders, const std::vector<std::string>& clips,
+                             const std::string& targetDir) const {
+  const std::uint64_t fileSystemLimit = MaxFileSizeIn(targetDir);
+  for (const auto& clip : clips) {
+    const std::uint64_t size = ClipSize(source_, job_.sourceDir, clip);
+    if (size <= CutThreshold) continue;  // copied whole: nothing to restore
+    if (const std::string refusal = RestoredSizeRefusal(size, fileSystemLimit, targetDir); !refusal.empty())
+      throw WorkerError("Clip \"" + JoinPath(folders.sourceStream, clip) + "\" is " + refusal);
+  }
+}
+
 void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips) {
   counters_.total.fetch_add(BytesWritten(source_, job_.sourceDir, clips, true));
+  // restore.disc speaks for the chunks beside it: an earlier one goes for
+  // good before any of them changes, so that a run that ends on the way
+  // leaves a folder that is not prepared, never one prepared wrongly. The
+  // new one is written last.
+  RemoveRestoreDisc(JoinPath(folders.targetStream, "restore.disc"));
 
   std::uint64_t restoredBytes = 0;  // the cut clips' full sizes
   std::vector<std::string> lines;
@@ -39,6 +55,14 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
   // A stopped run has returned above: it writes no restore.disc.
   lines.insert(lines.begin(), std::to_string(restoredBytes));
   WriteRestoreDisc(JoinPath(folders.targetStream, "restore.disc"), lines);
+}
+
+void Worker::RemoveRestoreDisc(const std::string& path) {
+  if (!PathExists(path)) return;
+  if (!DeleteFileAt(path)) throw WorkerError(UnableToDelete(path));
+  changes_.AddEntry(path);
+  const std::string folder = ParentFolder(path);
+  if (!FlushFolder(folder)) throw WorkerError(UnableToFlushFolder(folder));
 }
 
 // restore.disc is there whole or not at all, whenever the run or the machine

@@ -129,22 +129,31 @@ void Worker::CopyRun(const std::string& targetDir) {
   folders.targetBdmv = Sub(targetDir, "BDMV");
   folders.sourceStream = Sub(folders.sourceBdmv, "STREAM");
   folders.targetStream = Sub(folders.targetBdmv, "STREAM");
+  // The clips are known before anything is written, so that a preparation
+  // that the restore would refuse writes nothing; a playlist that cannot be
+  // read fails the run once the structure is copied.
+  ClipSelection selection = Selection();
+  if (job_.prepareRestore && selection.error.empty()) CheckPreparable(folders, selection.clips, targetDir);
   CopyStructure(folders, targetDir);
   changes_.MakeFolder(folders.targetStream);
 
-  const std::vector<std::string> clips = SelectClips();
+  if (!selection.error.empty()) throw WorkerError(selection.error);
   if (job_.prepareRestore)
-    PrepareRestore(folders, clips);
+    PrepareRestore(folders, selection.clips);
   else
-    CopyClipHeads(folders, clips);
+    CopyClipHeads(folders, selection.clips);
 }
 
-std::vector<std::string> Worker::SelectClips() const {
+ClipSelection Worker::Selection() const {
   ClipChoice choice;
   choice.allClips = job_.allClips;
   choice.playlists = job_.playlists;
   choice.clips = job_.clips;
-  ClipSelection selection = ChooseClips(source_, job_.sourceDir, choice);
+  return ChooseClips(source_, job_.sourceDir, choice);
+}
+
+std::vector<std::string> Worker::SelectClips() const {
+  ClipSelection selection = Selection();
   if (!selection.error.empty()) throw WorkerError(selection.error);
   return std::move(selection.clips);
 }

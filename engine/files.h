@@ -109,6 +109,7 @@ bool DirectoryExists(const std::string& path);  // a file of that name does not 
 bool FileExists(const std::string& path);       // a folder of that name does not count
 bool PathExists(const std::string& path);       // anything, a dangling link included
 bool IsLink(const std::string& path);           // a symbolic link or junction itself
+bool IsPlainFile(const std::string& path);      // a regular file itself: no link, folder, device or pipe
 
 bool CreateDir(const std::string& path);         // one level; false when it exists or fails
 bool CreateDirectories(const std::string& path);  // with every missing parent

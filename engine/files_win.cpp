@@ -248,6 +248,15 @@ bool IsLink(const std::string& path) {
   return IsLinkEntry(data);
 }
 
+// A reparse point that is no link (a placeholder of a cloud folder, a
+// deduplicated file) still reads as the file's own bytes.
+bool IsPlainFile(const std::string& path) {
+  const DWORD attributes = AttributesAt(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return false;
+  return !IsLink(path);
+}
+
 bool CreateDir(const std::string& path) {
   std::wstring wide;
   return WinPath(path, wide) && CreateDirectoryW(wide.c_str(), nullptr) != 0;
