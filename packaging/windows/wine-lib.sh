@@ -81,7 +81,11 @@ make_prefix() {
     echo "wine is missing: apt-get install --no-install-recommends wine wine64" >&2
     return 1
   fi
-  if ! fc-list 2>/dev/null | grep -q "Liberation Sans"; then
+  # Read whole: grep -q leaves at the first match, and under pipefail the
+  # writer's SIGPIPE would fail the test by chance.
+  local fonts
+  fonts=$(fc-list 2>/dev/null || true)
+  if [[ $fonts != *"Liberation Sans"* ]]; then
     echo "the Liberation fonts are missing: apt-get install fonts-liberation" >&2
     return 1
   fi
