@@ -152,12 +152,6 @@ ClipSelection Worker::Selection() const {
   return ChooseClips(source_, job_.sourceDir, choice);
 }
 
-std::vector<std::string> Worker::SelectClips() const {
-  ClipSelection selection = Selection();
-  if (!selection.error.empty()) throw WorkerError(selection.error);
-  return std::move(selection.clips);
-}
-
 std::uint64_t Worker::OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const {
   const std::string path = JoinPath(folders.sourceStream, clip);
   // A name from -m or a playlist is data: one that would lead out of the

@@ -101,9 +101,6 @@ class Worker {
   // The steps of a run; each raises WorkerError when it fails, which Run
   // turns into the status 99 and the error text.
   void CopyRun(const std::string& targetDir);
-  // The clips a copy run takes (ChooseClips); raises the failure when a
-  // chosen playlist cannot be read.
-  std::vector<std::string> SelectClips() const;
   void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
   void PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips);
   void RestoreDisc();
