@@ -222,17 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
                    3, "is a link"}),
     [](const testing::TestParamInfo<SafetyCase>& param) { return std::string(param.param.name); });
 
-// A restore.disc whose count would rebuild a clip larger than any disc:
-// refused before anything moves.
-TEST(RestoreBoundsUnderWineTest, HugeCountEndsBeforeAnythingMoves) {
-  TempDir dir;
-  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+// A disc whose one clip, 00003, is 104,000,000 bytes, prepared with -r.
+void PrepareOneClip(const fs::path& source, const fs::path& prepared) {
   bdgen::Disc disc;
   disc.clips = {{"00003", 104'000'000}};
   disc.playlists = {{"00000", {{"00003", {}}}, {}}};
   MakeDisc(source, disc);
   ASSERT_EQ(RunEngine({"-r", "-p", "00000", "-t", prepared.string(), source.string()}).exitCode, 0);
-  const fs::path stream = prepared / "BDMV/STREAM";
+}
+
+// A restore.disc whose count would rebuild a clip larger than any disc:
+// refused before anything moves.
+TEST(RestoreBoundsUnderWineTest, HugeCountEndsBeforeAnythingMoves) {
+  TempDir dir;
+  const fs::path prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
+  ASSERT_NO_FATAL_FAILURE(PrepareOneClip(dir.path() / "Disc", prepared));
   WriteFile(stream / "restore.disc", "104000000\r\n00003 2147483647 104000000\r\n");
   const auto before = FilesBelow(prepared);
   const auto result = RunEngine({"-R", prepared.string()});
@@ -261,13 +265,8 @@ class RestoreCheckUnderWineTest : public testing::TestWithParam<RestoreCheckCase
 TEST_P(RestoreCheckUnderWineTest, ChunksMustGiveTheRecordedSize) {
   const RestoreCheckCase& c = GetParam();
   TempDir dir;
-  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
-  bdgen::Disc disc;
-  disc.clips = {{"00003", 104'000'000}};
-  disc.playlists = {{"00000", {{"00003", {}}}, {}}};
-  MakeDisc(source, disc);
-  ASSERT_EQ(RunEngine({"-r", "-p", "00000", "-t", prepared.string(), source.string()}).exitCode, 0);
-  const fs::path stream = prepared / "BDMV/STREAM";
+  const fs::path prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
+  ASSERT_NO_FATAL_FAILURE(PrepareOneClip(dir.path() / "Disc", prepared));
   if (!c.restoreFile.empty()) WriteFile(stream / "restore.disc", c.restoreFile);
   if (c.change) c.change(stream);
   const auto before = FilesBelow(prepared);
@@ -301,14 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
 // leaves no restore.disc: the restore then ends with 4.
 TEST(RestoreCheckUnderWineTest, FailedPreparationAgainLeavesNoRestoreDisc) {
   TempDir dir;
-  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
-  bdgen::Disc disc;
-  disc.clips = {{"00003", 104'000'000}};
-  disc.playlists = {{"00000", {{"00003", {}}}, {}}};
-  MakeDisc(source, disc);
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
+  ASSERT_NO_FATAL_FAILURE(PrepareOneClip(source, prepared));
   const std::vector<std::string> prepare = {"-r", "-p", "00000", "-t", prepared.string(), source.string()};
-  ASSERT_EQ(RunEngine(prepare).exitCode, 0);
-  const fs::path stream = prepared / "BDMV/STREAM";
   // The middle chunk cannot be made again where a folder stands.
   fs::remove(stream / "00003/00003_2.m2ts");
   fs::create_directory(stream / "00003/00003_2.m2ts");
