@@ -9,11 +9,17 @@ namespace sv {
 
 void Worker::CheckPreparable(const CopyFolders& folders, const std::vector<std::string>& clips,
                              const std::string& targetDir) const {
-  const std::uint64_t fileSystemLimit = MaxFileSizeIn(targetDir);
+  // Every file system takes files of 2 GiB - 1 bytes: it is asked for its
+  // limit only when a clip is larger (asking costs a volume query, which
+  // wine answers with a warning on standard error).
+  constexpr std::uint64_t everyFileSystemTakes = (std::uint64_t{1} << 31) - 1;
+  std::optional<std::uint64_t> fileSystemLimit;
   for (const auto& clip : clips) {
     const std::uint64_t size = ClipSize(source_, job_.sourceDir, clip);
     if (size <= CutThreshold) continue;  // copied whole: nothing to restore
-    if (const std::string refusal = RestoredSizeRefusal(size, fileSystemLimit, targetDir); !refusal.empty())
+    if (size > everyFileSystemTakes && !fileSystemLimit) fileSystemLimit = MaxFileSizeIn(targetDir);
+    const std::uint64_t limit = fileSystemLimit.value_or(everyFileSystemTakes);
+    if (const std::string refusal = RestoredSizeRefusal(size, limit, targetDir); !refusal.empty())
       throw WorkerError("Clip \"" + JoinPath(folders.sourceStream, clip) + "\" is " + refusal);
   }
 }
