@@ -292,6 +292,13 @@ std::optional<std::uint64_t> RebuiltSize(std::uint64_t head, std::uint64_t middl
   return head + middles + end;
 }
 
+std::string RestoredSizeRefusal(std::optional<std::uint64_t> size, std::uint64_t fileSystemLimit,
+                                const std::string& folder) {
+  if (!size || *size > MaxRestoredClip) return "larger than any disc holds";
+  if (*size > fileSystemLimit) return "larger than the file system of \"" + folder + "\" allows";
+  return {};
+}
+
 RestoreList ReadRestoreList(std::string_view contents, const std::string& description) {
   RestoreList list;
   // Lines end at CR LF, LF or CR; a final line break adds no empty line.

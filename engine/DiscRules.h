@@ -103,6 +103,16 @@ std::uint64_t BytesWritten(const SourceTree& tree, const std::string& source, co
 inline constexpr std::uint64_t MaxRestoredClip = std::uint64_t{128} << 30;
 inline constexpr std::size_t MaxRestoreLine = 64 * 1024;
 
+// Why a restore would refuse to rebuild a clip of `size` bytes (nothing:
+// beyond 64 bits) in `folder`, whose file system takes files up to
+// `fileSystemLimit`: "larger than any disc holds", "larger than the file
+// system of "<folder>" allows", or empty when it would not. The preparation
+// asks it of every clip it cuts before it writes anything, and the restore
+// of every line before it moves anything, so that nothing is prepared that
+// the restore then refuses.
+std::string RestoredSizeRefusal(std::optional<std::uint64_t> size, std::uint64_t fileSystemLimit,
+                                const std::string& folder);
+
 // What restore.disc says, as a restore reads it.
 struct RestoreList {
   bool hasLines = false;            // a file without lines ends the restore at once

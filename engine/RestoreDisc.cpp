@@ -1,5 +1,6 @@
 // Disc restore: every clip listed in restore.disc is rebuilt in place from its
 // head, its middle chunk repeated and its end chunk.
+#include <algorithm>
 #include <limits>
 
 #include "DiscRules.h"
@@ -49,7 +50,9 @@ RestoreLineKind ParseRestoreLine(std::string_view line, RestoreEntry& entry) {
   if (fields.size() < 3) return RestoreLineKind::TooFewFields;
   entry.base = fields[0];
   entry.middleCount = fields[1];
-  entry.size = ParseInt64OrZero(fields[2]);
+  const auto size = ParseDecimal(fields[2], std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  entry.size = size.value_or(0);
+  entry.sizeIsNumber = size.has_value();
   return IsSafeBaseName(entry.base) ? RestoreLineKind::Entry : RestoreLineKind::UnsafeName;
 }
 
@@ -66,14 +69,14 @@ void Worker::RestoreDisc() {
   const RestoreList list = ReadRestoreList(contents, description);
   if (!list.refusal.empty()) throw WorkerError(list.refusal);
   if (!list.hasLines) throw WorkerError(list.problem);
-  CheckRestoreSizes(streamDir, description, list.clips);
+  const auto rebuilt = CheckRestoreSizes(streamDir, description, list.clips);
   counters_.total.store(static_cast<std::uint64_t>(list.total));
   restoreListLoaded_.store(true, std::memory_order_release);
   Changed();
 
   // The clips before a bad line are rebuilt; the run fails when it gets there.
-  for (const RestoreEntry& entry : list.clips) {
-    if (!RestoreClip(streamDir, entry)) return;
+  for (std::size_t i = 0; i < list.clips.size(); ++i) {
+    if (!RestoreClip(streamDir, description, list.clips[i], rebuilt[i])) return;
   }
   if (!list.problem.empty()) throw WorkerError(list.problem);
 }
@@ -101,30 +104,58 @@ std::uint64_t SizeOrZero(const std::string& path) {
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
-}  // namespace
-
-void Worker::CheckRestoreSizes(const std::string& streamDir, const std::string& description,
-                               const std::vector<RestoreEntry>& clips) const {
-  const std::uint64_t fileSystemLimit = MaxFileSizeIn(streamDir);
-  for (const RestoreEntry& entry : clips) {
-    const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
-                                          std::numeric_limits<std::int32_t>::max());
-    if (!middleCount || *middleCount <= 1) continue;  // a bad count fails when the clip is reached
-    const std::string chunkFolder = JoinPath(streamDir, entry.base);
-    const std::string head = JoinPath(chunkFolder, entry.base + ".m2ts");
-    const std::uint64_t headSize = SizeOrZero(FileExists(head) ? head : StreamFileOf(streamDir, entry.base));
-    const auto size = RebuiltSize(headSize, SizeOrZero(JoinPath(chunkFolder, entry.base + "_2.m2ts")),
-                                  static_cast<std::uint64_t>(*middleCount),
-                                  SizeOrZero(JoinPath(chunkFolder, entry.base + "_3.m2ts")));
-    const std::string line = "Line " + std::to_string(entry.line) + " of \"" + description + "\"";
-    if (!size || *size > MaxRestoredClip)
-      throw WorkerError(line + " asks for a clip larger than any disc holds");
-    if (*size > fileSystemLimit)
-      throw WorkerError(line + " asks for a clip larger than the file system of \"" + streamDir + "\" allows");
-  }
+// "<n> of "<restore.disc>"", after "Line " or "line ".
+std::string LineOf(const RestoreEntry& entry, const std::string& description) {
+  return std::to_string(entry.line) + " of \"" + description + "\"";
 }
 
-bool Worker::RestoreClip(const std::string& streamDir, const RestoreEntry& entry) {
+// A chunk that is there must be a file of the chunk folder itself: a link
+// would have the restore copy bytes from wherever it leads.
+void RequirePlainChunk(const std::string& chunk) {
+  if (PathExists(chunk) && !IsPlainFile(chunk))
+    throw WorkerError("Chunk file \"" + chunk + "\" is " + (IsLink(chunk) ? "a link" : "not a plain file"));
+}
+
+}  // namespace
+
+std::vector<std::optional<std::uint64_t>> Worker::CheckRestoreSizes(const std::string& streamDir,
+                                                                    const std::string& description,
+                                                                    const std::vector<RestoreEntry>& clips) const {
+  const std::uint64_t fileSystemLimit = MaxFileSizeIn(streamDir);
+  std::vector<std::optional<std::uint64_t>> rebuilt(clips.size());
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    const RestoreEntry& entry = clips[i];
+    const std::string chunkFolder = JoinPath(streamDir, entry.base);
+    if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
+    // The head is in the chunk folder after a first restore, else still at
+    // the clip's place, from where the restore moves it.
+    const std::string moved = JoinPath(chunkFolder, entry.base + ".m2ts");
+    const std::string head = PathExists(moved) ? moved : StreamFileOf(streamDir, entry.base);
+    const std::string middle = JoinPath(chunkFolder, entry.base + "_2.m2ts");
+    const std::string end = JoinPath(chunkFolder, entry.base + "_3.m2ts");
+    for (const std::string* chunk : {&head, &middle, &end}) RequirePlainChunk(*chunk);
+
+    // A count that is no number, or a chunk that is missing, fails as the
+    // restore reaches the clip.
+    const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
+                                          std::numeric_limits<std::int32_t>::max());
+    if (!middleCount || !PathExists(head) || !PathExists(middle) || !PathExists(end)) continue;
+    // A count below 1 gives no middle chunk.
+    const auto count = static_cast<std::uint64_t>(std::max<std::int64_t>(*middleCount, 0));
+    const auto size = RebuiltSize(SizeOrZero(head), SizeOrZero(middle), count, SizeOrZero(end));
+    const std::string line = LineOf(entry, description);
+    if (const std::string refusal = RestoredSizeRefusal(size, fileSystemLimit, streamDir); !refusal.empty())
+      throw WorkerError("Line " + line + " asks for a clip " + refusal);
+    if (entry.sizeIsNumber && (entry.size < 0 || static_cast<std::uint64_t>(entry.size) != *size))
+      throw WorkerError("The chunks of clip \"" + StreamFileOf(streamDir, entry.base) + "\" give " +
+                        std::to_string(*size) + " bytes, but line " + line + " records " + std::to_string(entry.size));
+    rebuilt[i] = size;
+  }
+  return rebuilt;
+}
+
+bool Worker::RestoreClip(const std::string& streamDir, const std::string& description, const RestoreEntry& entry,
+                         std::optional<std::uint64_t> expected) {
   const std::string& base = entry.base;
   counters_.file.store(static_cast<std::uint64_t>(entry.size));
   counters_.fileDone.store(0);
@@ -148,6 +179,7 @@ bool Worker::RestoreClip(const std::string& streamDir, const RestoreEntry& entry
   // Creating the clip empties it: it must not be one of its chunks.
   const std::string middle = JoinPath(chunkFolder, base + "_2.m2ts");
   const std::string end = JoinPath(chunkFolder, base + "_3.m2ts");
+  for (const std::string* chunk : {&head, &middle, &end}) RequirePlainChunk(*chunk);
   if (const auto identity = PathExists(streamFile) ? IdentityOf(streamFile) : std::nullopt) {
     for (const std::string* chunk : {&head, &middle, &end}) {
       if (identity == IdentityOf(*chunk))
@@ -169,7 +201,18 @@ bool Worker::RestoreClip(const std::string& streamDir, const RestoreEntry& entry
   // A count below 1 gives no middle chunk.
   const std::uint64_t count = *middleCount > 0 ? static_cast<std::uint64_t>(*middleCount) : 0;
   if (!ReplayChunkFile(target, streamFile, middle, count)) return false;
-  return ReplayChunkFile(target, streamFile, end, 1);
+  if (!ReplayChunkFile(target, streamFile, end, 1)) return false;
+
+  // The chunks may have changed since they were checked: the clip must have
+  // the size recorded, or else the size they gave then.
+  const std::int64_t written = target.Size();
+  if (entry.sizeIsNumber && written != entry.size)
+    throw WorkerError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) + " bytes, but line " +
+                      LineOf(entry, description) + " records " + std::to_string(entry.size));
+  if (!entry.sizeIsNumber && expected && (written < 0 || static_cast<std::uint64_t>(written) != *expected))
+    throw WorkerError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) +
+                      " bytes, but its chunks gave " + std::to_string(*expected) + " when the restore began");
+  return true;
 }
 
 bool Worker::ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path,

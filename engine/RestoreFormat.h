@@ -19,6 +19,7 @@ struct RestoreEntry {
   std::string base;         // the clip's base name
   std::string middleCount;  // as written; checked when it is used
   std::int64_t size = 0;    // 0 when not a number
+  bool sizeIsNumber = false;  // the size field is a number, which the chunks must then give
   std::size_t line = 0;     // its line in the file, counted from 1
 };
 

@@ -1,5 +1,7 @@
 // Restore preparation: clips above the threshold are cut into a head, a
 // middle and an end chunk, and restore.disc records their true sizes.
+#include <limits>
+
 #include "DiscRules.h"
 #include "FileOps.h"
 #include "Worker.h"
@@ -7,8 +9,28 @@
 
 namespace sv {
 
+void Worker::CheckPreparable(const CopyFolders& folders, const std::vector<std::string>& clips,
+                             const std::string& targetDir) const {
+  // What no restore takes is refused before anything is written. The target
+  // file system's own limit is the restore's to judge: a prepared folder on a
+  // FAT stick holds only chunks, and it may be restored on a disk that takes
+  // the whole clip.
+  constexpr std::uint64_t anyFileSystem = std::numeric_limits<std::uint64_t>::max();
+  for (const auto& clip : clips) {
+    const std::uint64_t size = ClipSize(source_, job_.sourceDir, clip);
+    if (size <= CutThreshold) continue;  // copied whole: nothing to restore
+    if (const std::string refusal = RestoredSizeRefusal(size, anyFileSystem, targetDir); !refusal.empty())
+      throw WorkerError("Clip \"" + JoinPath(folders.sourceStream, clip) + "\" is " + refusal);
+  }
+}
+
 void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips) {
   counters_.total.fetch_add(BytesWritten(source_, job_.sourceDir, clips, true));
+  // restore.disc speaks for the chunks beside it: an earlier one goes for
+  // good before any of them changes, so that a run that ends on the way
+  // leaves a folder that is not prepared, never one prepared wrongly. The
+  // new one is written last.
+  RemoveRestoreDisc(JoinPath(folders.targetStream, "restore.disc"));
 
   std::uint64_t restoredBytes = 0;  // the cut clips' full sizes
   std::vector<std::string> lines;
@@ -39,6 +61,14 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
   // A stopped run has returned above: it writes no restore.disc.
   lines.insert(lines.begin(), std::to_string(restoredBytes));
   WriteRestoreDisc(JoinPath(folders.targetStream, "restore.disc"), lines);
+}
+
+void Worker::RemoveRestoreDisc(const std::string& path) {
+  if (!PathExists(path)) return;
+  if (!DeleteFileAt(path)) throw WorkerError(UnableToDelete(path));
+  changes_.AddEntry(path);
+  const std::string folder = ParentFolder(path);
+  if (!FlushFolder(folder)) throw WorkerError(UnableToFlushFolder(folder));
 }
 
 // restore.disc is there whole or not at all, whenever the run or the machine

@@ -44,7 +44,7 @@ bool SourceTree::IsAbsent(const std::string& path) const {
 
 std::string SourceTree::WhyUnopened(const std::string& path, const SourceFile& file) const {
   if (FolderExists(path)) return "it is a folder";
-  if (!IsImage() && !IsPlainFile(path) && FileExists(path)) return "it is not a plain file";
+  if (!IsImage() && !LeadsToPlainFile(path) && FileExists(path)) return "it is not a plain file";
   return file.LastError();
 }
 

@@ -200,28 +200,30 @@ void Worker::CopyRun(const std::string& targetDir) {
   folders.targetStream = Sub(folders.targetBdmv, "STREAM");
   // The chunk folders that a preparation writes into are its own.
   if (job_.prepareRestore) RefuseLinkedFoldersIn(folders.targetStream);
-  // Every clip of the stream folder is known before anything is written;
-  // a choice by playlists is read after the structure copy.
-  std::vector<std::string> clips;
-  if (job_.allClips) clips = SelectClips();
+  // The clips are known before anything is written, so that a preparation
+  // that the restore would refuse writes nothing. What keeps every clip of
+  // the stream folder from being known (a folder that cannot be listed, two
+  // names that differ only in case) ends the run before anything is written;
+  // a playlist that cannot be read fails it once the structure is copied.
+  ClipSelection selection = Selection();
+  if (!selection.error.empty() && job_.allClips) throw WorkerError(selection.error, selection.fact);
+  if (job_.prepareRestore && selection.error.empty()) CheckPreparable(folders, selection.clips, targetDir);
   CopyStructure(folders, targetDir);
   MakeOwnFolder(folders.targetStream);
 
-  if (!job_.allClips) clips = SelectClips();
+  if (!selection.error.empty()) throw WorkerError(selection.error, selection.fact);
   if (job_.prepareRestore)
-    PrepareRestore(folders, clips);
+    PrepareRestore(folders, selection.clips);
   else
-    CopyClipHeads(folders, clips);
+    CopyClipHeads(folders, selection.clips);
 }
 
-std::vector<std::string> Worker::SelectClips() const {
+ClipSelection Worker::Selection() const {
   ClipChoice choice;
   choice.allClips = job_.allClips;
   choice.playlists = job_.playlists;
   choice.clips = job_.clips;
-  ClipSelection selection = ChooseClips(source_, job_.sourceDir, choice);
-  if (!selection.error.empty()) throw WorkerError(selection.error, selection.fact);
-  return std::move(selection.clips);
+  return ChooseClips(source_, job_.sourceDir, choice);
 }
 
 std::uint64_t Worker::OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const {

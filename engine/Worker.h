@@ -102,9 +102,6 @@ class Worker {
   // The steps of a run; each raises WorkerError when it fails, which Run
   // turns into the status 99 and the error text.
   void CopyRun(const std::string& targetDir);
-  // The clips a copy run takes (ChooseClips); raises the failure when a
-  // chosen playlist cannot be read.
-  std::vector<std::string> SelectClips() const;
   void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
   void PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips);
   void RestoreDisc();
@@ -125,8 +122,21 @@ class Worker {
   // Copies `length` bytes of the clip from `offset` into a new file at `target`.
   bool CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
   void WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines);
+  // Removes an earlier restore.disc and flushes its folder; raises the
+  // failure when it cannot.
+  void RemoveRestoreDisc(const std::string& path);
+  // Raises, naming the clip, when a restore would refuse to rebuild one of
+  // `clips` that a preparation cuts, in a target on the file system of
+  // `targetDir` (RestoredSizeRefusal).
+  void CheckPreparable(const CopyFolders& folders, const std::vector<std::string>& clips,
+                       const std::string& targetDir) const;
+  // The clips of the job's choice (ChooseClips), with the error of a
+  // chosen playlist that cannot be read.
+  ClipSelection Selection() const;
   // Rebuilds one clip of the restore list; false when stopped.
-  bool RestoreClip(const std::string& streamDir, const RestoreEntry& entry);
+  // `expected`: the size its chunks gave when they were checked, when known.
+  bool RestoreClip(const std::string& streamDir, const std::string& description, const RestoreEntry& entry,
+                   std::optional<std::uint64_t> expected);
   // Appends the chunk file at `path`, `count` times over, to `target` (at
   // `targetPath`); false when stopped.
   bool ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path, std::uint64_t count);
@@ -153,10 +163,14 @@ class Worker {
   // for a name that is no plain file name, without opening anything.
   std::uint64_t OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const;
   // Checks every line of the restore list before anything moves: raises the
-  // failure for a clip it would rebuild larger than a disc or the file
-  // system holds.
-  void CheckRestoreSizes(const std::string& streamDir, const std::string& description,
-                         const std::vector<RestoreEntry>& clips) const;
+  // failure for a chunk that is no plain file of its chunk folder, for a
+  // clip it would rebuild larger than a disc or the file system holds, and
+  // for one whose chunks do not give the size the line records. Returns the
+  // size each line's chunks give; nothing for a line whose count is no
+  // number or whose chunks are missing (the restore fails there).
+  std::vector<std::optional<std::uint64_t>> CheckRestoreSizes(const std::string& streamDir,
+                                                              const std::string& description,
+                                                              const std::vector<RestoreEntry>& clips) const;
   void Changed() const;
 
   WorkerJob job_;

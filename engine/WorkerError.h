@@ -27,6 +27,7 @@ std::string FailureFact(const std::string& text, const std::string& path, const 
 std::string UnableToOpen(const std::string& path);         // "Unable to open file "<path>""
 std::string UnableToCreate(const std::string& path);       // "Unable to create file "<path>""
 std::string UnableToCreateFolder(const std::string& path); // "Unable to create folder "<path>""
+std::string UnableToDelete(const std::string& path);       // "Unable to delete file "<path>""
 std::string UnableToWrite(const std::string& path);        // "Unable to write file "<path>""
 // A source file that cannot be read to its end, mostly one inside a disc image.
 std::string UnableToRead(const std::string& path);         // "Unable to read file "<path>""

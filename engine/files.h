@@ -114,10 +114,11 @@ bool DirectoryExists(const std::string& path);  // a file of that name does not 
 bool FileExists(const std::string& path);       // a folder of that name does not count
 bool PathExists(const std::string& path);       // anything, a dangling link included
 bool IsLink(const std::string& path);           // a symbolic link or junction itself
+bool IsPlainFile(const std::string& path);      // a regular file itself: no link, folder, device or pipe
 
 // True for a plain file, links followed: neither a folder nor a named pipe,
 // a device or a socket.
-bool IsPlainFile(const std::string& path);
+bool LeadsToPlainFile(const std::string& path);
 
 // True only when the system says that nothing is at `path` (nor a link);
 // false for anything there, and when it cannot tell (no permission).

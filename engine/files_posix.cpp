@@ -246,6 +246,11 @@ bool IsLink(const std::string& path) {
 
 bool IsPlainFile(const std::string& path) {
   struct stat info {};
+  return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool LeadsToPlainFile(const std::string& path) {
+  struct stat info {};
   return !path.empty() && StatAt(path, info) && S_ISREG(info.st_mode);
 }
 

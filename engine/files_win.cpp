@@ -280,7 +280,16 @@ bool IsLink(const std::string& path) {
   return IsLinkEntry(data);
 }
 
-bool IsPlainFile(const std::string& path) { return FileExists(path); }
+// A reparse point that is no link (a placeholder of a cloud folder, a
+// deduplicated file) still reads as the file's own bytes.
+bool IsPlainFile(const std::string& path) {
+  const DWORD attributes = AttributesAt(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return false;
+  return !IsLink(path);
+}
+
+bool LeadsToPlainFile(const std::string& path) { return FileExists(path); }
 
 bool IsAbsent(const std::string& path) {
   if (AttributesAt(path) != INVALID_FILE_ATTRIBUTES) return false;

@@ -295,6 +295,23 @@ TEST(RebuiltSizeTest, SumsOrOverflows) {
   EXPECT_EQ(RebuiltSize(max - 1, 0, 0, 1), max);
 }
 
+// The one bound that both the preparation and the restore ask.
+TEST(RestoredSizeRefusalTest, AboveTheDiscBoundOrTheFileSystem) {
+  constexpr std::uint64_t fat = (std::uint64_t{4} << 30) - 1;
+  constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+  const std::string disc = "larger than any disc holds";
+  const std::string fileSystem = "larger than the file system of \"/t\" allows";
+  struct Case {
+    std::optional<std::uint64_t> size;
+    std::uint64_t limit;
+    std::string refusal;
+  };
+  for (const Case& c : {Case{MaxRestoredClip, none, ""}, Case{MaxRestoredClip + 1, none, disc},
+                        Case{std::nullopt, none, disc}, Case{MaxRestoredClip + 1, fat, disc},
+                        Case{fat, fat, ""}, Case{fat + 1, fat, fileSystem}, Case{0, 0, ""}})
+    EXPECT_EQ(RestoredSizeRefusal(c.size, c.limit, "/t"), c.refusal) << (c.size ? *c.size : 0) << " in " << c.limit;
+}
+
 TEST_P(RestoreListTest, TotalClipsAndProblem) {
   const RestoreListCase& c = GetParam();
   const RestoreList list = ReadRestoreList(c.contents, "/p/restore.disc");

@@ -207,7 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"LineFeedsOnly", "3400\n00005 3 3400", 3},
                     LineCase{"BlankLineSkipped", "3400\r\n\r\n00005 3 3400\r\n\r\n", 3},
                     LineCase{"NegativeCountWritesNoMiddle", "1300\r\n00005 -4 1300\r\n", 0},
-                    LineCase{"TotalNotANumber", "many\r\n00005 2 2700\r\n", 2}),
+                    LineCase{"TotalNotANumber", "many\r\n00005 2 2700\r\n", 2},
+                    // A size that is no number is not compared: the chunks give what they give.
+                    LineCase{"SizeNotANumber", "3400\r\n00005 3 many\r\n", 3},
+                    LineCase{"SizeBeyond64Bits", "3400\r\n00005 3 99999999999999999999\r\n", 3},
+                    LineCase{"NegativeCountAndSizeNotANumber", "1300\r\n00005 -4 x\r\n", 0}),
     [](const testing::TestParamInfo<LineCase>& param) { return param.param.name; });
 
 TEST_F(HandPreparedTest, TwoSpacesMakeAnInvalidIntegerAfterTheHead) {

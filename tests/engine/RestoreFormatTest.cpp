@@ -30,6 +30,7 @@ struct LineCase {
   const char* base = "";
   const char* middleCount = "";
   std::int64_t size = 0;
+  bool sizeIsNumber = true;
 };
 
 class RestoreLineTest : public testing::TestWithParam<LineCase> {};
@@ -42,6 +43,7 @@ TEST_P(RestoreLineTest, SplitsAtSingleSpaces) {
   EXPECT_EQ(entry.base, c.base);
   EXPECT_EQ(entry.middleCount, c.middleCount);
   EXPECT_EQ(entry.size, c.size);
+  EXPECT_EQ(entry.sizeIsNumber, c.sizeIsNumber);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LineCase{"00001 45 1000000000", RestoreLineKind::Entry, "00001", "45", 1'000'000'000},
                     LineCase{"00001 45 1000000000 ", RestoreLineKind::Entry, "00001", "45", 1'000'000'000},
                     LineCase{"00001  45 1000000000", RestoreLineKind::Entry, "00001", "", 45},
-                    LineCase{"00003 3 abc", RestoreLineKind::Entry, "00003", "3", 0},
+                    LineCase{"00003 3 abc", RestoreLineKind::Entry, "00003", "3", 0, false},
+                    LineCase{"00003 3 0", RestoreLineKind::Entry, "00003", "3", 0, true},
+                    LineCase{"00003 3 -7", RestoreLineKind::Entry, "00003", "3", -7, true},
+                    LineCase{"00003 3 9223372036854775808", RestoreLineKind::Entry, "00003", "3", 0, false},
+                    LineCase{"00003 3 ", RestoreLineKind::Entry, "00003", "3", 0, false},
                     LineCase{"00003 x 104000000 extra", RestoreLineKind::Entry, "00003", "x", 104'000'000},
                     LineCase{"", RestoreLineKind::Blank}, LineCase{"00001", RestoreLineKind::TooFewFields},
                     LineCase{"00001 45", RestoreLineKind::TooFewFields},

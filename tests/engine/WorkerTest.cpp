@@ -56,18 +56,18 @@ TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_2.m2ts", std::string(0, 'm'));
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_3.m2ts", std::string(3, 'e'));
   {
-    auto worker = RestoreWorker(dir, "0\r\n00001 1 8\r\n");  // no total: never complete
+    auto worker = RestoreWorker(dir, "0\r\n00001 1 9\r\n");  // no total: never complete
     worker->RestoreDisc();
     EXPECT_FALSE(worker->IsComplete());
     EXPECT_EQ(worker->Progress(), (output::ByteProgress{0, 0}));
     EXPECT_EQ(worker->Status(), 0);
   }
   {
-    auto worker = RestoreWorker(dir, "8\r\n00001 1 8\r\n");  // 9 bytes against 8: done is capped
+    auto worker = RestoreWorker(dir, "8\r\n00001 1 9\r\n");  // 9 bytes against a total of 8: done is capped
     worker->RestoreDisc();
     EXPECT_TRUE(worker->IsComplete());
     EXPECT_FLOAT_EQ(worker->TotalPercent(), 112.5f);
-    EXPECT_FLOAT_EQ(worker->FilePercent(), 112.5f);
+    EXPECT_FLOAT_EQ(worker->FilePercent(), 100.0f);
     EXPECT_EQ(worker->Progress(), (output::ByteProgress{8, 8}));
     EXPECT_EQ(worker->Status(), 0);
   }

@@ -2,8 +2,10 @@
 // - a flush that fails (of a file or of a folder) ends the run with 99 and
 //   names what could not be flushed;
 // - a run killed at any step of writing restore.disc leaves either no
-//   restore.disc or a whole one (the earlier one, or the new one), and a
-//   later restore is then refused with 4 or complete;
+//   restore.disc or a whole one (the new one, or an earlier one as long as
+//   no chunk was rewritten), and a later restore is then refused with 4 or
+//   complete; a preparation again removes the earlier one, and flushes its
+//   folder, before it writes any chunk;
 // - a trace of the system calls shows every file written and every folder
 //   changed flushed before the final report, and no file renamed into place
 //   before it was flushed.
@@ -128,6 +130,7 @@ struct CrashCase {
   const char* name;
   std::string fault;       // where the engine stops and is killed
   bool earlierPreparation;  // the target already holds a preparation of both clips
+  const char* left;         // what restore.disc is then: "absent", "new" or "earlier"
 };
 
 void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
@@ -157,12 +160,10 @@ TEST_P(RestoreDiscCrashTest, LeavesNoRestoreDiscOrAWholeOne) {
 
   const bool present = fs::exists(description);
   const std::string left = present ? ReadFile(description) : "";
-  if (present) {
-    EXPECT_TRUE(left == complete || (c.earlierPreparation && left == earlier)) << "left: " << left;
-  }
-  if (c.earlierPreparation) {
-    EXPECT_TRUE(present) << "the earlier restore.disc is gone";
-  }
+  const char* kind = !present ? "absent" : left == complete ? "new" : left == earlier ? "earlier" : "torn";
+  // An earlier restore.disc goes before any chunk is rewritten: it is
+  // never left beside chunks that it does not describe.
+  EXPECT_STREQ(kind, c.left) << "left: " << left;
 
   const auto restore = RunEngine({"-R", target.string()});
   if (!present) {
@@ -173,7 +174,6 @@ TEST_P(RestoreDiscCrashTest, LeavesNoRestoreDiscOrAWholeOne) {
     EXPECT_TRUE(Restored(target, left == complete ? std::vector<std::string>{"00001"}
                                                   : std::vector<std::string>{"00001", "00002"}));
   }
-  const char* kind = !present ? "absent" : left == complete ? "new" : left == earlier ? "earlier" : "torn";
   std::cout << "[crash] " << c.name << ": restore.disc " << kind
             << ", restore exit " << restore.exitCode << "\n";
 }
@@ -183,16 +183,17 @@ TEST_P(RestoreDiscCrashTest, LeavesNoRestoreDiscOrAWholeOne) {
 // for the navigation files, once at the end for the clips and restore.disc.
 INSTANTIATE_TEST_SUITE_P(
     Steps, RestoreDiscCrashTest,
-    testing::Values(CrashCase{"AfterTheNavigationFilesFlush", "pause-after:syncfs@1:/", true},
-                    CrashCase{"BeforeItsBytes", "pause-before:write:/BDMV/STREAM/restore.disc", false},
-                    CrashCase{"AfterItsBytes", "pause-after:write:/BDMV/STREAM/restore.disc", false},
-                    CrashCase{"AfterItsFlush", "pause-after:syncfs@2:/", false},
-                    CrashCase{"BeforeItsRename", "pause-before:rename:/BDMV/STREAM/restore.disc", false},
-                    CrashCase{"AfterItsRename", "pause-after:rename:/BDMV/STREAM/restore.disc", false},
-                    CrashCase{"AtTheFolderFlush", "pause-before:fsync:/BDMV/STREAM", false},
-                    CrashCase{"BeforeReplacingItsBytes", "pause-before:write:/BDMV/STREAM/restore.disc", true},
-                    CrashCase{"BeforeReplacingIt", "pause-before:rename:/BDMV/STREAM/restore.disc", true},
-                    CrashCase{"AfterReplacingIt", "pause-after:rename:/BDMV/STREAM/restore.disc", true}),
+    testing::Values(CrashCase{"AfterTheNavigationFilesFlush", "pause-after:syncfs@1:/", true, "earlier"},
+                    CrashCase{"BeforeItsBytes", "pause-before:write:/BDMV/STREAM/restore.disc", false, "absent"},
+                    CrashCase{"AfterItsBytes", "pause-after:write:/BDMV/STREAM/restore.disc", false, "absent"},
+                    CrashCase{"AfterItsFlush", "pause-after:syncfs@2:/", false, "absent"},
+                    CrashCase{"BeforeItsRename", "pause-before:rename:/BDMV/STREAM/restore.disc", false, "absent"},
+                    CrashCase{"AfterItsRename", "pause-after:rename:/BDMV/STREAM/restore.disc", false, "new"},
+                    CrashCase{"AtTheFolderFlush", "pause-before:fsync:/BDMV/STREAM", false, "new"},
+                    CrashCase{"AtTheFirstChunk", "pause-write:1:/BDMV/STREAM/00001.m2ts", true, "absent"},
+                    CrashCase{"BeforeReplacingItsBytes", "pause-before:write:/BDMV/STREAM/restore.disc", true, "absent"},
+                    CrashCase{"BeforeReplacingIt", "pause-before:rename:/BDMV/STREAM/restore.disc", true, "absent"},
+                    CrashCase{"AfterReplacingIt", "pause-after:rename:/BDMV/STREAM/restore.disc", true, "new"}),
     [](const testing::TestParamInfo<CrashCase>& param) { return param.param.name; });
 
 // --- a trace of the system calls ---------------------------------------------
@@ -323,6 +324,38 @@ std::string Strace() {
   return {};
 }
 
+// Why a traced run cannot be made here; empty when it can.
+std::string WhyNoTrace(const std::string& strace) {
+  if (strace.empty()) return "strace is not installed (Debian package strace)";
+  if (const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER"); launcher && *launcher)
+    return "the engine runs through a launcher";
+  if (const auto probe = RunEngine({"-o", "/dev/null", "/bin/true"}, {.program = strace}); probe.exitCode != 0)
+    return "strace cannot trace here: " + probe.errors;
+  return {};
+}
+
+// Runs the engine with `args` under strace, which writes the calls that
+// change files and folders to `trace`.
+EngineResult RunTraced(const std::string& strace, const fs::path& trace, const std::vector<std::string>& args) {
+  std::vector<std::string> traced = {"-f", "-qq", "-y", "-s", "64", "-e", "signal=none", "-o", trace.string(),
+                                     "-e",
+                                     "trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,"
+                                     "rmdir,write,pwrite64,copy_file_range,ioctl,ftruncate,fallocate,fsync,fdatasync,syncfs",
+                                     EnginePath()};
+  traced.insert(traced.end(), args.begin(), args.end());
+  // A sanitized engine's leak check cannot stop the threads of a traced
+  // process; everything else it checks goes on.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (asanOptions + (asanOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  auto result = RunEngine(traced, {.program = strace});
+  if (asan)
+    setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  return result;
+}
+
 struct TraceCase {
   const char* name;
   Run run;
@@ -348,11 +381,7 @@ class TracedRunTest : public DurabilityTest, public testing::WithParamInterface<
 TEST_P(TracedRunTest, FlushesEverythingItChangedBeforeTheReport) {
   const auto& c = GetParam();
   const std::string strace = Strace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-  if (const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER"); launcher && *launcher)
-    GTEST_SKIP() << "the engine runs through a launcher";
-  if (const auto probe = RunEngine({"-o", "/dev/null", "/bin/true"}, {.program = strace}); probe.exitCode != 0)
-    GTEST_SKIP() << "strace cannot trace here: " << probe.errors;
+  if (const std::string why = WhyNoTrace(strace); !why.empty()) GTEST_SKIP() << why;
 
   // Resolved paths, as the trace shows them for open files.
   const fs::path root = fs::canonical(dir.path());
@@ -372,22 +401,7 @@ TEST_P(TracedRunTest, FlushesEverythingItChangedBeforeTheReport) {
       break;
   }
   const fs::path trace = root / "trace";
-  std::vector<std::string> traced = {"-f", "-qq", "-y", "-s", "64", "-e", "signal=none", "-o", trace.string(),
-                                     "-e",
-                                     "trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,"
-                                     "rmdir,write,pwrite64,copy_file_range,ioctl,ftruncate,fallocate,fsync,fdatasync,syncfs",
-                                     EnginePath()};
-  traced.insert(traced.end(), args.begin(), args.end());
-  // A sanitized engine's leak check cannot stop the threads of a traced
-  // process; everything else it checks goes on.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asanOptions = asan ? asan : "";
-  setenv("ASAN_OPTIONS", (asanOptions + (asanOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-  const auto result = RunEngine(traced, {.program = strace});
-  if (asan)
-    setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-  else
-    unsetenv("ASAN_OPTIONS");
+  const auto result = RunTraced(strace, trace, args);
   ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
 
   const auto found = ReadTrace(ReadFile(trace), root.string());
@@ -415,6 +429,37 @@ INSTANTIATE_TEST_SUITE_P(
                   3},
         TraceCase{"Restore", Run::Restore, {"Prepared/BDMV/STREAM/00001.m2ts"}, 1}),
     [](const testing::TestParamInfo<TraceCase>& param) { return param.param.name; });
+
+// A preparation into a prepared folder: the earlier restore.disc is removed
+// and its folder flushed before the first chunk file is opened for writing.
+TEST_F(DurabilityTest, PreparationAgainRemovesTheEarlierRestoreDiscDurablyFirst) {
+  const std::string strace = Strace();
+  if (const std::string why = WhyNoTrace(strace); !why.empty()) GTEST_SKIP() << why;
+  const fs::path root = fs::canonical(dir.path());
+  const fs::path disc = root / "Disc", prepared = root / "Prepared";
+  MakeDisc(disc, TwoClipDisc(Big, 1'000'000));
+  const std::vector<std::string> args = {"-r", "-p", "00000", "-t", prepared.string(), disc.string()};
+  ASSERT_EQ(RunEngine(args).exitCode, 0);
+  const fs::path trace = root / "trace";
+  const auto result = RunTraced(strace, trace, args);
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
+
+  const std::string stream = Stream(prepared).string();
+  const std::regex removal("^unlink(at)?\\(.*\"" + stream + "/restore\\.disc\"");
+  const std::regex folderFlush("^f(data)?sync\\(\\d+<" + stream + ">\\)");
+  const std::regex chunkCreated("^open(at)?\\(.*\"" + stream + "/[^\"]*\\.m2ts\".*O_CREAT");
+  enum { Removing, Flushing, Done } step = Removing;
+  for (const std::string& call : WholeCalls(ReadFile(trace))) {
+    if (call.find("= -1") != std::string::npos) continue;
+    if (std::regex_search(call, chunkCreated)) {
+      EXPECT_EQ(step, Done) << "a chunk is written before the earlier restore.disc is gone for good: " << call;
+      break;
+    }
+    if (step == Removing && std::regex_search(call, removal)) step = Flushing;
+    if (step == Flushing && std::regex_search(call, folderFlush)) step = Done;
+  }
+  EXPECT_EQ(step, Done) << "restore.disc was never removed and its folder flushed";
+}
 
 }  // namespace
 }  // namespace sv::test

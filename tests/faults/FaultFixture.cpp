@@ -108,7 +108,8 @@ Snapshot TakeSnapshot(const fs::path& root, const std::vector<std::string>& skip
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return;
     EntryState state;
-    state.kind = S_ISLNK(info.st_mode) ? 'l' : S_ISDIR(info.st_mode) ? 'd' : 'f';
+    // A pipe or a device is recorded, never opened: reading it could block.
+    state.kind = S_ISLNK(info.st_mode) ? 'l' : S_ISDIR(info.st_mode) ? 'd' : S_ISREG(info.st_mode) ? 'f' : 's';
     state.mode = info.st_mode & 07777;
     state.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     if (state.kind == 'f') {

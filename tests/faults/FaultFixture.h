@@ -73,7 +73,7 @@ class BindMounts {
 // Every entry below a folder: kind, size, a hash of the contents, permission
 // bits and modification time in nanoseconds. Links are recorded, not followed.
 struct EntryState {
-  char kind = '?';  // 'f' file, 'd' folder, 'l' link
+  char kind = '?';  // 'f' file, 'd' folder, 'l' link, 's' something else (a pipe, a device)
   std::uintmax_t size = 0;
   std::uint64_t hash = 0;
   unsigned mode = 0;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,9 +23,16 @@ namespace {
 constexpr uid_t Nobody = 65534;
 
 // Only async-signal-safe calls and exec from here on.
-[[noreturn]] void StartChild(const std::vector<std::string>& command, const FaultOptions& options, int out, int err) {
-  const int nothing = open("/dev/null", O_RDONLY);
-  dup2(nothing, 0);
+[[noreturn]] void StartChild(const std::vector<std::string>& command, const FaultOptions& options, int terminal,
+                             int out, int err) {
+  if (options.terminal) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(terminal, 0);
+  } else {
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, 0);
+  }
   dup2(out, 1);
   dup2(err, 2);
   for (int fd = 3; fd < 256; ++fd) close(fd);
@@ -77,8 +86,11 @@ FaultResult RunFaulted(const std::vector<std::string>& args, const FaultOptions&
 
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return result;
+  int terminal = -1, terminalSlave = -1;
+  if (options.terminal && openpty(&terminal, &terminalSlave, nullptr, nullptr, nullptr) != 0) return result;
   const pid_t child = fork();
-  if (child == 0) StartChild(command, options, out[1], err[1]);
+  if (child == 0) StartChild(command, options, terminalSlave, out[1], err[1]);
+  if (terminalSlave >= 0) close(terminalSlave);
   if (!options.fault.empty()) {
     unsetenv("SARVO_FAULT");
     unsetenv("LD_PRELOAD");
@@ -106,9 +118,14 @@ FaultResult RunFaulted(const std::vector<std::string>& args, const FaultOptions&
         if (next == AtPause::Kill) {
           kill(child, SIGKILL);
           result.killed = true;
-        } else {
-          kill(child, SIGCONT);
+          continue;
         }
+        if (next == AtPause::Interrupt) kill(child, SIGINT);
+        if (next == AtPause::Terminate) kill(child, SIGTERM);
+        if (next == AtPause::TypeStop && terminal >= 0) {
+          [[maybe_unused]] const auto typed = write(terminal, "e\r", 2);
+        }
+        kill(child, SIGCONT);
         continue;
       }
       if (changed == child) running = false;
@@ -118,9 +135,11 @@ FaultResult RunFaulted(const std::vector<std::string>& args, const FaultOptions&
     if (fds[0].revents) DrainPipe(out[0], result.output, outOpen);
     if (fds[1].revents) DrainPipe(err[0], result.errors, errOpen);
   }
+  if (terminal >= 0) close(terminal);
   close(out[0]);
   close(err[0]);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

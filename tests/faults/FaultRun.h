@@ -11,8 +11,10 @@
 
 namespace sv::test {
 
-// What the test does when the engine has stopped itself at the fault point.
-enum class AtPause { Continue, Kill };
+// What the test does when the engine has stopped itself at the fault point:
+// let it go on, kill it (SIGKILL), let it go on with a SIGINT or a SIGTERM
+// waiting, or type the stop command ("e" and ENTER) and let it go on.
+enum class AtPause { Continue, Kill, Interrupt, Terminate, TypeStop };
 
 struct FaultOptions {
   // SARVO_FAULT for the preloaded library (see fault_shim.cpp); empty: no library.
@@ -25,11 +27,15 @@ struct FaultOptions {
   bool unprivileged = false;
   // Called once when the engine stops at the fault point.
   std::function<AtPause()> onPause;
+  // Standard input is a pseudo terminal (for AtPause::TypeStop, and for the
+  // engine's handling of SIGINT and SIGTERM in a console); else /dev/null.
+  bool terminal = false;
   int timeoutSeconds = 300;
 };
 
 struct FaultResult {
   int exitCode = -1000;  // when the engine exited by itself
+  int signal = 0;        // the signal that ended it, if one did
   bool paused = false;   // it reached the fault point
   bool killed = false;   // the test killed it there
   bool timedOut = false;

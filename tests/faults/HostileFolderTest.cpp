@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"ChosenClip", false, "BDMV/STREAM/00002.m2ts", {"-m", "00002"}, 99, "Unable to open file \"%s\""},
         PipeCase{"Playlist", false, "BDMV/PLAYLIST/00000.mpls", {"-p", "00000"}, 99, "Unable to open file \"%s\""},
         PipeCase{"NavigationFile", false, "BDMV/CLIPINF/00001.clpi", {"-m", "00002"}, 99, "Unable to open file \"%s\""},
-        PipeCase{"MiddleChunk", true, "BDMV/STREAM/00001/00001_2.m2ts", {"-R"}, 99, "Unable to open file \"%s\""},
+        // Refused before anything moves.
+        PipeCase{"MiddleChunk", true, "BDMV/STREAM/00001/00001_2.m2ts", {"-R"}, 99, "Chunk file \"%s\" is not a plain file"},
         PipeCase{"RestoreFile", true, "BDMV/STREAM/restore.disc", {"-R"}, 99, "Unable to open file \"%s\""}),
     [](const testing::TestParamInfo<PipeCase>& param) { return param.param.name; });
 

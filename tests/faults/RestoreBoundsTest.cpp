@@ -1,6 +1,9 @@
 // Restores of prepared folders whose restore.disc asks for too much, whose
 // clips are named in capitals, or that were prepared again after a restore.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "EngineRun.h"
 #include "FaultFixture.h"
@@ -21,34 +24,113 @@ testing::AssertionResult RestoredFrom(const fs::path& file, const std::string& c
   return testing::AssertionSuccess();
 }
 
+// The prepared 00001 of Big bytes: its chunks and the line that records it.
+constexpr std::uint64_t EndChunk = Big - EndOffset;  // 37,146,880 bytes
+const std::string PreparedLines = "100000000\r\n00001 2 100000000\r\n";
+
 struct BoundsCase {
   const char* name;
-  std::string restoreFile;  // restore.disc's new contents
-  std::string failure;      // "<f>" stands for restore.disc's path
+  std::string restoreFile;  // restore.disc's new contents; empty: as prepared
+  std::string failure;      // "<f>" stands for restore.disc's path, "<s>" for the stream folder's
+  // What else is changed in the prepared stream folder; `outside` is a
+  // folder beside it that holds a copy of each chunk of 00001.
+  std::function<void(const fs::path& stream, const fs::path& outside)> change = {};
 };
+
+void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.name; }
 
 class RestoreBoundsTest : public testing::TestWithParam<BoundsCase> {};
 
-// The run ends with 99 naming the line before anything moves: the prepared
-// folder stays as it was, byte for byte.
+std::string Filled(std::string text, const fs::path& restoreFile, const fs::path& stream) {
+  for (auto at = text.find("<f>"); at != std::string::npos; at = text.find("<f>")) text.replace(at, 3, restoreFile.string());
+  for (auto at = text.find("<s>"); at != std::string::npos; at = text.find("<s>")) text.replace(at, 3, stream.string());
+  return text;
+}
+
+// The run ends with 99 naming the line or the chunk before anything moves:
+// the source, the prepared folder and the folder beside it stay as they
+// were, byte for byte.
 TEST_P(RestoreBoundsTest, EndsBeforeAnythingMoves) {
   const BoundsCase& c = GetParam();
   TempDir dir;
-  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared", outside = dir.path() / "Outside";
   MakeDisc(source, TwoClipDisc(Big, 3'000'000));
   ASSERT_EQ(RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {}).exitCode, 0);
   const fs::path restoreFile = Stream(prepared) / "restore.disc";
-  WriteFile(restoreFile, c.restoreFile);
-  AgeTree(prepared);
-  const Snapshot before = TakeSnapshot(prepared);
+  ASSERT_EQ(ReadFile(restoreFile), PreparedLines);
+  fs::create_directories(outside);
+  for (const char* chunk : {"00001.m2ts", "00001/00001_2.m2ts", "00001/00001_3.m2ts"})
+    fs::copy_file(Stream(prepared) / chunk, outside / fs::path(chunk).filename());
+  if (!c.restoreFile.empty()) WriteFile(restoreFile, c.restoreFile);
+  if (c.change) c.change(Stream(prepared), outside);
+  AgeTree(dir.path());
+  const Snapshot before = TakeSnapshot(dir.path());
 
   const auto result = RunFaulted({"-R", prepared.string()}, {});
   EXPECT_EQ(result.exitCode, 99) << result.output;
-  std::string failure = c.failure;
-  failure.replace(failure.find("<f>"), 3, restoreFile.string());
-  EXPECT_TRUE(IsFailureReport(result.output, failure));
-  EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(prepared)), "");
+  EXPECT_TRUE(IsFailureReport(result.output, Filled(c.failure, restoreFile, Stream(prepared)))) << result.output;
+  EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(dir.path())), "");
 }
+
+void Resize(const fs::path& file, std::uint64_t size) { fs::resize_file(file, size); }
+
+void LinkOutside(const fs::path& chunk, const fs::path& outsideFile) {
+  fs::remove(chunk);
+  fs::create_symlink(outsideFile, chunk);
+}
+
+// What the chunks of 00001 give with `middles` middle chunks and an end of `end` bytes.
+std::string Gives(std::uint64_t middles, std::uint64_t end = EndChunk) {
+  return std::to_string(Chunk + middles * Chunk + end);
+}
+
+std::string Mismatch(const std::string& gives, const std::string& records, int line = 2) {
+  return "The chunks of clip \"<s>/00001.m2ts\" give " + gives + " bytes, but line " + std::to_string(line) +
+         " of \"<f>\" records " + records;
+}
+
+// The chunks do not give the recorded size, or one is not a file of the
+// chunk folder.
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, RestoreBoundsTest,
+    testing::Values(
+        BoundsCase{"EndChunkCutShort", "", Mismatch(Gives(2, 1'000'000), "100000000"),
+                   [](const fs::path& stream, const fs::path&) { Resize(stream / "00001/00001_3.m2ts", 1'000'000); }},
+        BoundsCase{"EmptyEndChunk", "", Mismatch(Gives(2, 0), "100000000"),
+                   [](const fs::path& stream, const fs::path&) { Resize(stream / "00001/00001_3.m2ts", 0); }},
+        BoundsCase{"MiddleCutShort", "", Mismatch(std::to_string(Chunk + 2 * 4096 + EndChunk), "100000000"),
+                   [](const fs::path& stream, const fs::path&) { Resize(stream / "00001/00001_2.m2ts", 4096); }},
+        BoundsCase{"CountZero", "100000000\r\n00001 0 100000000\r\n", Mismatch(Gives(0), "100000000")},
+        BoundsCase{"CountNegative", "100000000\r\n00001 -5 100000000\r\n", Mismatch(Gives(0), "100000000")},
+        BoundsCase{"CountOne", "100000000\r\n00001 1 100000000\r\n", Mismatch(Gives(1), "100000000")},
+        // 125,744,346,880 bytes: below the bound, far above the clip.
+        BoundsCase{"MistypedCount", "100000000\r\n00001 6000 100000000\r\n", Mismatch(Gives(6000), "100000000")},
+        BoundsCase{"NegativeSize", "100000000\r\n00001 2 -100000000\r\n", Mismatch(Gives(2), "-100000000")},
+        BoundsCase{"SizeZero", "0\r\n00001 2 0\r\n", Mismatch(Gives(2), "0")},
+        // The first line holds; nothing is rebuilt for it either.
+        BoundsCase{"LaterLine", PreparedLines + "00001 3 100000000\r\n", Mismatch(Gives(3), "100000000", 3)},
+        BoundsCase{"EndChunkLinksOutside", "", "Chunk file \"<s>/00001/00001_3.m2ts\" is a link",
+                   [](const fs::path& stream, const fs::path& outside) {
+                     LinkOutside(stream / "00001/00001_3.m2ts", outside / "00001_3.m2ts");
+                   }},
+        BoundsCase{"MiddleChunkLinksOutside", "", "Chunk file \"<s>/00001/00001_2.m2ts\" is a link",
+                   [](const fs::path& stream, const fs::path& outside) {
+                     LinkOutside(stream / "00001/00001_2.m2ts", outside / "00001_2.m2ts");
+                   }},
+        BoundsCase{"PreparedHeadLinksOutside", "", "Chunk file \"<s>/00001.m2ts\" is a link",
+                   [](const fs::path& stream, const fs::path& outside) {
+                     LinkOutside(stream / "00001.m2ts", outside / "00001.m2ts");
+                   }},
+        BoundsCase{"MovedHeadLinksOutside", "", "Chunk file \"<s>/00001/00001.m2ts\" is a link",
+                   [](const fs::path& stream, const fs::path& outside) {
+                     fs::create_symlink(outside / "00001.m2ts", stream / "00001/00001.m2ts");
+                   }},
+        BoundsCase{"EndChunkIsAPipe", "", "Chunk file \"<s>/00001/00001_3.m2ts\" is not a plain file",
+                   [](const fs::path& stream, const fs::path&) {
+                     fs::remove(stream / "00001/00001_3.m2ts");
+                     ASSERT_EQ(::mkfifo((stream / "00001/00001_3.m2ts").c_str(), 0644), 0);
+                   }}),
+    [](const testing::TestParamInfo<BoundsCase>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RestoreBoundsTest,
@@ -76,7 +158,8 @@ TEST(RestoreBoundsEdgeTest, CountJustBelowTheBoundStarts) {
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   MakeDisc(source, TwoClipDisc(Big, 3'000'000));
   ASSERT_EQ(RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {}).exitCode, 0);
-  WriteFile(Stream(prepared) / "restore.disc", "100000000\r\n00001 6557 100000000\r\n");
+  const std::string size = std::to_string(Chunk + 6557 * Chunk + (Big - EndOffset));
+  WriteFile(Stream(prepared) / "restore.disc", size + "\r\n00001 6557 " + size + "\r\n");
   // The first bytes are enough: a restore that starts moves the head first.
   FaultOptions options;
   options.fault = "pause-written:1";
@@ -85,6 +168,81 @@ TEST(RestoreBoundsEdgeTest, CountJustBelowTheBoundStarts) {
   EXPECT_TRUE(result.paused) << result.output;
   EXPECT_TRUE(fs::exists(Stream(prepared) / "00001/00001.m2ts"));  // the head has moved
 }
+
+// A chunk that changes after the check, while the clip is rebuilt: the
+// rebuilt clip's size is checked again, and the run fails naming it.
+TEST(RestoreBoundsEdgeTest, ChunkCutShortDuringTheRestoreFails) {
+  TempDir dir;
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+  MakeDisc(source, TwoClipDisc(Big, 3'000'000));
+  ASSERT_EQ(RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {}).exitCode, 0);
+  FaultOptions options;
+  options.fault = "pause-write:1:/BDMV/STREAM/00001.m2ts";
+  options.onPause = [&] {
+    fs::resize_file(Stream(prepared) / "00001/00001_3.m2ts", 1'000'000);
+    return AtPause::Continue;
+  };
+  const auto result = RunFaulted({"-R", prepared.string()}, options);
+  EXPECT_TRUE(result.paused);
+  EXPECT_EQ(result.exitCode, 99) << result.output;
+  const std::string clip = (Stream(prepared) / "00001.m2ts").string();
+  EXPECT_TRUE(IsFailureReport(result.output, "The rebuilt clip \"" + clip + "\" holds " + Gives(2, 1'000'000) +
+                                                 " bytes, but line 2 of \"" +
+                                                 (Stream(prepared) / "restore.disc").string() + "\" records 100000000"))
+      << result.output;
+}
+
+// No disc holds a clip above 128 GiB.
+constexpr std::uint64_t ClipBound = std::uint64_t{128} << 30;
+
+struct PrepareBoundsCase {
+  const char* name;
+  std::uint64_t clipSize;  // of clip 00001, a sparse file
+  int exitCode;
+  const char* restoreFile = "";  // when it is prepared
+};
+
+void PrintTo(const PrepareBoundsCase& c, std::ostream* out) { *out << c.name; }
+
+class PrepareBoundsTest : public testing::TestWithParam<PrepareBoundsCase> {};
+
+// -r prepares no clip that -R would refuse to rebuild: one above the bound
+// ends the run with 99, naming it, before anything is written.
+TEST_P(PrepareBoundsTest, RefusesWhatTheRestoreWouldRefuse) {
+  const PrepareBoundsCase& c = GetParam();
+  TempDir dir;
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+  MakeDisc(source, TwoClipDisc(Big, 3'000'000));
+  fs::resize_file(Stream(source) / "00001.m2ts", c.clipSize);
+  AgeTree(source);
+  // The large clip is looked at by its size and time, not read.
+  const fs::path clip = Stream(source) / "00001.m2ts";
+  const std::vector<std::string> large = {"BDMV/STREAM/00001.m2ts"};
+  const Snapshot before = TakeSnapshot(source, large);
+  const auto clipTime = fs::last_write_time(clip);
+
+  const auto result = RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {});
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+  EXPECT_EQ(SnapshotDifference(before, TakeSnapshot(source, large)), "");
+  EXPECT_EQ(fs::file_size(clip), c.clipSize);
+  EXPECT_EQ(fs::last_write_time(clip), clipTime);
+  if (c.exitCode == 99) {
+    EXPECT_TRUE(IsFailureReport(result.output, "Clip \"" + (Stream(source) / "00001.m2ts").string() +
+                                                   "\" is larger than any disc holds"))
+        << result.output;
+    EXPECT_TRUE(!fs::exists(prepared) || fs::is_empty(prepared)) << Listing(prepared);
+  } else {
+    EXPECT_EQ(ReadFile(Stream(prepared) / "restore.disc"), c.restoreFile);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PrepareBoundsTest,
+                         testing::Values(PrepareBoundsCase{"TwoHundredGigabytes", 200'000'000'000, 99},
+                                         PrepareBoundsCase{"JustAboveTheBound", ClipBound + 1, 99},
+                                         // 6,560 whole chunks and 131,072 bytes: the end takes the last chunk.
+                                         PrepareBoundsCase{"AtTheBound", ClipBound, 0,
+                                                           "137438953472\r\n00001 6558 137438953472\r\n"}),
+                         [](const testing::TestParamInfo<PrepareBoundsCase>& param) { return std::string(param.param.name); });
 
 // Clips named in capitals, as some discs have them: whatever -r writes, -R
 // restores.

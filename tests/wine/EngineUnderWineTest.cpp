@@ -254,17 +254,21 @@ INSTANTIATE_TEST_SUITE_P(
                    3, "/Share\" is not a folder"}),
     [](const testing::TestParamInfo<SafetyCase>& param) { return std::string(param.param.name); });
 
-// A restore.disc whose count would rebuild a clip larger than any disc:
-// refused before anything moves.
-TEST(RestoreBoundsUnderWineTest, HugeCountEndsBeforeAnythingMoves) {
-  TempDir dir;
-  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+// A disc whose one clip, 00003, is 104,000,000 bytes, prepared with -r.
+void PrepareOneClip(const fs::path& source, const fs::path& prepared) {
   bdgen::Disc disc;
   disc.clips = {{"00003", 104'000'000}};
   disc.playlists = {{"00000", {{"00003", {}}}, {}}};
   MakeDisc(source, disc);
   ASSERT_EQ(RunEngine({"-r", "-p", "00000", "-t", prepared.string(), source.string()}).exitCode, 0);
-  const fs::path stream = prepared / "BDMV/STREAM";
+}
+
+// A restore.disc whose count would rebuild a clip larger than any disc:
+// refused before anything moves.
+TEST(RestoreBoundsUnderWineTest, HugeCountEndsBeforeAnythingMoves) {
+  TempDir dir;
+  const fs::path prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
+  ASSERT_NO_FATAL_FAILURE(PrepareOneClip(dir.path() / "Disc", prepared));
   WriteFile(stream / "restore.disc", "104000000\r\n00003 2147483647 104000000\r\n");
   const auto before = FilesBelow(prepared);
   const auto result = RunEngine({"-R", prepared.string()});
@@ -272,6 +276,72 @@ TEST(RestoreBoundsUnderWineTest, HugeCountEndsBeforeAnythingMoves) {
   EXPECT_TRUE(IsFailureReport(result.output, "Line 2 of \"" + EngineSees(prepared.string(), "BDMV/STREAM/restore.disc") +
                                                  "\" asks for a clip larger than any disc holds"));
   EXPECT_EQ(FilesBelow(prepared), before);
+}
+
+// A prepared 00003 of 104,000,000 bytes: head and middle of a chunk each, an
+// end of 20,195,840 bytes, the middle written 3 times.
+constexpr std::uint64_t End00003 = 104'000'000 - 4 * Chunk;
+
+struct RestoreCheckCase {
+  const char* name;
+  std::string restoreFile;  // empty: as prepared
+  std::function<void(const fs::path& stream)> change;
+  std::uint64_t gives;  // what the chunks give; 0: the run restores the clip
+};
+
+class RestoreCheckUnderWineTest : public testing::TestWithParam<RestoreCheckCase> {};
+
+// Lines whose chunks do not give the recorded size end with 99 before
+// anything moves, naming the clip and both sizes; a size that is no number is
+// not compared.
+TEST_P(RestoreCheckUnderWineTest, ChunksMustGiveTheRecordedSize) {
+  const RestoreCheckCase& c = GetParam();
+  TempDir dir;
+  const fs::path prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
+  ASSERT_NO_FATAL_FAILURE(PrepareOneClip(dir.path() / "Disc", prepared));
+  if (!c.restoreFile.empty()) WriteFile(stream / "restore.disc", c.restoreFile);
+  if (c.change) c.change(stream);
+  const auto before = FilesBelow(prepared);
+  const auto result = RunEngine({"-R", prepared.string()});
+  if (c.gives == 0) {
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(fs::file_size(stream / "00003.m2ts"), 104'000'000u);
+    return;
+  }
+  EXPECT_EQ(result.exitCode, 99);
+  EXPECT_TRUE(IsFailureReport(result.output, "The chunks of clip \"" + EngineSees(prepared.string(), "BDMV/STREAM/00003.m2ts") +
+                                                 "\" give " + std::to_string(c.gives) + " bytes, but line 2 of \"" +
+                                                 EngineSees(prepared.string(), "BDMV/STREAM/restore.disc") +
+                                                 "\" records 104000000"))
+      << result.output;
+  EXPECT_EQ(FilesBelow(prepared), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RestoreCheckUnderWineTest,
+    testing::Values(
+        RestoreCheckCase{"EndChunkCutShort", "",
+                         [](const fs::path& stream) { fs::resize_file(stream / "00003/00003_3.m2ts", 1'000'000); },
+                         4 * Chunk + 1'000'000},
+        RestoreCheckCase{"CountZero", "104000000\r\n00003 0 104000000\r\n", {}, Chunk + End00003},
+        RestoreCheckCase{"MistypedCount", "104000000\r\n00003 6000 104000000\r\n", {}, 6001 * Chunk + End00003},
+        RestoreCheckCase{"SizeNotANumber", "104000000\r\n00003 3 many\r\n", {}, 0}),
+    [](const testing::TestParamInfo<RestoreCheckCase>& param) { return std::string(param.param.name); });
+
+// A preparation into a prepared folder that fails after it rewrote a chunk
+// leaves no restore.disc: the restore then ends with 4.
+TEST(RestoreCheckUnderWineTest, FailedPreparationAgainLeavesNoRestoreDisc) {
+  TempDir dir;
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
+  ASSERT_NO_FATAL_FAILURE(PrepareOneClip(source, prepared));
+  const std::vector<std::string> prepare = {"-r", "-p", "00000", "-t", prepared.string(), source.string()};
+  // The middle chunk cannot be made again where a folder stands.
+  fs::remove(stream / "00003/00003_2.m2ts");
+  fs::create_directory(stream / "00003/00003_2.m2ts");
+  const auto again = RunEngine(prepare);
+  EXPECT_EQ(again.exitCode, 99) << again.output;
+  EXPECT_FALSE(fs::exists(stream / "restore.disc"));
+  EXPECT_EQ(RunEngine({"-R", prepared.string()}).exitCode, 4);
 }
 
 // Clips named in capitals: whatever -r writes, -R restores.
