@@ -88,6 +88,9 @@ private:
 
 void tst_MainWindow::init()
 {
+    // The window writes numbers as the user's locale does; the texts below
+    // are those of the C locale, whatever the machine's language.
+    QLocale::setDefault(QLocale::c());
     Temp = std::make_unique<QTemporaryDir>();
     QVERIFY(Temp->isValid());
     QVERIFY(MakeDisc(Temp->filePath("disc"), {"00003.mpls", "00001.mpls", "00010.mpls"},

@@ -264,7 +264,13 @@ void tst_RunEnding::size()
     QVERIFY(WriteTestFile(dir.filePath("CERTIFICATE/BACKUP/id.bdmv"), QByteArray(10, 'c')));
     QVERIFY(WriteTestFile(dir.filePath("other/notes.txt"), QByteArray(1000, 'n')));  // not the engine's
     QCOMPARE(copySize(temp.path()), std::optional<qint64>(6254));
+    // In the user's own numbers: a decimal comma where the language has one.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(sizeText(6254, SizeUnits::Decimal), QStringLiteral("6.3 kB"));
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    QCOMPARE(sizeText(6254, SizeUnits::Decimal), QStringLiteral("6,3 kB"));
+    QLocale::setDefault(before);
 }
 
 // One unit system per platform: GNOME Files' SI units on Linux, Explorer's
