@@ -3,6 +3,9 @@
 # file systems one would overwrite the other at checkout.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# Letters fold as the file systems fold them, not as the user's language does
+# (in Turkish, "I" is no capital "i").
+export LC_ALL=C.UTF-8
 clashes=$(git ls-files | awk '{ print tolower($0) "\t" $0 }' | sort | awk -F'\t' '
   $1 == last { if (!shown) print prev; print $2; shown = 1; next }
   { last = $1; prev = $2; shown = 0 }')

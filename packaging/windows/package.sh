@@ -13,6 +13,9 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+# File names are compared and sorted byte by byte, in any user's language: in
+# Turkish, "I" is no capital "i", and sort orders by the language's rules.
+export LC_ALL=C.UTF-8
 dist="$repo/dist"
 
 version="$(project_version)"
