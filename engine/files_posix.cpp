@@ -642,8 +642,9 @@ std::string MountPointInOpenFolder(int dir, const std::string& path, int depth) 
     struct stat info {};
     if (::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
     if (IsMountRootAt(dir, name)) {
+      std::string found = JoinPath(path, name);  // before the listing, which holds the name, is closed
       ::closedir(listing);
-      return JoinPath(path, name);
+      return found;
     }
     folders.emplace_back(name);
   }
