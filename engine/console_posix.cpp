@@ -18,14 +18,15 @@ namespace sv {
 
 namespace {
 
+// The signal that ends a run may arrive on the worker's thread, so the
+// flag is a lock-free atomic (safe in a signal handler, and it orders the
+// saved settings before it), not a plain sig_atomic_t.
 termios savedTerminal{};
-volatile std::sig_atomic_t terminalChanged = 0;
+std::atomic<bool> terminalChanged{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void RestoreTerminal() {
-  if (terminalChanged) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    terminalChanged = 0;
-  }
+  if (terminalChanged.exchange(false, std::memory_order_acq_rel)) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
 }
 
 extern "C" void OnTerminatingSignal(int signalNumber) {
@@ -45,14 +46,14 @@ bool StdinIsTerminal() {
 }  // namespace
 
 void ConsoleInputBegin() {
-  if (terminalChanged || !StdinIsTerminal()) return;
+  if (terminalChanged.load(std::memory_order_acquire) || !StdinIsTerminal()) return;
   if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
   termios raw = savedTerminal;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signalNumber, OnTerminatingSignal);
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminalChanged = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminalChanged.store(true, std::memory_order_release);
 }
 
 void ConsoleInputEnd() { RestoreTerminal(); }
