@@ -104,8 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) {
     const bool missing = status == 7 && app.output == "The params file could not be found.\r\n";
     const bool empty = status == 8 && app.output == "The params file is empty.\r\n";
+    // A file that is no text, and one over the bounds or with a line that
+    // groups option letters.
+    const bool unreadable = status == 7 && app.output == "The params file could not be read.\r\n";
+    const bool refused = status == 9 && app.output.starts_with("Exception at 00000000: Exception:\n");
     // A first parameter that begins with "@" names a file, whoever put it there.
-    if (seen[1].empty() || seen[1][0] != '@' || !(missing || empty)) std::abort();
+    if (seen[1].empty() || seen[1][0] != '@' || !(missing || empty || unreadable || refused)) std::abort();
     return 0;
   }
   if (status != 0 || !app.output.empty()) std::abort();
