@@ -108,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // groups option letters.
     const bool unreadable = status == 7 && app.output == "The params file could not be read.\r\n";
     const bool refused = status == 9 && app.output.starts_with("Exception at 00000000: Exception:\n");
-    // A first parameter that begins with "@" names a file, whoever put it there.
-    if (seen[1].empty() || seen[1][0] != '@' || !(missing || empty || unreadable || refused)) std::abort();
+    // A first parameter that begins with "@" names a file, whoever put it
+    // there; a params.txt beside the program can be no text or refused too.
+    const bool namedFile = !seen[1].empty() && seen[1][0] == '@';
+    const bool fromNamed = namedFile && (missing || empty || unreadable || refused);
+    const bool fromAutomatic = (control & 4) && (unreadable || refused);
+    if (!fromNamed && !fromAutomatic) std::abort();
     return 0;
   }
   if (status != 0 || !app.output.empty()) std::abort();
