@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "RecordingApp.h"
 #include "Application.h"
 #include "EngineOutput.h"
+#include "TextSplit.h"
 
 namespace {
 
@@ -118,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (status != 0 || !app.output.empty()) std::abort();
   // The source is a parameter or a file line; a value option's value is one too.
-  const auto fileLines = Lines(std::string(fileText));
+  // The file's lines as the engine decodes them (UTF-8, or UTF-16 with its mark).
+  const std::optional<std::string> decoded = sv::DecodeText(fileText);
+  const auto fileLines = Lines(decoded ? *decoded : std::string(fileText));
   auto known = [&](const std::string& value) {
     if (value.empty() || Contains(params, value)) return true;
     for (const auto& line : fileLines)
