@@ -1,7 +1,7 @@
 // Sarvo: makes small, shareable copies of Blu-ray folder structures and
 // restores prepared copies to their full sizes.
-#include "Application.h"
-#include "system.h"
+#include "app/Application.h"
+#include "platform/Process.h"
 
 int main(int argc, char** argv) {
   sv::Application application(sv::ProgramArguments(argc, argv));

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ConsoleKeys.h"
+#include "app/KeyReader.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DiscModel.h"
-#include "DiscReport.h"
+#include "disc/DiscModel.h"
+#include "disc/DiscReport.h"
 
 namespace {
 

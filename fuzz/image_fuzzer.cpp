@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "DiscImage.h"
+#include "disc/DiscImage.h"
 
 namespace {
 

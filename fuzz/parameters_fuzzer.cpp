@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "RecordingApp.h"
-#include "Application.h"
-#include "EngineOutput.h"
-#include "TextSplit.h"
+#include "support/RecordingApp.h"
+#include "app/Application.h"
+#include "rules/EngineOutput.h"
+#include "platform/TextSplit.h"
 
 namespace {
 

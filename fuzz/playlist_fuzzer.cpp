@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Playlist.h"
+#include "disc/Playlist.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "DiscRules.h"
-#include "RestoreFormat.h"
-#include "TextSplit.h"
+#include "rules/DiscRules.h"
+#include "rules/RestoreList.h"
+#include "platform/TextSplit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view contents(reinterpret_cast<const char*>(data), size);

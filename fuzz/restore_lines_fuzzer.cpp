@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "RestoreFormat.h"
-#include "TextSplit.h"
+#include "rules/RestoreList.h"
+#include "platform/TextSplit.h"
 
 namespace {
 

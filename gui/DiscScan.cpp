@@ -1,10 +1,10 @@
 #include "DiscScan.h"
 
-#include "DiscModel.h"
-#include "DiscReport.h"
-#include "DiscRules.h"
-#include "SourceTree.h"
-#include "userlanguage.h"
+#include "disc/DiscModel.h"
+#include "disc/DiscReport.h"
+#include "rules/DiscRules.h"
+#include "disc/SourceTree.h"
+#include "platform/UserLanguage.h"
 
 #include <QFile>
 #include <QHash>

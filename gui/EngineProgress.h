@@ -4,7 +4,7 @@
 // The machine lines are taken out of what the user sees.
 #pragma once
 
-#include "EngineOutput.h"
+#include "rules/EngineOutput.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "RunEnding.h"
 
-#include "DiscRules.h"
+#include "rules/DiscRules.h"
 #include "DiscScan.h"
-#include "EngineOutput.h"
+#include "rules/EngineOutput.h"
 #include "EngineRunner.h"
 #include "OutputLines.h"
 #include "SizeText.h"

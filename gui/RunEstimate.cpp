@@ -1,6 +1,6 @@
 #include "RunEstimate.h"
 
-#include "DiscRules.h"
+#include "rules/DiscRules.h"
 
 #include <optional>
 #include <string>

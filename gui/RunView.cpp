@@ -2,7 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "Dialogs.h"
-#include "EngineOutput.h"
+#include "rules/EngineOutput.h"
 #include "EngineRunner.h"
 #include "OutputView.h"
 #include "RunEnding.h"

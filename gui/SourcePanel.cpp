@@ -2,7 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "Dialogs.h"
-#include "SourceTree.h"
+#include "disc/SourceTree.h"
 #include "SourceProblem.h"
 
 #include <QCheckBox>

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "DiscModel.h"
-#include "DiscReport.h"
-#include "DiscRules.h"
-#include "console.h"
-#include "system.h"
-#include "userlanguage.h"
+#include "disc/DiscModel.h"
+#include "disc/DiscReport.h"
+#include "rules/DiscRules.h"
+#include "platform/Console.h"
+#include "platform/Process.h"
+#include "platform/UserLanguage.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "Application.h"
+#include "app/Application.h"
 
 #include <cstdio>
 
-#include "ConsoleKeys.h"
-#include "TextSplit.h"
-#include "console.h"
-#include "files.h"
-#include "system.h"
+#include "app/KeyReader.h"
+#include "platform/TextSplit.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
 
 namespace sv {
 

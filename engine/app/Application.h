@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Worker.h"
-#include "console.h"
+#include "run/Worker.h"
+#include "platform/Console.h"
 
 namespace sv {
 

@@ -2,8 +2,8 @@
 // output contract's table.
 #include <string>
 
-#include "Application.h"
-#include "EngineOutput.h"
+#include "app/Application.h"
+#include "rules/EngineOutput.h"
 
 namespace sv {
 

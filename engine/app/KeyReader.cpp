@@ -1,4 +1,4 @@
-#include "ConsoleKeys.h"
+#include "app/KeyReader.h"
 
 #include <cstdint>
 

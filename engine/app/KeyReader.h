@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console.h"
+#include "platform/Console.h"
 
 namespace sv {
 

@@ -1,8 +1,8 @@
-#include "ChunkCopy.h"
+#include "copy/ChunkCopy.h"
 
 #include <algorithm>
 
-#include "WorkerError.h"
+#include "copy/RunError.h"
 
 namespace sv {
 

@@ -9,10 +9,10 @@
 #include <stop_token>
 #include <string>
 
-#include "DiscImage.h"
-#include "ReadAhead.h"
-#include "fastcopy.h"
-#include "files.h"
+#include "disc/DiscImage.h"
+#include "copy/ReadAhead.h"
+#include "copy/CopyPaths.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

@@ -1,7 +1,7 @@
 // The choice among the copy ways; the ways themselves are in the platform files.
 #include <cstdlib>
 
-#include "fastcopy.h"
+#include "copy/CopyPaths.h"
 
 namespace sv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "fastcopy.h"
+#include "copy/CopyPaths.h"
 
 namespace sv {
 

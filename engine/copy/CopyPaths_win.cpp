@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "fastcopy.h"
+#include "copy/CopyPaths.h"
 
 // Older SDK headers, mingw-w64's among them, lack these.
 #ifndef FILE_SUPPORTS_BLOCK_REFCOUNTING

@@ -1,9 +1,9 @@
-#include "DiskChanges.h"
+#include "copy/DiskChanges.h"
 
 #include <algorithm>
 
-#include "WorkerError.h"
-#include "files.h"
+#include "copy/RunError.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

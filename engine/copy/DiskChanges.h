@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "files.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

@@ -1,9 +1,9 @@
-#include "FileOps.h"
+#include "copy/FileCopy.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "files.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "DiskChanges.h"
+#include "copy/DiskChanges.h"
 
 namespace sv {
 

@@ -1,4 +1,4 @@
-#include "ReadAhead.h"
+#include "copy/ReadAhead.h"
 
 #include <algorithm>
 #include <limits>

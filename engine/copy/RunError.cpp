@@ -1,4 +1,4 @@
-#include "WorkerError.h"
+#include "copy/RunError.h"
 
 namespace sv {
 

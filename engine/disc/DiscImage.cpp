@@ -1,7 +1,7 @@
 // Disc images through libudfread, with the engine's own file layer below it,
 // so that image paths are UTF-8 on every platform and a cut image is seen as
 // a short read.
-#include "DiscImage.h"
+#include "disc/DiscImage.h"
 
 #include <udfread/blockinput.h>
 #include <udfread/udfread.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "platform/FileSystem.h"
 
 struct udfread;
 struct udfread_file;

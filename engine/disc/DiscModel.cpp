@@ -1,11 +1,11 @@
-#include "DiscModel.h"
+#include "disc/DiscModel.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
 
-#include "files.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

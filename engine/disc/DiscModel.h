@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Playlist.h"
-#include "SourceTree.h"
+#include "disc/Playlist.h"
+#include "disc/SourceTree.h"
 
 namespace sv {
 

@@ -1,10 +1,10 @@
-#include "DiscReport.h"
+#include "disc/DiscReport.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "TextSplit.h"
+#include "platform/TextSplit.h"
 
 namespace sv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "DiscModel.h"
+#include "disc/DiscModel.h"
 
 namespace sv {
 

@@ -1,5 +1,5 @@
 // The playlist reader. Field names in the comments are the format's own.
-#include "Playlist.h"
+#include "disc/Playlist.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteReader.h"
+#include "disc/ByteReader.h"
 
 namespace sv {
 

@@ -1,11 +1,11 @@
-#include "SourceTree.h"
+#include "disc/SourceTree.h"
 
 #include <memory>
 #include <utility>
 
-#include "WorkerError.h"
-#include "fastcopy.h"
-#include "system.h"
+#include "copy/RunError.h"
+#include "copy/CopyPaths.h"
+#include "platform/Process.h"
 
 namespace sv {
 

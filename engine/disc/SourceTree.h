@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "DiscImage.h"
-#include "DiskChanges.h"
-#include "FileOps.h"
-#include "files.h"
+#include "disc/DiscImage.h"
+#include "copy/DiskChanges.h"
+#include "copy/FileCopy.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "console.h"
+#include "platform/Console.h"
 
 namespace sv {
 

@@ -1,6 +1,6 @@
 // Windows console layer: key events straight from the console input buffer,
 // and standard output that keeps the engine's UTF-8 text intact.
-#include "console.h"
+#include "platform/Console.h"
 
 #include <windows.h>
 

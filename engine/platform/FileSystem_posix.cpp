@@ -17,8 +17,8 @@
 #include <cstring>
 #include <new>
 
-#include "files.h"
-#include "mounts.h"
+#include "platform/FileSystem.h"
+#include "platform/Mounts.h"
 
 namespace sv {
 

@@ -1,8 +1,8 @@
 // Windows file system layer. Paths arrive as UTF-8 and become UTF-16 only
 // here. Every path is made absolute and given the "\\?\" prefix, so folders
 // deeper than the old 260-character limit work like any other.
-#include "files.h"
-#include "text_win.h"
+#include "platform/FileSystem.h"
+#include "platform/WideText_win.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "mounts.h"
+#include "platform/Mounts.h"
 
 namespace sv {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "console.h"
-#include "system.h"
+#include "platform/Console.h"
+#include "platform/Process.h"
 
 namespace sv {
 

@@ -1,7 +1,7 @@
 // Windows process services: arguments, executable path, regional settings,
 // sleeping and ending the process.
-#include "system.h"
-#include "text_win.h"
+#include "platform/Process.h"
+#include "platform/WideText_win.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,4 +1,4 @@
-#include "TextSplit.h"
+#include "platform/TextSplit.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "userlanguage.h"
+#include "platform/UserLanguage.h"
 
 namespace sv {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "userlanguage.h"
+#include "platform/UserLanguage.h"
 
 namespace sv {
 

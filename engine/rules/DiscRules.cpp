@@ -1,14 +1,14 @@
-#include "DiscRules.h"
+#include "rules/DiscRules.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 #include <unordered_map>
 
-#include "FileOps.h"
-#include "Playlist.h"
-#include "TextSplit.h"
-#include "WorkerError.h"
+#include "copy/FileCopy.h"
+#include "disc/Playlist.h"
+#include "platform/TextSplit.h"
+#include "copy/RunError.h"
 
 namespace sv {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ChunkCopy.h"
-#include "RestoreFormat.h"
-#include "SourceTree.h"
+#include "copy/ChunkCopy.h"
+#include "rules/RestoreList.h"
+#include "disc/SourceTree.h"
 
 namespace sv {
 

@@ -1,9 +1,9 @@
 // Structure check, target folder and the copy run: the navigation files and
 // folders, then the selected clips.
-#include "DiscRules.h"
-#include "FileOps.h"
-#include "Playlist.h"
-#include "Worker.h"
+#include "rules/DiscRules.h"
+#include "copy/FileCopy.h"
+#include "disc/Playlist.h"
+#include "run/Worker.h"
 
 namespace sv {
 

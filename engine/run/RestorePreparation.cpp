@@ -2,10 +2,10 @@
 // middle and an end chunk, and restore.disc records their true sizes.
 #include <limits>
 
-#include "DiscRules.h"
-#include "FileOps.h"
-#include "Worker.h"
-#include "files.h"
+#include "rules/DiscRules.h"
+#include "copy/FileCopy.h"
+#include "run/Worker.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 

@@ -1,8 +1,8 @@
-#include "Worker.h"
+#include "run/Worker.h"
 
 #include <algorithm>
 
-#include "TextSplit.h"
+#include "platform/TextSplit.h"
 
 namespace sv {
 

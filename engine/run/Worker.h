@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "ChunkCopy.h"
-#include "DiscRules.h"
-#include "DiskChanges.h"
-#include "EngineOutput.h"
-#include "RestoreFormat.h"
-#include "SourceTree.h"
-#include "WorkerError.h"
-#include "fastcopy.h"
+#include "copy/ChunkCopy.h"
+#include "rules/DiscRules.h"
+#include "copy/DiskChanges.h"
+#include "rules/EngineOutput.h"
+#include "rules/RestoreList.h"
+#include "disc/SourceTree.h"
+#include "copy/RunError.h"
+#include "copy/CopyPaths.h"
 
 namespace sv {
 

@@ -21,7 +21,7 @@
 #include <set>
 #include <sstream>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 #include "FaultFixture.h"
 #include "FaultRun.h"
 

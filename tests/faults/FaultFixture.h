@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DiscFixture.h"
+#include "support/DiscFixture.h"
 
 namespace sv::test {
 

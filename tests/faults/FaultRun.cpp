@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 
 namespace sv::test {
 

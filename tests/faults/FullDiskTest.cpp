@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 #include "FaultFixture.h"
 #include "FaultRun.h"
 

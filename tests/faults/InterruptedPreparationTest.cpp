@@ -8,7 +8,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 #include "FaultFixture.h"
 #include "FaultRun.h"
 

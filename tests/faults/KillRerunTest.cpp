@@ -11,7 +11,7 @@
 #include <random>
 #include <set>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 #include "FaultFixture.h"
 #include "FaultRun.h"
 

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 #include "FaultFixture.h"
 #include "FaultRun.h"
 

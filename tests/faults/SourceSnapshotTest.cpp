@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 #include "FaultFixture.h"
 
 namespace sv::test {

@@ -15,7 +15,7 @@
 //   hang        wait until killed
 //   exit CODE   end with CODE
 // Without a script it writes a start line and ends with 0.
-#include "EngineOutput.h"
+#include "rules/EngineOutput.h"
 
 #include <chrono>
 #include <cstdio>

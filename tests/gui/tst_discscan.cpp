@@ -5,7 +5,7 @@
 
 #include "DiscScan.h"
 #include "DiscLists.h"
-#include "DiscRules.h"
+#include "rules/DiscRules.h"
 #include "RunEstimate.h"
 #include "bdgen.h"
 

@@ -3,7 +3,7 @@
 #include "GuiTestSupport.h"
 #include "DiscLists.h"
 #include "SizeText.h"
-#include "DiscRules.h"
+#include "rules/DiscRules.h"
 #include "RunEstimate.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
-#include "DiscRules.h"
+#include "rules/DiscRules.h"
 #include "RunEnding.h"
 #include "RunEstimate.h"
 #include "SizeText.h"

@@ -11,9 +11,9 @@
 #include <map>
 #include <regex>
 
-#include "DiscFixture.h"
-#include "EngineRun.h"
-#include "TempDir.h"
+#include "support/DiscFixture.h"
+#include "support/EngineRun.h"
+#include "support/TempDir.h"
 
 namespace sv::test {
 namespace {

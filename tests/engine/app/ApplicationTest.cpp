@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "RecordingApp.h"
-#include "Application.h"
-#include "TempDir.h"
-#include "files.h"
-#include "system.h"
+#include "support/RecordingApp.h"
+#include "app/Application.h"
+#include "support/TempDir.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
 
 namespace sv {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ConsoleKeys.h"
+#include "app/KeyReader.h"
 
 namespace sv {
 namespace {

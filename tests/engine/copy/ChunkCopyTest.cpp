@@ -25,10 +25,10 @@
 #include <tuple>
 #include <vector>
 
-#include "FileOps.h"
-#include "Worker.h"
-#include "TempDir.h"
-#include "fastcopy.h"
+#include "copy/FileCopy.h"
+#include "run/Worker.h"
+#include "support/TempDir.h"
+#include "copy/CopyPaths.h"
 
 namespace sv {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <stop_token>
 
-#include "DiskChanges.h"
-#include "TempDir.h"
-#include "WorkerError.h"
-#include "files.h"
+#include "copy/DiskChanges.h"
+#include "support/TempDir.h"
+#include "copy/RunError.h"
+#include "platform/FileSystem.h"
 
 namespace sv {
 namespace {

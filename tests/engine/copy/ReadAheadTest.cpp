@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "ReadAhead.h"
-#include "TempDir.h"
-#include "files.h"
+#include "copy/ReadAhead.h"
+#include "support/TempDir.h"
+#include "platform/FileSystem.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The disc image layer on UDF images made by Debian's tools from generated
 // discs, checked against the disc folder and against 7z's reading.
-#include "DiscImage.h"
+#include "disc/DiscImage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "DiscFixture.h"
-#include "ImageFixture.h"
+#include "support/DiscFixture.h"
+#include "support/ImageFixture.h"
 
 namespace sv::test {
 namespace {

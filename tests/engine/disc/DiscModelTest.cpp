@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "DiscFixture.h"
-#include "DiscModel.h"
-#include "DiscReport.h"
-#include "ImageFixture.h"
-#include "TempDir.h"
+#include "support/DiscFixture.h"
+#include "disc/DiscModel.h"
+#include "disc/DiscReport.h"
+#include "support/ImageFixture.h"
+#include "support/TempDir.h"
 #include "bdgen.h"
-#include "userlanguage.h"
+#include "platform/UserLanguage.h"
 
 namespace sv {
 namespace {

@@ -7,10 +7,10 @@
 #include <set>
 #include <sstream>
 
-#include "Playlist.h"
-#include "TempDir.h"
+#include "disc/Playlist.h"
+#include "support/TempDir.h"
 #include "bdgen.h"
-#include "TextSplit.h"
+#include "platform/TextSplit.h"
 
 namespace sv {
 namespace {

@@ -1,13 +1,13 @@
 // The structure copy's result: copied, kept (equal or not), skipped or
 // failed, for single files and for folder trees.
-#include "SourceTree.h"
+#include "disc/SourceTree.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace sv::test {
 namespace {

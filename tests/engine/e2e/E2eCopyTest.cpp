@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "DiscFixture.h"
-#include "EngineRun.h"
+#include "support/DiscFixture.h"
+#include "support/EngineRun.h"
 
 namespace sv::test {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "DiscFixture.h"
-#include "EngineRun.h"
-#include "ImageFixture.h"
-#include "UdfPatch.h"
+#include "support/DiscFixture.h"
+#include "support/EngineRun.h"
+#include "support/ImageFixture.h"
+#include "support/UdfPatch.h"
 
 namespace sv::test {
 namespace {

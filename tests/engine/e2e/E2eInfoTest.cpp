@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "DiscFixture.h"
-#include "EngineRun.h"
-#include "ImageFixture.h"
-#include "TempDir.h"
+#include "support/DiscFixture.h"
+#include "support/EngineRun.h"
+#include "support/ImageFixture.h"
+#include "support/TempDir.h"
 
 namespace sv::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "DiscFixture.h"
-#include "EngineRun.h"
-#include "TempDir.h"
+#include "support/DiscFixture.h"
+#include "support/EngineRun.h"
+#include "support/TempDir.h"
 
 namespace sv::test {
 namespace {

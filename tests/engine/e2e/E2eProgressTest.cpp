@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "DiscFixture.h"
-#include "EngineOutput.h"
-#include "EngineRun.h"
+#include "support/DiscFixture.h"
+#include "rules/EngineOutput.h"
+#include "support/EngineRun.h"
 
 namespace sv::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "DiscFixture.h"
-#include "EngineRun.h"
+#include "support/DiscFixture.h"
+#include "support/EngineRun.h"
 
 namespace sv::test {
 namespace {

@@ -1,10 +1,10 @@
 // Restore preparation and restore, end to end through the built engine.
 #include <gtest/gtest.h>
 
-#include "DiscFixture.h"
+#include "support/DiscFixture.h"
 #include <csignal>
 
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 
 namespace sv::test {
 namespace {

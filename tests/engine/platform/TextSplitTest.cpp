@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TextSplit.h"
+#include "platform/TextSplit.h"
 
 namespace sv {
 namespace {

@@ -1,15 +1,15 @@
 // The run's rules as a front-end asks for them: the structure check, the
 // default target, the clips of a choice and their bytes, restore.disc's
 // list, on disc folders and the image of one.
-#include "DiscRules.h"
+#include "rules/DiscRules.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <limits>
 
-#include "DiscFixture.h"
-#include "ImageFixture.h"
+#include "support/DiscFixture.h"
+#include "support/ImageFixture.h"
 
 namespace sv::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "EngineOutput.h"
+#include "rules/EngineOutput.h"
 
 namespace sv::output {
 namespace {

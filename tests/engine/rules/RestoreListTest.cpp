@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "RestoreFormat.h"
+#include "rules/RestoreList.h"
 
 namespace sv {
 namespace {

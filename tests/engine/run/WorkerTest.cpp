@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "FileOps.h"
-#include "Worker.h"
-#include "TempDir.h"
-#include "system.h"
+#include "copy/FileCopy.h"
+#include "run/Worker.h"
+#include "support/TempDir.h"
+#include "platform/Process.h"
 
 namespace sv {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bdgen.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace sv::test {
 

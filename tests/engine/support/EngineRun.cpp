@@ -1,4 +1,4 @@
-#include "EngineRun.h"
+#include "support/EngineRun.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Application.h"
+#include "app/Application.h"
 
 namespace sv::test {
 

@@ -18,9 +18,9 @@
 #include <tuple>
 #include <vector>
 
-#include "console.h"
-#include "files.h"
-#include "system.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
