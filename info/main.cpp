@@ -6,11 +6,14 @@
 #include "disc/DiscModel.h"
 #include "disc/DiscReport.h"
 #include "rules/DiscRules.h"
+#include "rules/EngineOutput.h"
 #include "platform/Console.h"
 #include "platform/Process.h"
 #include "platform/UserLanguage.h"
 
 namespace {
+
+namespace exit_code = sv::output::exit_code;
 
 constexpr const char* Usage =
     "Usage: SarvoInfo [--text] [--language CODE] DISC\n"
@@ -40,7 +43,7 @@ int main(int argc, char** argv) {
     if (args[i] == "-h" || args[i] == "--help" ||
         (!sv::PlatformHelpSwitch().empty() && args[i] == sv::PlatformHelpSwitch())) {
       sv::WriteStdout(Usage);
-      return 0;
+      return exit_code::Ok;
     } else if (args[i] == "--text") {
       text = true;
     } else if (args[i] == "--language" && i + 1 < args.size()) {
@@ -49,21 +52,23 @@ int main(int argc, char** argv) {
       source = args[i];
     } else {
       sv::WriteStderr(Usage);
-      return 9;
+      return exit_code::WrongParameters;
     }
   }
   if (source.empty()) {
     sv::WriteStderr(Usage);
-    return 9;
+    return exit_code::WrongParameters;
   }
 
   // The engine's own check, with its exit codes and its reason.
   sv::SourceTree tree;
   const sv::StructureCheck check = sv::CheckDiscStructure(tree, source, false);
-  if (check.code != 0) return Fail(check.code == 1 ? 1 : 2, sv::StructureFact(check, source));
+  if (check.code != exit_code::Ok)
+    return Fail(check.code == exit_code::NoSource ? exit_code::NoSource : exit_code::NoDiscStructure,
+                sv::StructureFact(check, source));
 
   const sv::DiscModel model = sv::ReadDiscModel(tree, source, language);
   const std::string report = text ? sv::DiscReportText(model, source) : sv::DiscReportJson(model, source);
-  if (!sv::WriteStdout(report)) return Fail(99, "cannot write the report");
-  return 0;
+  if (!sv::WriteStdout(report)) return Fail(exit_code::RunFailed, "cannot write the report");
+  return exit_code::Ok;
 }

@@ -135,7 +135,7 @@ bool Application::ValidateOptions() {
   for (std::size_t i = 1; i < Params.size(); ++i) CheckParameter(positions_[i], Params[i], errors);
   if (errors.empty()) return true;
 
-  status_.store(9);
+  status_.store(output::exit_code::WrongParameters);
   std::string message;
   for (const auto& error : errors) {
     if (!message.empty()) message += LineEnd;
@@ -179,7 +179,7 @@ bool Application::ReadParameterFile() {
       break;
     case SmallFileRead::Missing:
       if (!named) return true;
-      status_.store(7);
+      status_.store(output::exit_code::NoParameterFile);
       WriteLine("The params file could not be found.");
       return false;
     case SmallFileRead::Unreadable:
@@ -200,7 +200,7 @@ bool Application::ReadParameterFile() {
   }
   if (lines.empty()) {
     if (!named) return true;
-    status_.store(8);
+    status_.store(output::exit_code::EmptyParameterFile);
     WriteLine("The params file is empty.");
     return false;
   }
@@ -229,14 +229,14 @@ bool Application::ReadParameterFile() {
 }
 
 bool Application::ParameterFileUnreadable(const std::string& path, const std::string& reason) {
-  status_.store(7);
+  status_.store(output::exit_code::NoParameterFile);
   WriteLine("The params file could not be read.");
   WriteError("The params file \"" + path + "\" cannot be read: " + reason + std::string(LineEnd));
   return false;
 }
 
 bool Application::ParameterFileRefused(const std::string& message) {
-  status_.store(9);
+  status_.store(output::exit_code::WrongParameters);
   WriteLine(ExceptionReport(0, "Exception", message));
   return false;
 }
@@ -378,7 +378,7 @@ void Application::PrintFinalReport() {
 
 void Application::UserExit() {
   worker_->RequestStop();
-  status_.store(-1);
+  status_.store(output::exit_code::UserExit);
 }
 
 bool Application::HandleKeys(std::string& typedLine) {

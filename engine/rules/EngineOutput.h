@@ -51,6 +51,21 @@ inline constexpr std::string_view DoneLine = "Sarvo done!";
 // The exit codes, each with its meaning in the words of the engine's help
 // text (byte for byte) and in plain words for the window, the README and the
 // manual page. The help lists them in this order.
+// The engine's exit codes, by name. SarvoInfo gives the same codes for the
+// same causes (a report written is Ok).
+namespace exit_code {
+inline constexpr int Ok = 0;
+inline constexpr int NoSource = 1;
+inline constexpr int NoDiscStructure = 2;
+inline constexpr int NoTarget = 3;
+inline constexpr int NoRestoreFile = 4;
+inline constexpr int NoParameterFile = 7;
+inline constexpr int EmptyParameterFile = 8;
+inline constexpr int WrongParameters = 9;
+inline constexpr int RunFailed = 99;
+inline constexpr int UserExit = -1;
+}  // namespace exit_code
+
 struct ExitCodeMeaning {
   int code;
   std::string_view help;
@@ -58,18 +73,20 @@ struct ExitCodeMeaning {
 };
 
 inline constexpr ExitCodeMeaning ExitCodes[] = {
-    {0, "all OK", "all OK"},
-    {1, "no source folder", "no source folder (nor a disc image file)"},
-    {2, "no disc structure found", "no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)"},
-    {3, "no target folder (not found or could not created)",
+    {exit_code::Ok, "all OK", "all OK"},
+    {exit_code::NoSource, "no source folder", "no source folder (nor a disc image file)"},
+    {exit_code::NoDiscStructure, "no disc structure found",
+     "no disc structure found (BDMV with CLIPINF, PLAYLIST and STREAM)"},
+    {exit_code::NoTarget, "no target folder (not found or could not created)",
      "no usable target folder (it could not be created, or it is the source, a link or in use)"},
-    {4, "no restore file found", "no restore.disc in the folder to restore (or a disc image given to -R)"},
-    {7, "parameter file not found", "parameter file not found or not readable"},
-    {8, "parameter file is empty (only if used with the cli parameter)",
+    {exit_code::NoRestoreFile, "no restore file found",
+     "no restore.disc in the folder to restore (or a disc image given to -R)"},
+    {exit_code::NoParameterFile, "parameter file not found", "parameter file not found or not readable"},
+    {exit_code::EmptyParameterFile, "parameter file is empty (only if used with the cli parameter)",
      "parameter file is empty (only for a file named with @)"},
-    {9, "wrong parameters ", "wrong parameters"},
-    {99, "internal Lazarus error", "a copy or restore failed"},
-    {-1, "User Exit", "stopped by the user"},
+    {exit_code::WrongParameters, "wrong parameters ", "wrong parameters"},
+    {exit_code::RunFailed, "internal Lazarus error", "a copy or restore failed"},
+    {exit_code::UserExit, "User Exit", "stopped by the user"},
 };
 
 // The code a POSIX shell sees for -1.

@@ -15,7 +15,7 @@ void Worker::RestoreDisc() {
   const std::string streamDir = JoinPath(JoinPath(job_.sourceDir, "BDMV"), "STREAM");
   const std::string description = JoinPath(streamDir, "restore.disc");
   if (!FileExists(description)) {
-    status_.store(4, std::memory_order_release);
+    status_.store(output::exit_code::NoRestoreFile, std::memory_order_release);
     return;
   }
 

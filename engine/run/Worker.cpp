@@ -54,12 +54,12 @@ void Worker::Run() {
           RefuseLinkedFoldersIn(JoinPath(JoinPath(job_.sourceDir, "BDMV"), "STREAM"));
           RestoreDisc();
         } else {
-          status_.store(3, std::memory_order_release);
+          status_.store(output::exit_code::NoTarget, std::memory_order_release);
         }
       } else if (const auto target = PrepareTarget()) {
         CopyRun(*target);
       } else {
-        status_.store(3, std::memory_order_release);
+        status_.store(output::exit_code::NoTarget, std::memory_order_release);
       }
     }
     MakeDurable();
@@ -94,7 +94,7 @@ std::vector<std::string> Worker::Notes() const {
 
 void Worker::Fail(const std::string& message) {
   errorText_ = message;
-  status_.store(99, std::memory_order_release);
+  status_.store(output::exit_code::RunFailed, std::memory_order_release);
   Changed();
 }
 
