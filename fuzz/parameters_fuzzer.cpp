@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (line.find(value) != std::string::npos) return true;
     return false;
   };
-  const sv::Settings& settings = app.ParsedSettings();
+  const sv::RunChoice& settings = app.ParsedChoice();
   if (!known(settings.source) || !known(settings.target) || !known(settings.playlists) || !known(settings.clips))
     std::abort();
   return 0;

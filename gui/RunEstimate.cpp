@@ -8,16 +8,6 @@
 
 namespace {
 
-// "00001,00003" as the engine takes a -p or -m list; nothing for "".
-std::optional<std::vector<std::string>> numbers(const QString& list)
-{
-    if (list.isEmpty())
-        return std::nullopt;
-    std::vector<std::string> items;
-    for (const QString& number : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        items.push_back(number.toStdString());
-    return items;
-}
 
 }  // namespace
 
@@ -31,10 +21,10 @@ RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing)
     }
     if (!listing.tree)
         return estimate;
-    sv::ClipChoice clipChoice;
+    sv::RunChoice clipChoice;
     clipChoice.allClips = choice.fullWithHeads;
-    clipChoice.playlists = numbers(choice.playlistNumbers);
-    clipChoice.clips = numbers(choice.clipNumbers);
+    clipChoice.playlists = choice.playlistNumbers.toStdString();
+    clipChoice.clips = choice.clipNumbers.toStdString();
     const sv::ClipSelection selection = sv::ChooseClips(*listing.tree, listing.root, clipChoice);
     if (!selection.error.empty())
         return estimate;

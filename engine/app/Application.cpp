@@ -223,7 +223,7 @@ bool Application::ReadParameterFile() {
     items.push_back(item);
   }
   WalkParameters(items);
-  settings_.source = current_.empty() ? Params.back() : current_;
+  choice_.source = current_.empty() ? Params.back() : current_;
   fileUsed_ = true;
   return true;
 }
@@ -243,22 +243,22 @@ bool Application::ParameterFileRefused(const std::string& message) {
 
 void Application::ApplyParameter() {
   if (current_ == "-t") {
-    settings_.target = next_;
+    choice_.target = next_;
     skip_ = true;
   } else if (current_ == "-p") {
-    settings_.playlists = next_;
+    choice_.playlists = next_;
     skip_ = true;
   } else if (current_ == "-m") {
-    settings_.clips = next_;
+    choice_.clips = next_;
     skip_ = true;
   } else if (current_ == "-f") {
-    settings_.fullStructure = true;
+    choice_.fullStructure = true;
   } else if (current_ == "-F") {
-    settings_.allClips = true;
+    choice_.allClips = true;
   } else if (current_ == "-r") {
-    settings_.prepareRestore = true;
+    choice_.prepareRestore = true;
   } else if (current_ == "-R") {
-    settings_.restore = true;
+    choice_.restore = true;
   }
 }
 
@@ -275,38 +275,25 @@ void Application::WalkParameters(const std::vector<std::string>& items) {
   }
 }
 
-std::optional<Settings> Application::ParseParameters() {
+std::optional<RunChoice> Application::ParseParameters() {
   if (!ReadParameterFile()) return std::nullopt;
   if (!fileUsed_) {
     WalkParameters(std::vector<std::string>(Params.begin() + 1, Params.end()));
-    settings_.source = current_;
+    choice_.source = current_;
   }
-  return settings_;
+  return choice_;
 }
 
 void Application::StartWorker() {
-  WorkerJob job;
-  job.sourceDir = settings_.source;
+  const RunChoice followed = choice_.Followed();
   std::string suffix;
-  if (settings_.restore) {
-    job.restore = true;
+  if (followed.restore)
     suffix = " - Restore disc";
-  } else {
-    job.prepareRestore = settings_.prepareRestore;
-    job.targetDir = settings_.target;
-    if (settings_.allClips) {
-      job.allClips = true;
-      suffix = " - Full structure + all files";
-    } else {
-      if (settings_.fullStructure) {
-        job.fullStructure = true;
-        suffix = " - Full structure";
-      }
-      job.clips = NumberList(settings_.clips);
-      job.playlists = NumberList(settings_.playlists);
-    }
-  }
-  worker_ = std::make_unique<Worker>(std::move(job));
+  else if (followed.allClips)
+    suffix = " - Full structure + all files";
+  else if (followed.fullStructure)
+    suffix = " - Full structure";
+  worker_ = std::make_unique<Worker>(followed);
   worker_->Start([this] { wake_.Notify(); });
   WriteLine(std::string(output::StartLine) + suffix);
 }
@@ -410,7 +397,7 @@ bool Application::Wait(Clock::time_point until, std::string& typedLine) {
 void Application::RunWorker() {
   StartWorker();
   ConsoleInputBegin();
-  if (settings_.restore) {
+  if (choice_.restore) {
     // The progress lines need restore.disc's total.
     while (!worker_->RestoreListLoaded() && !worker_->Finished() && ExitCode() == 0)
       WaitForWakeOrKey(wake_, false, WaitForever);
@@ -423,8 +410,8 @@ void Application::RunWorker() {
   std::string typedLine;
   bool userStop = false;
   Clock::time_point nextTick = Clock::now();
-  auto running = [this] { return !worker_->Finished() && !(settings_.restore && worker_->IsComplete()); };
-  for (bool firstPass = !settings_.restore; firstPass || running(); firstPass = false) {
+  auto running = [this] { return !worker_->Finished() && !(choice_.restore && worker_->IsComplete()); };
+  for (bool firstPass = !choice_.restore; firstPass || running(); firstPass = false) {
     if (ExitCode() > 0) {
       workerErrorText_ = worker_->ErrorText();
       break;
@@ -434,9 +421,9 @@ void Application::RunWorker() {
     if (due) {
       // The next one a period on; after a stall, a period from now rather than a burst.
       nextTick = std::max(nextTick + TickPeriod, now);
-      if (!settings_.restore) PrintTick();
+      if (!choice_.restore) PrintTick();
     }
-    if (settings_.restore) PrintProgress(due);
+    if (choice_.restore) PrintProgress(due);
     if (running() && Wait(nextTick, typedLine)) {
       userStop = true;
       break;
@@ -456,7 +443,7 @@ void Application::RunWorker() {
   if (workerErrorText_.empty() && ExitCode() > 0 && !worker_->Finished())
     workerErrorText_ = worker_->ErrorText();
 
-  if (settings_.restore) {
+  if (choice_.restore) {
     PrintProgress(Clock::now() >= nextTick);
   } else if (machineProgress_ && worker_->Finished() && ExitCode() == 0) {
     PrintMachineProgress();  // the copy's end: the bar reaches it

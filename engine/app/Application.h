@@ -37,19 +37,6 @@ std::string FormatPercent(float value, const std::string& decimalSeparator);
 // The help text, without the line end that ShowHelp adds.
 extern const char* const HelpText;
 
-// What the parameters ask for, one field per option.
-struct Settings {
-  std::string source;           // the last parameter, or a parameter file's source line
-  std::string target;           // -t
-  std::string playlists;        // -p, as given
-  std::string clips;            // -m, as given
-  bool fullStructure = false;   // -f
-  bool allClips = false;        // -F
-  bool prepareRestore = false;  // -r
-  bool restore = false;         // -R
-  bool operator==(const Settings&) const = default;
-};
-
 class Application {
  public:
   // `parameters` holds the program's arguments, item 0 being the program.
@@ -71,13 +58,13 @@ class Application {
   bool ValidateOptions();
   bool HelpRequested();
   virtual void ShowHelp();
-  // The settings of the parameters (or of a parameter file); nothing when a
+  // The run choice of the parameters (or of a parameter file); nothing when a
   // named parameter file is missing or empty (exit code 7 or 8, its line
   // printed), when a parameter file cannot be read or is no text (7), or is
   // too large (9).
-  std::optional<Settings> ParseParameters();
+  std::optional<RunChoice> ParseParameters();
   // What ParseParameters found, also when it gave nothing.
-  const Settings& ParsedSettings() const { return settings_; }
+  const RunChoice& ParsedChoice() const { return choice_; }
 
   // Ticks of a copy and progress lines of a restore: the first at once, then
   // one per period.
@@ -121,7 +108,7 @@ class Application {
   bool HandleKeys(std::string& typedLine);
 
   std::atomic<std::int32_t> status_{0};    // the parameters' checks and the user stop
-  Settings settings_;
+  RunChoice choice_;
   std::string decimalSeparator_;
   bool machineProgress_ = false;            // output::MachineProgressOption was given
   std::vector<std::size_t> positions_;      // each item's position on the command line

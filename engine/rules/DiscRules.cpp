@@ -42,7 +42,7 @@ std::string FolderPartOf(const std::string& path) {
   return path.substr(0, cut) + (path[cut] == ':' ? ":" : std::string(1, PathSeparator));
 }
 
-ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& source, const ClipChoice& choice);
+ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& source, const RunChoice& choice);
 
 std::string BaseOf(const std::string& clip) {
   const auto dot = clip.rfind('.');
@@ -204,7 +204,7 @@ std::string StructureFact(const StructureCheck& check, const std::string& source
   return fact;
 }
 
-ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice) {
+ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const RunChoice& choice) {
   try {
     return ChooseClipsOrRaise(tree, source, choice);
   } catch (const WorkerError& failure) {
@@ -214,7 +214,7 @@ ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, con
 
 namespace {
 
-ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& source, const ClipChoice& choice) {
+ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& source, const RunChoice& choice) {
   const std::string bdmv = JoinPath(source, "BDMV");
   const std::string streamFolder = JoinPath(bdmv, "STREAM");
   ClipSelection selection;
@@ -224,14 +224,14 @@ ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& sour
     return selection;
   }
   std::vector<std::string>& clips = selection.clips;
-  if (choice.playlists) {
+  if (const auto playlists = choice.PlaylistNumbers()) {
     const std::string playlistFolder = JoinPath(bdmv, "PLAYLIST");
-    for (const auto& item : *choice.playlists) {
+    for (const auto& item : *playlists) {
       for (const auto& clip : PlaylistClips(tree, JoinPath(playlistFolder, item + ".mpls"))) AddUnique(clips, clip);
     }
   }
-  if (choice.clips) {
-    for (const auto& item : *choice.clips) AddUnique(clips, item + ".m2ts");
+  if (const auto numbers = choice.ClipNumbers()) {
+    for (const auto& item : *numbers) AddUnique(clips, item + ".m2ts");
   }
   if (clips.empty()) {
     clips = StreamClips(tree, streamFolder, true);

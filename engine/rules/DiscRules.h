@@ -14,6 +14,7 @@
 
 #include "copy/ChunkCopy.h"
 #include "rules/RestoreList.h"
+#include "rules/RunChoice.h"
 #include "disc/SourceTree.h"
 
 namespace sv {
@@ -52,13 +53,6 @@ std::string TargetNameProblem(const std::string& target);
 // a hint when the source is a disc's BDMV folder or lies inside one.
 std::string StructureFact(const StructureCheck& check, const std::string& source);
 
-// What a copy run takes: -F, -p and -m as given.
-struct ClipChoice {
-  bool allClips = false;                              // -F
-  std::optional<std::vector<std::string>> playlists;  // -p, the numbers as given
-  std::optional<std::vector<std::string>> clips;      // -m, the numbers as given
-};
-
 struct ClipSelection {
   std::vector<std::string> clips;  // file names in the stream folder ("00001.m2ts"), in the engine's order
   // The run's error text when a chosen playlist or the stream folder cannot
@@ -67,7 +61,7 @@ struct ClipSelection {
   std::string fact;  // what the error text leaves out (the system's reason); may be empty
 };
 
-// The clips a copy run takes, in its order: with -F every clip file of the
+// The clips a copy run takes, by its -F, -p and -m, in its order: with -F every clip file of the
 // stream folder as the folder lists them; otherwise the chosen playlists'
 // clips in PlayItem order, then the chosen clips, each once (names compared
 // without regard to case, and each taken as the stream folder's file of that
@@ -75,7 +69,7 @@ struct ClipSelection {
 // largest clip (the first listed of equal ones). With -F, two clips whose
 // names differ only in case ("00001.m2ts", "00001.M2TS") are an error: they
 // would share a chunk folder, and a name on a target that folds case.
-ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const ClipChoice& choice);
+ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const RunChoice& choice);
 
 // Where a cut clip's end chunk starts: behind its last whole chunk, or one
 // chunk earlier when the rest would make a short end chunk.

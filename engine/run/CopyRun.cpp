@@ -14,8 +14,8 @@ std::string Sub(const std::string& folder, const char* name) { return JoinPath(f
 }  // namespace
 
 std::int32_t Worker::CheckStructure() {
-  const StructureCheck check = CheckDiscStructure(source_, job_.sourceDir, job_.restore);
-  if (check.code != 0) Note(StructureFact(check, job_.sourceDir));
+  const StructureCheck check = CheckDiscStructure(source_, choice_.source, choice_.restore);
+  if (check.code != 0) Note(StructureFact(check, choice_.source));
   return check.code;
 }
 
@@ -50,9 +50,9 @@ bool Worker::LockTarget(const std::string& folder) {
 
 bool Worker::TargetFoldersAreOwn(const std::string& target) {
   std::vector<const char*> folders = {"BDMV", "BDMV/STREAM", "BDMV/BACKUP", "BDMV/CLIPINF", "BDMV/PLAYLIST"};
-  if (job_.fullStructure || job_.allClips)
+  if (choice_.fullStructure || choice_.allClips)
     folders.insert(folders.end(), {"CERTIFICATE", "BDMV/AUXDATA", "BDMV/BDJO", "BDMV/JAR", "BDMV/META"});
-  if (job_.restore) folders = {"BDMV", "BDMV/STREAM"};
+  if (choice_.restore) folders = {"BDMV", "BDMV/STREAM"};
   for (const char* inner : folders) {
     const std::string path = Below(target, inner);
     std::string why = NotOwnFolder(path);
@@ -85,8 +85,8 @@ void Worker::MakeOwnFolder(const std::string& path) {
 }
 
 std::optional<std::string> Worker::PrepareTarget() {
-  const bool isDefault = job_.targetDir.empty();
-  const std::string target = isDefault ? DefaultTargetFolder(job_.sourceDir, source_.IsImage()) : job_.targetDir;
+  const bool isDefault = choice_.target.empty();
+  const std::string target = isDefault ? DefaultTargetFolder(choice_.source, source_.IsImage()) : choice_.target;
   // Emptying a link would empty whatever folder it leads to.
   if (isDefault && IsLink(target)) {
     Note("The default target folder \"" + target + "\" is a link; it is not used");
@@ -114,7 +114,7 @@ std::optional<std::string> Worker::PrepareTarget() {
   }
   if (!source_.IsImage()) {
     for (const char* inner : SharedFolders) {
-      const std::string ours = Below(target, inner), theirs = Below(job_.sourceDir, inner);
+      const std::string ours = Below(target, inner), theirs = Below(choice_.source, inner);
       const auto identity = IdentityOf(ours);
       if (identity && identity == IdentityOf(theirs)) {
         Note("The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written");
@@ -159,7 +159,7 @@ std::string Worker::FactOf(const FileCopy& copy) {
 }
 
 void Worker::CopyStructure(const CopyFolders& folders, const std::string& targetDir) {
-  const std::string& sourceDir = job_.sourceDir;
+  const std::string& sourceDir = choice_.source;
   // A default target that could not be made is tried once more, so that
   // the failure names it and the system's reason.
   if (!DirectoryExists(targetDir)) MakeOwnFolder(targetDir);
@@ -172,7 +172,7 @@ void Worker::CopyStructure(const CopyFolders& folders, const std::string& target
   for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})
     CopyTree(Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder));
 
-  if (job_.fullStructure || job_.allClips) {
+  if (choice_.fullStructure || choice_.allClips) {
     if (source_.FolderExists(Sub(sourceDir, "CERTIFICATE")))
       CopyTree(Sub(sourceDir, "CERTIFICATE"), Sub(targetDir, "CERTIFICATE"));
     for (const char* folder : {"AUXDATA", "BDJO", "JAR", "META"}) {
@@ -194,36 +194,32 @@ void Worker::CopyStructure(const CopyFolders& folders, const std::string& target
 
 void Worker::CopyRun(const std::string& targetDir) {
   CopyFolders folders;
-  folders.sourceBdmv = Sub(job_.sourceDir, "BDMV");
+  folders.sourceBdmv = Sub(choice_.source, "BDMV");
   folders.targetBdmv = Sub(targetDir, "BDMV");
   folders.sourceStream = Sub(folders.sourceBdmv, "STREAM");
   folders.targetStream = Sub(folders.targetBdmv, "STREAM");
   // The chunk folders that a preparation writes into are its own.
-  if (job_.prepareRestore) RefuseLinkedFoldersIn(folders.targetStream);
+  if (choice_.prepareRestore) RefuseLinkedFoldersIn(folders.targetStream);
   // The clips are known before anything is written, so that a preparation
   // that the restore would refuse writes nothing. What keeps every clip of
   // the stream folder from being known (a folder that cannot be listed, two
   // names that differ only in case) ends the run before anything is written;
   // a playlist that cannot be read fails it once the structure is copied.
   ClipSelection selection = Selection();
-  if (!selection.error.empty() && job_.allClips) throw WorkerError(selection.error, selection.fact);
-  if (job_.prepareRestore && selection.error.empty()) CheckPreparable(folders, selection.clips, targetDir);
+  if (!selection.error.empty() && choice_.allClips) throw WorkerError(selection.error, selection.fact);
+  if (choice_.prepareRestore && selection.error.empty()) CheckPreparable(folders, selection.clips, targetDir);
   CopyStructure(folders, targetDir);
   MakeOwnFolder(folders.targetStream);
 
   if (!selection.error.empty()) throw WorkerError(selection.error, selection.fact);
-  if (job_.prepareRestore)
+  if (choice_.prepareRestore)
     PrepareRestore(folders, selection.clips);
   else
     CopyClipHeads(folders, selection.clips);
 }
 
 ClipSelection Worker::Selection() const {
-  ClipChoice choice;
-  choice.allClips = job_.allClips;
-  choice.playlists = job_.playlists;
-  choice.clips = job_.clips;
-  return ChooseClips(source_, job_.sourceDir, choice);
+  return ChooseClips(source_, choice_.source, choice_);
 }
 
 std::uint64_t Worker::OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const {
@@ -255,7 +251,7 @@ bool Worker::CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t
 }
 
 void Worker::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  counters_.total.fetch_add(BytesWritten(source_, job_.sourceDir, clips, false));
+  counters_.total.fetch_add(BytesWritten(source_, choice_.source, clips, false));
   for (const auto& clip : clips) {
     SourceFile source;
     const std::uint64_t size = OpenClip(folders, clip, source);

@@ -12,7 +12,7 @@
 namespace sv {
 
 void Worker::RestoreDisc() {
-  const std::string streamDir = JoinPath(JoinPath(job_.sourceDir, "BDMV"), "STREAM");
+  const std::string streamDir = JoinPath(JoinPath(choice_.source, "BDMV"), "STREAM");
   const std::string description = JoinPath(streamDir, "restore.disc");
   if (!FileExists(description)) {
     status_.store(output::exit_code::NoRestoreFile, std::memory_order_release);

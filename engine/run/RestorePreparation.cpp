@@ -17,7 +17,7 @@ void Worker::CheckPreparable(const CopyFolders& folders, const std::vector<std::
   // the whole clip.
   constexpr std::uint64_t anyFileSystem = std::numeric_limits<std::uint64_t>::max();
   for (const auto& clip : clips) {
-    const std::uint64_t size = ClipSize(source_, job_.sourceDir, clip);
+    const std::uint64_t size = ClipSize(source_, choice_.source, clip);
     if (size <= CutThreshold) continue;  // copied whole: nothing to restore
     if (const std::string refusal = RestoredSizeRefusal(size, anyFileSystem, targetDir); !refusal.empty())
       throw WorkerError("Clip \"" + JoinPath(folders.sourceStream, clip) + "\" is " + refusal);
@@ -25,7 +25,7 @@ void Worker::CheckPreparable(const CopyFolders& folders, const std::vector<std::
 }
 
 void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  counters_.total.fetch_add(BytesWritten(source_, job_.sourceDir, clips, true));
+  counters_.total.fetch_add(BytesWritten(source_, choice_.source, clips, true));
   // restore.disc speaks for the chunks beside it: an earlier one goes for
   // good before any of them changes, so that a run that ends on the way
   // leaves a folder that is not prepared, never one prepared wrongly. The

@@ -18,13 +18,8 @@ float Percent(std::uint64_t done, std::uint64_t total) {
   return static_cast<float>(ratio * 100.0L);
 }
 
-std::optional<std::vector<std::string>> NumberList(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return SplitText(text, ",", true);
-}
-
-Worker::Worker(WorkerJob job, CopyPath copyPath)
-    : job_(std::move(job)), copier_(copyPath, stop_.get_token(), counters_) {}
+Worker::Worker(RunChoice choice, CopyPath copyPath)
+    : choice_(choice.Followed()), copier_(copyPath, stop_.get_token(), counters_) {}
 
 Worker::~Worker() { RequestStop(); }
 
@@ -48,10 +43,10 @@ void Worker::Run() {
     if (const std::int32_t code = CheckStructure(); code != 0) {
       status_.store(code, std::memory_order_release);
     } else if (!StopRequested()) {
-      if (job_.restore) {
+      if (choice_.restore) {
         // A restore writes into the prepared folder: that is its target.
-        if (LockTarget(job_.sourceDir) && TargetFoldersAreOwn(job_.sourceDir)) {
-          RefuseLinkedFoldersIn(JoinPath(JoinPath(job_.sourceDir, "BDMV"), "STREAM"));
+        if (LockTarget(choice_.source) && TargetFoldersAreOwn(choice_.source)) {
+          RefuseLinkedFoldersIn(JoinPath(JoinPath(choice_.source, "BDMV"), "STREAM"));
           RestoreDisc();
         } else {
           status_.store(output::exit_code::NoTarget, std::memory_order_release);

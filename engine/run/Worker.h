@@ -16,27 +16,12 @@
 #include "copy/DiskChanges.h"
 #include "rules/EngineOutput.h"
 #include "rules/RestoreList.h"
+#include "rules/RunChoice.h"
 #include "disc/SourceTree.h"
 #include "copy/RunError.h"
 #include "copy/CopyPaths.h"
 
 namespace sv {
-
-// What a run is asked to do, from the parameters.
-struct WorkerJob {
-  std::string sourceDir;         // a disc folder, or a disc image file
-  std::string targetDir;        // empty: "Sarvo - <name>" inside the source folder, or beside the image
-  bool restore = false;         // -R: rebuild the clips of a prepared folder in place
-  bool prepareRestore = false;  // -r
-  bool fullStructure = false;   // -f
-  bool allClips = false;        // -F: the full structure and the head of every clip
-  std::optional<std::vector<std::string>> playlists;  // -p
-  std::optional<std::vector<std::string>> clips;      // -m
-};
-
-// The items of a -p or -m list: nothing for an empty text, else the text cut
-// at every ",", empty items left out.
-std::optional<std::vector<std::string>> NumberList(const std::string& text);
 
 // The source's and the target's BDMV folders of a copy run, and their
 // STREAM folders.
@@ -47,7 +32,8 @@ struct CopyFolders {
 
 class Worker {
  public:
-  explicit Worker(WorkerJob job, CopyPath copyPath = CopyPathFromEnvironment());
+  // Runs `choice` as the run follows it (RunChoice::Followed).
+  explicit Worker(RunChoice choice, CopyPath copyPath = CopyPathFromEnvironment());
   // Asks a running thread to stop and waits for it.
   ~Worker();
   Worker(const Worker&) = delete;
@@ -76,7 +62,6 @@ class Worker {
   output::ByteProgress Progress() const;
   // The failure's text; complete once Status() is 99.
   const std::string& ErrorText() const { return errorText_; }
-  const WorkerJob& Job() const { return job_; }
   // Facts for standard error, one line each, in the order they came: why a
   // target was refused, the kept files that differ from the source's, the
   // file and the system's reason behind a bare failure text.
@@ -173,7 +158,7 @@ class Worker {
                                                               const std::vector<RestoreEntry>& clips) const;
   void Changed() const;
 
-  WorkerJob job_;
+  RunChoice choice_;  // as followed
   SourceTree source_;  // opened by CheckStructure
   std::stop_source stop_;
   CopyCounters counters_;

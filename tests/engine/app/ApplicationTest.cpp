@@ -127,7 +127,7 @@ struct Settings {
 };
 
 Settings Of(const Application& app) {
-  const sv::Settings& s = app.ParsedSettings();
+  const sv::RunChoice& s = app.ParsedChoice();
   return {s.source, s.target, s.playlists, s.clips, s.fullStructure, s.allClips, s.prepareRestore, s.restore};
 }
 
@@ -339,8 +339,8 @@ TEST(ParameterFileBoundsTest, FilesAndLinesAtTheBoundsAreRead) {
   test::WriteFile(dir / "list.txt", contents);
   TestApp app({"@" + (dir / "list.txt")});
   ASSERT_TRUE(app.ParseParameters()) << app.output;
-  EXPECT_EQ(app.ParsedSettings().target, line);
-  EXPECT_EQ(app.ParsedSettings().source, "S");
+  EXPECT_EQ(app.ParsedChoice().target, line);
+  EXPECT_EQ(app.ParsedChoice().source, "S");
 }
 
 TEST_F(ParameterFileTest, AutomaticFileBesideTheExecutable) {
@@ -366,7 +366,7 @@ TEST_F(ParameterFileTest, AutomaticFileBesideTheExecutable) {
   {
     TestApp app({"", "D:\\Disc"}, executable);  // an empty first parameter names no file
     ASSERT_TRUE(app.ParseParameters());
-    EXPECT_EQ(app.ParsedSettings().target, "FromFile");
+    EXPECT_EQ(app.ParsedChoice().target, "FromFile");
   }
 }
 

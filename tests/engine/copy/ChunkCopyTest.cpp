@@ -120,9 +120,9 @@ TEST(CopyPathTest, NamesAndTheEnvironmentVariable) {
   const char* before = std::getenv(CopyPathVariable);
   const std::string saved = before ? before : "";
   ::setenv(CopyPathVariable, "kernel", 1);
-  EXPECT_EQ(Worker(WorkerJob{}).Path(), CopyPath::Kernel);
+  EXPECT_EQ(Worker(RunChoice{}).Path(), CopyPath::Kernel);
   ::unsetenv(CopyPathVariable);
-  EXPECT_EQ(Worker(WorkerJob{}).Path(), CopyPath::Auto);
+  EXPECT_EQ(Worker(RunChoice{}).Path(), CopyPath::Auto);
   if (before) ::setenv(CopyPathVariable, saved.c_str(), 1);
 }
 
@@ -239,9 +239,9 @@ class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
     return total;
   }
   std::unique_ptr<Worker> NewRestoreWorker() const {
-    WorkerJob job;
+    RunChoice job;
     job.restore = true;
-    job.sourceDir = (root_ / "Prepared").string();
+    job.source = (root_ / "Prepared").string();
     return std::make_unique<Worker>(std::move(job), path());
   }
   std::string Restored(const std::string& base) const {

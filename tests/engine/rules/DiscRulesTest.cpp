@@ -80,9 +80,18 @@ bdgen::Disc RulesDisc() {
   return disc;
 }
 
+// A choice of -F, -p and -m as the parameters give them.
+RunChoice Choice(bool allClips, std::string playlists, std::string clips) {
+  RunChoice choice;
+  choice.allClips = allClips;
+  choice.playlists = std::move(playlists);
+  choice.clips = std::move(clips);
+  return choice;
+}
+
 struct ChoiceCase {
   const char* name;
-  ClipChoice choice;
+  RunChoice choice;
   std::vector<std::string> clips;  // empty with `error`
   std::string error;               // "<playlists>" stands for the playlist folder
 };
@@ -125,18 +134,16 @@ TEST_P(ChooseClipsTest, Image) {
   EXPECT_EQ(CheckDiscStructure(tree, *dir_ / "Disc.iso", true).code, 4);  // an image holds no prepared copy
 }
 
-using List = std::optional<std::vector<std::string>>;
-
 INSTANTIATE_TEST_SUITE_P(
     Choices, ChooseClipsTest,
     testing::Values(
-        ChoiceCase{"PlaylistsInOrderEachOnce", {false, List{{"00000", "00001"}}, {}},
+        ChoiceCase{"PlaylistsInOrderEachOnce", Choice(false, "00000,00001", ""),
                    {"00003.m2ts", "00001.m2ts", "00002.m2ts"}, ""},
-        ChoiceCase{"PlaylistsThenClips", {false, List{{"00001"}}, List{{"00005", "00002", "00003"}}},
+        ChoiceCase{"PlaylistsThenClips", Choice(false, "00001", "00005,00002,00003"),
                    {"00002.m2ts", "00001.m2ts", "00005.m2ts", "00003.m2ts"}, ""},
-        ChoiceCase{"ClipsAsGivenEvenWhenMissing", {false, {}, List{{"00009", "00001"}}}, {"00009.m2ts", "00001.m2ts"},
+        ChoiceCase{"ClipsAsGivenEvenWhenMissing", Choice(false, "", "00009,00001"), {"00009.m2ts", "00001.m2ts"},
                    ""},
-        ChoiceCase{"MissingPlaylist", {false, List{{"00001", "00007"}}, {}}, {},
+        ChoiceCase{"MissingPlaylist", Choice(false, "00001,00007", ""), {},
                    "Unable to open file \"<playlists>" + Sep + "00007.mpls\""}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -148,10 +155,10 @@ TEST(ChooseClipsClashTest, NamesThatDifferOnlyInCase) {
   WriteFile(dir / "Disc/BDMV/STREAM/00003.M2TS", "other");
   SourceTree tree;
   ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
-  const ClipSelection all = ChooseClips(tree, dir / "Disc", {true, {}, {}});
+  const ClipSelection all = ChooseClips(tree, dir / "Disc", Choice(true, "", ""));
   EXPECT_EQ(all.error, "Clips \"00003.M2TS\" and \"00003.m2ts\" differ only in case");
   EXPECT_TRUE(all.clips.empty());
-  EXPECT_EQ(ChooseClips(tree, dir / "Disc", {false, {}, List{{"00003"}}}).clips, std::vector<std::string>{"00003.m2ts"});
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", Choice(false, "", "00003")).clips, std::vector<std::string>{"00003.m2ts"});
 }
 
 // The cases whose order the file system decides are checked by content.
@@ -161,7 +168,7 @@ TEST(ChooseClipsOrderTest, AllClipsAndTheLargest) {
   SourceTree tree;
   ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
   // -F takes every clip whatever the lists say, a missing playlist too.
-  const ClipSelection allClips = ChooseClips(tree, dir / "Disc", {true, List{{"00007"}}, List{{"00009"}}});
+  const ClipSelection allClips = ChooseClips(tree, dir / "Disc", Choice(true, "00007", "00009"));
   EXPECT_EQ(allClips.error, "");
   std::vector<std::string> all = allClips.clips;
   std::sort(all.begin(), all.end());
@@ -169,9 +176,9 @@ TEST(ChooseClipsOrderTest, AllClipsAndTheLargest) {
 
   // Nothing chosen, or lists without items: the largest clip, the first
   // listed of equally large ones.
-  EXPECT_EQ(ChooseClips(tree, dir / "Disc", {false, List{std::vector<std::string>{}}, {}}).clips,
-            ChooseClips(tree, dir / "Disc", {}).clips);
-  const std::vector<std::string> largest = ChooseClips(tree, dir / "Disc", {}).clips;
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", Choice(false, ",", "")).clips,
+            ChooseClips(tree, dir / "Disc", RunChoice{}).clips);
+  const std::vector<std::string> largest = ChooseClips(tree, dir / "Disc", RunChoice{}).clips;
   ASSERT_EQ(largest.size(), 1u);
   EXPECT_TRUE(largest[0] == "00002.m2ts" || largest[0] == "00004.m2ts") << largest[0];
   std::vector<DirEntry> entries;
@@ -186,7 +193,7 @@ TEST(ChooseClipsOrderTest, AllClipsAndTheLargest) {
   // Only files of the clip pattern count, in any case of letters.
   WriteFile(dir / "Disc/BDMV/STREAM/big.bin", std::string(100'000, 'b'));
   WriteFile(dir / "Disc/BDMV/STREAM/00006.M2TS", std::string(95'000'000, 'c'));
-  EXPECT_EQ(ChooseClips(tree, dir / "Disc", {}).clips, std::vector<std::string>{"00006.M2TS"});
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", RunChoice{}).clips, std::vector<std::string>{"00006.M2TS"});
 }
 
 TEST(DefaultTargetTest, InsideAFolderBesideAnImage) {

@@ -44,9 +44,9 @@ TEST(PercentRoundingTest, ExactHundredOnlyWhenEqual) {
 std::unique_ptr<Worker> RestoreWorker(const TempDir& dir, const std::string& contents) {
   std::filesystem::create_directories(dir / "Prepared/BDMV/STREAM");
   test::WriteFile(dir / "Prepared/BDMV/STREAM/restore.disc", contents);
-  WorkerJob job;
+  RunChoice job;
   job.restore = true;
-  job.sourceDir = dir / "Prepared";
+  job.source = dir / "Prepared";
   return std::make_unique<Worker>(std::move(job));
 }
 
@@ -73,18 +73,11 @@ TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
   }
 }
 
-TEST(WorkerTest, NumberLists) {
-  EXPECT_FALSE(NumberList("").has_value());
-  ASSERT_TRUE(NumberList(",").has_value());
-  EXPECT_TRUE(NumberList(",")->empty());
-  EXPECT_EQ(*NumberList("00001, 00002"), (std::vector<std::string>{"00001", " 00002"}));
-}
-
 TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
   TempDir dir;
-  WorkerJob job;
-  job.sourceDir = dir / "missing";
-  job.targetDir = dir / "target";
+  RunChoice job;
+  job.source = dir / "missing";
+  job.target = dir / "target";
   std::atomic<int> signals{0};
   std::string errorText = "unset";
   std::int32_t status = -2;
@@ -110,9 +103,9 @@ TEST(WorkerTest, OwnerStopsAndJoinsARunningWorker) {
   TempDir dir;
   for (const char* folder : {"Disc/BDMV/CLIPINF", "Disc/BDMV/PLAYLIST"}) std::filesystem::create_directories(dir / folder);
   test::WriteFile(dir / "Disc/BDMV/STREAM/00001.m2ts", std::string(ChunkSize, 'c'));
-  WorkerJob job;
-  job.sourceDir = dir / "Disc";
-  job.targetDir = dir / "Share";
+  RunChoice job;
+  job.source = dir / "Disc";
+  job.target = dir / "Share";
   job.allClips = true;
   std::atomic<bool> ended{false};
   {
@@ -187,7 +180,7 @@ TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
   std::filesystem::create_directories(folders.targetStream);
   test::WriteFile(dir / "in/00001.m2ts", std::string(1000, 'a'));
   test::WriteFile(dir / "in/00002.m2ts", std::string(1000, 'b'));
-  Worker worker(WorkerJob{});
+  Worker worker(RunChoice{});
   worker.RequestStop();
   worker.PrepareRestore(folders, {"00001.m2ts", "00002.m2ts"});
   EXPECT_FALSE(std::filesystem::exists(dir / "out/restore.disc"));
