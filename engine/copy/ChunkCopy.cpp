@@ -115,8 +115,7 @@ std::uint64_t ChunkCopier::CopyPiece(Pair& pair, std::uint64_t left) {
   const std::int64_t targetAt = mayShare || mayKernelCopy ? FilePosition(pair.target) : -1;
   if (sourceAt < 0 || targetAt < 0) return CopyBlock(pair, left);
 
-  // Pieces of at most ChunkSize keep the stop request noticed between them.
-  const std::uint64_t piece = std::min(left, ChunkSize);
+  const std::uint64_t piece = std::min(left, CopyPieceSize);
   const auto from = static_cast<std::uint64_t>(sourceAt), to = static_cast<std::uint64_t>(targetAt);
   std::uint64_t moved = mayShare ? SharePiece(pair, from, to, piece) : 0;
   // Where the file system cannot share, the in-kernel copy reads through the

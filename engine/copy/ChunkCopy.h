@@ -17,7 +17,9 @@
 namespace sv {
 
 inline constexpr std::uint64_t BlockSize = 2'095'104;  // 341 x 6,144
-inline constexpr std::uint64_t ChunkSize = 20'951'040; // 10 x BlockSize
+// The copier moves a range in pieces of at most this, and notices a stop
+// request between them.
+inline constexpr std::uint64_t CopyPieceSize = 20'951'040;  // 10 x BlockSize
 // The plain loop reads ahead of its writes: pieces of 10 MiB (a multiple of
 // the request sizes that devices take, and whole blocks of a disc image), two
 // of them at a time (one written while the next is read): 20 MiB per copier.
@@ -70,7 +72,7 @@ class ChunkCopier {
   };
   // Whether sharing or the in-kernel copy may still move the pair's bytes.
   bool FasterWayLeft(const Pair& pair) const;
-  // The next piece of at most `left` (and ChunkSize) bytes; returns the bytes
+  // The next piece of at most `left` (and CopyPieceSize) bytes; returns the bytes
   // moved, 0 when the faster ways have just failed for the pair.
   std::uint64_t CopyPiece(Pair& pair, std::uint64_t left);
   // The plain loop for the rest of a range: `length` bytes through `read`,

@@ -253,19 +253,19 @@ ClipSelection ChooseClipsOrRaise(const SourceTree& tree, const std::string& sour
 }  // namespace
 
 std::uint64_t EndChunkOffset(std::uint64_t clipSize) {
-  std::uint64_t chunks = clipSize / ChunkSize;
-  const std::uint64_t rest = clipSize - chunks * ChunkSize;
-  if (rest + BlockSize < ChunkSize) --chunks;
-  return chunks * ChunkSize;
+  std::uint64_t chunks = clipSize / RestoreChunkSize;
+  const std::uint64_t rest = clipSize - chunks * RestoreChunkSize;
+  if (rest + RestoreBlock < RestoreChunkSize) --chunks;
+  return chunks * RestoreChunkSize;
 }
 
 std::uint64_t PreparedBytes(std::uint64_t clipSize) {
   if (clipSize <= CutThreshold) return clipSize;
-  return 2 * ChunkSize + clipSize - EndChunkOffset(clipSize);
+  return 2 * RestoreChunkSize + clipSize - EndChunkOffset(clipSize);
 }
 
 std::uint64_t ClipBytesWritten(std::uint64_t clipSize, bool prepareRestore) {
-  return prepareRestore ? PreparedBytes(clipSize) : std::min(clipSize, ChunkSize);
+  return prepareRestore ? PreparedBytes(clipSize) : std::min(clipSize, HeadSize);
 }
 
 std::uint64_t ClipSize(const SourceTree& tree, const std::string& source, const std::string& clip) {

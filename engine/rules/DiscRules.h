@@ -19,9 +19,8 @@
 
 namespace sv {
 
-// A prepared clip above this size is cut into a head, a middle and an end
-// chunk; one up to it is copied whole.
-inline constexpr std::uint64_t CutThreshold = 83'804'160;  // 4 x ChunkSize
+// A share copy takes the first HeadSize bytes of each chosen clip.
+inline constexpr std::uint64_t HeadSize = 20'951'040;
 
 // The structure check of a source: the exit code a run would end with at
 // once (0 when it may go on) and, for any other, what is wrong.
@@ -78,7 +77,7 @@ std::uint64_t EndChunkOffset(std::uint64_t clipSize);
 // threshold, else its head, middle and end chunks.
 std::uint64_t PreparedBytes(std::uint64_t clipSize);
 // The bytes a run writes for a clip of `clipSize`: its head of at most
-// ChunkSize bytes, or with -r PreparedBytes.
+// HeadSize bytes, or with -r PreparedBytes.
 std::uint64_t ClipBytesWritten(std::uint64_t clipSize, bool prepareRestore);
 
 // The size of a clip of the source's stream folder; 0 when it cannot be told.

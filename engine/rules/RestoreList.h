@@ -9,6 +9,14 @@
 
 namespace sv {
 
+// A prepared clip above CutThreshold is cut into a head, a middle chunk that
+// a restore repeats, and an end chunk, each a whole number of RestoreBlock;
+// one up to it is copied whole. The end chunk is never shorter than
+// RestoreChunkSize - RestoreBlock: a shorter rest goes with the chunk before.
+inline constexpr std::uint64_t RestoreBlock = 2'095'104;  // 341 x 6,144
+inline constexpr std::uint64_t RestoreChunkSize = 10 * RestoreBlock;
+inline constexpr std::uint64_t CutThreshold = 4 * RestoreChunkSize;
+
 // A decimal number with an optional sign, within [min, max]; nothing else.
 std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t min, std::int64_t max);
 

@@ -255,7 +255,7 @@ void Worker::CopyClipHeads(const CopyFolders& folders, const std::vector<std::st
   for (const auto& clip : clips) {
     SourceFile source;
     const std::uint64_t size = OpenClip(folders, clip, source);
-    if (!CopyToNewFile(source, 0, std::min(size, ChunkSize), JoinPath(folders.targetStream, clip))) break;
+    if (!CopyToNewFile(source, 0, std::min(size, HeadSize), JoinPath(folders.targetStream, clip))) break;
   }
 }
 

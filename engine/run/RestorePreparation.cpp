@@ -42,7 +42,7 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
       continue;
     }
     restoredBytes += size;
-    if (!CopyToNewFile(source, 0, ChunkSize, JoinPath(folders.targetStream, clip))) return;  // the head
+    if (!CopyToNewFile(source, 0, RestoreChunkSize, JoinPath(folders.targetStream, clip))) return;  // the head
 
     const std::string base = BaseName(clip);
     const std::string folder = JoinPath(folders.targetStream, base);
@@ -51,10 +51,10 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
     // restore in place of this one.
     const std::string oldHead = JoinPath(folder, base + ".m2ts");
     if (PathExists(oldHead) && DeleteFileAt(oldHead)) changes_.AddEntry(oldHead);
-    if (!CopyToNewFile(source, ChunkSize, ChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
+    if (!CopyToNewFile(source, RestoreChunkSize, RestoreChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
 
     const std::uint64_t endOffset = EndChunkOffset(size);
-    const auto middleCount = static_cast<std::int64_t>(endOffset / ChunkSize) - 1;
+    const auto middleCount = static_cast<std::int64_t>(endOffset / RestoreChunkSize) - 1;
     lines.push_back(base + " " + std::to_string(middleCount) + " " + std::to_string(size));
     if (!CopyToNewFile(source, endOffset, size - endOffset, JoinPath(folder, base + "_3.m2ts"))) return;
   }

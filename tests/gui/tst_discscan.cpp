@@ -352,7 +352,7 @@ void tst_DiscScan::clipBytesWritten_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("prepare");
     QTest::addColumn<qint64>("written");
-    const qint64 chunk = qint64(sv::ChunkSize);
+    const qint64 chunk = qint64(sv::RestoreChunkSize);
     const qint64 threshold = qint64(sv::CutThreshold);
     QTest::newRow("small head") << qint64(6144) << false << qint64(6144);
     QTest::newRow("head of a big clip") << chunk * 9 << false << chunk;
@@ -376,7 +376,7 @@ void tst_DiscScan::estimate_data()
     QTest::addColumn<QString>("options");  // F, r, and the -p and -m numbers as "p:..", "m:.."
     QTest::addColumn<QStringList>("clips");
     QTest::addColumn<qint64>("bytes");     // -1: not known
-    const qint64 chunk = qint64(sv::ChunkSize);
+    const qint64 chunk = qint64(sv::RestoreChunkSize);
     const auto prepared = [](qint64 size) { return qint64(sv::ClipBytesWritten(quint64(size), true)); };
     QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << chunk;
     QTest::newRow("-F: all clips")

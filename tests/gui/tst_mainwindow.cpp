@@ -1101,7 +1101,7 @@ void tst_MainWindow::imageSource()
     Select(ui.clipList, {"00003"});
     QCOMPARE(ui.commandLineEdit->text(),
              Shown(ExpectedEnginePath()) + " -m 00003 -t " + Shown("T") + " " + Shown(image));
-    QCOMPARE(window.statusText(), "00003.m2ts: " + size(qint64(sv::ChunkSize)) + " to write, "
+    QCOMPARE(window.statusText(), "00003.m2ts: " + size(qint64(sv::HeadSize)) + " to write, "
                                       + size(5'000'000'000) + " free on the target's drive");
     QVERIFY(W->Fake->Errors.isEmpty());
 }

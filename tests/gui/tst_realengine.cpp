@@ -381,7 +381,7 @@ void tst_RealEngine::defaultTargetEstimateAndEnding()
     QVERIFY(shown.wait(10000));
     QVERIFY(ui.targetEdit->text().isEmpty());
     const QString status = window.statusText();
-    QCOMPARE(status, "00001.m2ts: " + sizeText(qint64(sv::ChunkSize)) + " to write, " + sizeText(500'000'000'000)
+    QCOMPARE(status, "00001.m2ts: " + sizeText(qint64(sv::HeadSize)) + " to write, " + sizeText(500'000'000'000)
                          + " free on the target's drive");
     QCOMPARE(asked.constLast(), expectedFolder);
 
@@ -391,7 +391,7 @@ void tst_RealEngine::defaultTargetEstimateAndEnding()
     const std::optional<qint64> size = copySize(expectedFolder);
     QVERIFY(size);
     QCOMPARE(ending, "Finished (exit code 0): a copy of " + sizeText(*size) + " in \"" + expectedFolder + "\"");
-    QCOMPARE(QFileInfo(expectedFolder + "/BDMV/STREAM/00001.m2ts").size(), qint64(sv::ChunkSize));
+    QCOMPARE(QFileInfo(expectedFolder + "/BDMV/STREAM/00001.m2ts").size(), qint64(sv::HeadSize));
     const auto* statusLabel = window.findChild<QLabel*>(QStringLiteral("statusLabel"));
     QCOMPARE(statusLabel->text(), ending);
 }
@@ -414,7 +414,7 @@ void tst_RealEngine::closeEndsTheEngineAtOnce()
     QVERIFY(MakeDisc(source, {}, {}));
     for (int i = 1; i <= 60; ++i)
         QVERIFY(WriteSparseFile(source + QStringLiteral("/BDMV/STREAM/%1.m2ts").arg(i, 5, 10, QLatin1Char('0')),
-                                qint64(sv::ChunkSize) + 6144));
+                                qint64(sv::HeadSize) + 6144));
     const QString target = Temp->filePath("share");
     MainWindow& window = *W->Window;
     const WindowControls& ui = W->Ui;
@@ -424,7 +424,7 @@ void tst_RealEngine::closeEndsTheEngineAtOnce()
     ui.targetEdit->setText(Native(target));
     ui.fullWithHeadsCheck->setChecked(true);
     ui.startButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(BytesBelow(target + "/BDMV/STREAM") > qint64(sv::ChunkSize), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(BytesBelow(target + "/BDMV/STREAM") > qint64(sv::HeadSize), 60000);
     QVERIFY2(window.runner(), "the engine ended before the window was closed: a larger disc is needed");
 
     QElapsedTimer clock;

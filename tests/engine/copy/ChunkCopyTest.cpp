@@ -258,7 +258,7 @@ class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
 // the source stands right behind the chunk afterwards, as the restore
 // preparation needs for its next chunk.
 TEST_P(FastCopyTest, ChunksAreTheSourceBytesFromAnyPlace) {
-  const std::uint64_t size = ChunkSize + 40'000;
+  const std::uint64_t size = CopyPieceSize + 40'000;
   const std::string bytes = Pattern(size, 1);
   WriteFile(at("source.m2ts"), bytes);
   struct Case {
@@ -266,10 +266,10 @@ TEST_P(FastCopyTest, ChunksAreTheSourceBytesFromAnyPlace) {
   };
   const Case cases[] = {
       {0, size},                      // whole pieces, then a tail at the source's end
-      {0, ChunkSize + 10'000},        // whole pieces, then a rest inside the source
+      {0, CopyPieceSize + 10'000},        // whole pieces, then a rest inside the source
       {6'144, 50'000},                // off the block grid
-      {ChunkSize, 40'000},            // on the grid, a tail at the end
-      {ChunkSize + 4'096, 1'000},     // on the grid, shorter than a block
+      {CopyPieceSize, 40'000},            // on the grid, a tail at the end
+      {CopyPieceSize + 4'096, 1'000},     // on the grid, shorter than a block
       {0, 0},
   };
   Copier copier(path());
@@ -365,7 +365,7 @@ TEST_P(FastCopyTest, SourceEndingEarlyIsAReadErrorAfterAllItHad) {
   File source;
   ASSERT_TRUE(source.OpenRead(at("source.m2ts")));
   try {
-    copier.ToNewFile(source, 0, ChunkSize, at("short"));  // more than the file holds
+    copier.ToNewFile(source, 0, CopyPieceSize, at("short"));  // more than the file holds
     FAIL() << "no failure raised";
   } catch (const WorkerError& failure) {
     EXPECT_STREQ(failure.what(), "Stream read error");
@@ -441,7 +441,7 @@ TEST_P(FastCopyTest, WrittenBytesAreOnTheirWayToTheDisk) {
   struct statfs volume {};
   ASSERT_EQ(::statfs(root_.c_str(), &volume), 0);
   if (volume.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a file system in memory writes nothing back";
-  const std::string bytes = Pattern(ChunkSize, 16);
+  const std::string bytes = Pattern(CopyPieceSize, 16);
   WriteFile(at("source.m2ts"), bytes);
   Copier copier(path());
   File source;

@@ -221,26 +221,26 @@ TEST(BytesWrittenTest, HeadsAndPreparedChunks) {
   const Case cases[] = {
       {0, 0, 0},
       {1, 1, 1},
-      {ChunkSize, ChunkSize, ChunkSize},
-      {ChunkSize + 1, ChunkSize, ChunkSize + 1},
-      {CutThreshold, ChunkSize, CutThreshold},  // whole up to the threshold
+      {RestoreChunkSize, RestoreChunkSize, RestoreChunkSize},
+      {RestoreChunkSize + 1, RestoreChunkSize, RestoreChunkSize + 1},
+      {CutThreshold, RestoreChunkSize, CutThreshold},  // whole up to the threshold
       // Above it: head, middle, and the end chunk from EndChunkOffset.
-      {CutThreshold + 1, ChunkSize, 2 * ChunkSize + ChunkSize + 1},  // a short rest joins the last chunk
-      {5 * ChunkSize - BlockSize, ChunkSize, 2 * ChunkSize + ChunkSize - BlockSize},
-      {5 * ChunkSize - BlockSize + 1, ChunkSize, 2 * ChunkSize + ChunkSize - BlockSize + 1},
-      {5 * ChunkSize, ChunkSize, 3 * ChunkSize},
-      {25'000'000'000, ChunkSize, 2 * ChunkSize + 25'000'000'000 - EndChunkOffset(25'000'000'000)},
+      {CutThreshold + 1, RestoreChunkSize, 2 * RestoreChunkSize + RestoreChunkSize + 1},  // a short rest joins the last chunk
+      {5 * RestoreChunkSize - RestoreBlock, RestoreChunkSize, 2 * RestoreChunkSize + RestoreChunkSize - RestoreBlock},
+      {5 * RestoreChunkSize - RestoreBlock + 1, RestoreChunkSize, 2 * RestoreChunkSize + RestoreChunkSize - RestoreBlock + 1},
+      {5 * RestoreChunkSize, RestoreChunkSize, 3 * RestoreChunkSize},
+      {25'000'000'000, RestoreChunkSize, 2 * RestoreChunkSize + 25'000'000'000 - EndChunkOffset(25'000'000'000)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ClipBytesWritten(c.size, false), c.head) << c.size;
     EXPECT_EQ(ClipBytesWritten(c.size, true), c.prepared) << c.size;
     EXPECT_EQ(PreparedBytes(c.size), c.prepared) << c.size;
   }
-  // The end chunk is never shorter than ChunkSize - BlockSize.
-  EXPECT_EQ(EndChunkOffset(5 * ChunkSize), 4 * ChunkSize);
-  EXPECT_EQ(EndChunkOffset(5 * ChunkSize - BlockSize), 4 * ChunkSize);
-  EXPECT_EQ(EndChunkOffset(5 * ChunkSize - BlockSize - 1), 3 * ChunkSize);
-  EXPECT_EQ(EndChunkOffset(4 * ChunkSize + 1), 3 * ChunkSize);
+  // The end chunk is never shorter than RestoreChunkSize - RestoreBlock.
+  EXPECT_EQ(EndChunkOffset(5 * RestoreChunkSize), 4 * RestoreChunkSize);
+  EXPECT_EQ(EndChunkOffset(5 * RestoreChunkSize - RestoreBlock), 4 * RestoreChunkSize);
+  EXPECT_EQ(EndChunkOffset(5 * RestoreChunkSize - RestoreBlock - 1), 3 * RestoreChunkSize);
+  EXPECT_EQ(EndChunkOffset(4 * RestoreChunkSize + 1), 3 * RestoreChunkSize);
 }
 
 TEST(BytesWrittenTest, TotalOfAListReadsTheSizes) {
@@ -251,7 +251,7 @@ TEST(BytesWrittenTest, TotalOfAListReadsTheSizes) {
   const std::vector<std::string> clips = {"00001.m2ts", "00002.m2ts", "00009.m2ts"};  // 00009: no such clip
   EXPECT_EQ(ClipSize(tree, dir / "Disc", "00002.m2ts"), 90'000'000u);
   EXPECT_EQ(ClipSize(tree, dir / "Disc", "00009.m2ts"), 0u);
-  EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, false), 5'000 + ChunkSize);
+  EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, false), 5'000 + HeadSize);
   EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, true), 5'000 + PreparedBytes(90'000'000));
 }
 
@@ -293,9 +293,9 @@ TEST(RestoreListLimitTest, ManyLinesAreReadInOnePass) {
 
 TEST(RebuiltSizeTest, SumsOrOverflows) {
   constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-  EXPECT_EQ(RebuiltSize(ChunkSize, ChunkSize, 2, 5), 3 * ChunkSize + 5);
+  EXPECT_EQ(RebuiltSize(RestoreChunkSize, RestoreChunkSize, 2, 5), 3 * RestoreChunkSize + 5);
   EXPECT_EQ(RebuiltSize(10, 0, 2'147'483'647, 5), 15u);  // an empty middle chunk adds nothing
-  EXPECT_EQ(RebuiltSize(1, ChunkSize, 2'147'483'647, 1), 2 + ChunkSize * 2'147'483'647ull);
+  EXPECT_EQ(RebuiltSize(1, RestoreChunkSize, 2'147'483'647, 1), 2 + RestoreChunkSize * 2'147'483'647ull);
   EXPECT_EQ(RebuiltSize(0, max, 2, 0), std::nullopt);
   EXPECT_EQ(RebuiltSize(max, 1, 1, 0), std::nullopt);
   EXPECT_EQ(RebuiltSize(max - 1, 0, 0, 2), std::nullopt);

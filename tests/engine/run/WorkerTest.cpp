@@ -102,7 +102,7 @@ TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
 TEST(WorkerTest, OwnerStopsAndJoinsARunningWorker) {
   TempDir dir;
   for (const char* folder : {"Disc/BDMV/CLIPINF", "Disc/BDMV/PLAYLIST"}) std::filesystem::create_directories(dir / folder);
-  test::WriteFile(dir / "Disc/BDMV/STREAM/00001.m2ts", std::string(ChunkSize, 'c'));
+  test::WriteFile(dir / "Disc/BDMV/STREAM/00001.m2ts", std::string(HeadSize, 'c'));
   RunChoice job;
   job.source = dir / "Disc";
   job.target = dir / "Share";
