@@ -62,8 +62,13 @@ program_dir="$WINEPREFIX/drive_c/Program Files/Sarvo"
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
 
+# Each msiexec starts once the prefix's processes from the step before have
+# ended: wine's installer service may still be closing the last installation,
+# and a second msiexec started meanwhile fails to start ("ShellExecuteEx
+# failed") on a busy machine.
 msiexec() {
   local status=0
+  timeout 120 wineserver -w || fail "the wine processes of the last step did not end"
   raised wine msiexec "$@" /qn </dev/null >"$work/msiexec.log" 2>&1 || status=$?
   [ "$status" = 0 ] || { cat "$work/msiexec.log" >&2; fail "msiexec $* ended with $status"; }
 }
