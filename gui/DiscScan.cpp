@@ -2,7 +2,8 @@
 
 #include "disc/DiscModel.h"
 #include "disc/DiscReport.h"
-#include "rules/DiscRules.h"
+#include "rules/RestoreList.h"
+#include "rules/StructureCheck.h"
 #include "disc/SourceTree.h"
 #include "platform/UserLanguage.h"
 

@@ -1,6 +1,7 @@
 #include "RunEstimate.h"
 
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/ClipChoice.h"
 
 #include <optional>
 #include <string>

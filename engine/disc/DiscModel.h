@@ -64,6 +64,10 @@ struct DiscPlaylist {
   std::vector<std::string> clips;
   std::vector<std::string> angleClips;
   std::vector<std::string> subPathClips;
+  // The PlayItems' clip names as a copy run reads them (PlaylistClipNames):
+  // kept also for a playlist cut short after its last clip name, which is
+  // not readable; none when the bytes end before the names.
+  std::optional<std::vector<std::string>> itemClipNames;
   // The streams of the first PlayItem's STN_table, in stream number order.
   std::vector<VideoStream> video;
   std::vector<AudioStream> audio;

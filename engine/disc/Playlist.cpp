@@ -313,10 +313,6 @@ std::string VideoFormatName(std::uint8_t format) {
   return std::string("0x") + digits[format >> 4] + digits[format & 0x0F];
 }
 
-bool IsSafeClipName(std::string_view name) {
-  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
-}
-
 bool MatchesClipPattern(std::string_view fileName) {
   constexpr std::string_view extension = ".m2ts";
   if (fileName.size() < extension.size() || fileName.size() > extension.size() + 5) return false;

@@ -97,9 +97,6 @@ PlaylistInfo ReadPlaylist(std::string_view playlist);
 std::string StreamCodingName(std::uint8_t codingType);
 std::string VideoFormatName(std::uint8_t format);
 
-// A clip name taken from a file may not lead out of the stream folder.
-bool IsSafeClipName(std::string_view name);
-
 // The stream folder's clip pattern "?????.m2ts": up to five characters and
 // ".m2ts", letters without regard to case.
 bool MatchesClipPattern(std::string_view fileName);

@@ -1,9 +1,13 @@
 // Structure check, target folder and the copy run: the navigation files and
 // folders, then the selected clips.
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/ClipChoice.h"
+#include "rules/DefaultTarget.h"
+#include "rules/StructureCheck.h"
 #include "copy/FileCopy.h"
 #include "disc/Playlist.h"
 #include "run/Worker.h"
+#include "platform/PlainName.h"
 
 namespace sv {
 
@@ -226,7 +230,7 @@ std::uint64_t Worker::OpenClip(const CopyFolders& folders, const std::string& cl
   const std::string path = JoinPath(folders.sourceStream, clip);
   // A name from -m or a playlist is data: one that would lead out of the
   // stream folder is never opened.
-  if (!IsSafeClipName(clip) || clip == "." || clip == "..") throw WorkerError(UnableToOpen(path));
+  if (!IsPlainName(clip)) throw WorkerError(UnableToOpen(path));
   return OpenSourceStream(source_, source, path);
 }
 

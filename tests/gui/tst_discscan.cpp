@@ -5,7 +5,8 @@
 
 #include "DiscScan.h"
 #include "DiscLists.h"
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/RestoreList.h"
 #include "RunEstimate.h"
 #include "bdgen.h"
 

@@ -3,7 +3,8 @@
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/StructureCheck.h"
 #include "RunEnding.h"
 #include "RunEstimate.h"
 #include "SizeText.h"

@@ -91,12 +91,6 @@ TEST(PlaylistReaderTest, CutAtEveryLengthFailsCleanlyOrReadsAllNames) {
   }
 }
 
-TEST(ClipNameTest, NamesThatLeaveTheStreamFolderAreUnsafe) {
-  for (const char* name : {"00001", "0000A", "a b.c"}) EXPECT_TRUE(IsSafeClipName(name)) << name;
-  for (const std::string& name : std::vector<std::string>{"../00", "a/b01", "a\\b01", "C:123", std::string("00\0" "01", 5)})
-    EXPECT_FALSE(IsSafeClipName(name)) << name;
-}
-
 TEST(ClipPatternTest, UpToFiveCharactersAndM2tsWithoutCase) {
   for (const char* name : {"00001.m2ts", "00001.M2TS", "1.m2ts", "abcde.M2ts", ".m2ts", "a.b.m2ts"})
     EXPECT_TRUE(MatchesClipPattern(name)) << name;
