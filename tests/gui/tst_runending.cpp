@@ -3,6 +3,7 @@
 // copy went and its size. No window needed.
 #include "GuiTestSupport.h"
 #include "RunEnding.h"
+#include "rules/EngineOutput.h"
 #include "SizeText.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ private slots:
     void notes_data();
     void notes();
     void textWithNotes();
+    void theEnginesReport();
     void folder_data();
     void folder();
     void size();
@@ -206,6 +208,22 @@ void tst_RunEnding::textWithNotes()
     ending.notes = QStringList{R"(Kept files of the target that differ from the source's: "/t/BDMV/index.bdmv")"};
     QCOMPARE(ending.text(), QStringLiteral("Finished (exit code 0): the copy is in \"/t\"; Kept files of the target that "
                                            "differ from the source's: \"/t/BDMV/index.bdmv\""));
+}
+
+// The report as the engine formats it reads back in the window.
+void tst_RunEnding::theEnginesReport()
+{
+    const auto bytes = [](const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); };
+    const QByteArray failed = bytes("Sarvo Start\r\n--Unable to write \"/t/a\": No space left on device\r\n"
+                                    + sv::output::FinalReport(99, "Stream write error"));
+    QVERIFY(hasFinalReport(failed));
+    QCOMPARE(engineErrorText(failed), QStringLiteral("Stream write error"));
+    QCOMPARE(engineNotes(failed), QStringList{QStringLiteral("Unable to write \"/t/a\": No space left on device")});
+    const QByteArray finished = bytes("Sarvo Start\r\n---" + sv::output::FinalReport(0, ""));
+    QVERIFY(hasFinalReport(finished));
+    QCOMPARE(engineErrorText(finished), QString());
+    QVERIFY(engineNotes(finished).isEmpty());
+    QVERIFY(!hasFinalReport(QByteArray("Sarvo Start\r\n---")));
 }
 
 void tst_RunEnding::folder_data()
