@@ -123,7 +123,7 @@ DiscListing DiscScan::list(const QString& sourcePath)
     const std::string stream = sv::JoinPath(bdmv, "STREAM");
     listing.bdmvFound = tree->FolderExists(bdmv);
     if (listing.bdmvFound && !listing.isImage) {
-        const std::string restoreDisc = sv::JoinPath(stream, "restore.disc");
+        const std::string restoreDisc = sv::JoinPath(stream, std::string(sv::RestoreListName));
         listing.restoreMode = tree->FileExists(restoreDisc);
         if (listing.restoreMode)
             listing.restoreTotal = restoreTotal(*tree, restoreDisc);

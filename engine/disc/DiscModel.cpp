@@ -355,11 +355,7 @@ DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes) {
     unread.error = "cut short or damaged";
     playlist = std::move(unread);
   }
-  try {
-    playlist.itemClipNames = PlaylistClipNames(bytes);
-  } catch (const ReadOverrun&) {
-    playlist.itemClipNames.reset();
-  }
+  playlist.itemClipNames = ReadPlaylistClipNames(bytes);
   return playlist;
 }
 

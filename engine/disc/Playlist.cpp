@@ -313,6 +313,14 @@ std::string VideoFormatName(std::uint8_t format) {
   return std::string("0x") + digits[format >> 4] + digits[format & 0x0F];
 }
 
+std::optional<std::vector<std::string>> ReadPlaylistClipNames(std::string_view playlist) {
+  try {
+    return PlaylistClipNames(playlist);
+  } catch (const ReadOverrun&) {
+    return std::nullopt;
+  }
+}
+
 bool MatchesClipPattern(std::string_view fileName) {
   constexpr std::string_view extension = ".m2ts";
   if (fileName.size() < extension.size() || fileName.size() > extension.size() + 5) return false;

@@ -71,16 +71,6 @@ std::vector<std::string> StreamClips(const std::vector<DirEntry>& entries, bool 
   return clips;
 }
 
-// The names a playlist file's bytes give by the copy's rule; none when they
-// end before the names.
-std::optional<std::vector<std::string>> ClipNamesOf(std::string_view bytes) {
-  try {
-    return PlaylistClipNames(bytes);
-  } catch (const ReadOverrun&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 PlaylistClipList PlaylistClipsFromNames(const std::optional<std::vector<std::string>>& names,
@@ -111,7 +101,7 @@ PlaylistClipList SourceFilesClips::PlaylistClips(const std::string& number) cons
   const std::string path = PlaylistPath(number);
   std::string contents;
   if (!tree_.ReadWholeFile(path, contents)) return {{}, UnableToOpen(path)};
-  return PlaylistClipsFromNames(ClipNamesOf(contents), path);
+  return PlaylistClipsFromNames(ReadPlaylistClipNames(contents), path);
 }
 
 const StreamListing& SourceFilesClips::StreamFolder() const {

@@ -85,8 +85,10 @@ TEST(PlaylistReaderTest, CutAtEveryLengthFailsCleanlyOrReadsAllNames) {
     const std::string cut = whole.substr(0, length);
     if (length < needed) {
       EXPECT_THROW(PlaylistClipNames(cut), ReadOverrun) << "length " << length;
+      EXPECT_EQ(ReadPlaylistClipNames(cut), std::nullopt) << "length " << length;
     } else {
       EXPECT_EQ(PlaylistClipNames(cut), all) << "length " << length;
+      EXPECT_EQ(ReadPlaylistClipNames(cut), all) << "length " << length;
     }
   }
 }
