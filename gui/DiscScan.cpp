@@ -2,6 +2,7 @@
 
 #include "disc/DiscModel.h"
 #include "disc/DiscReport.h"
+#include "rules/ClipChoice.h"
 #include "rules/RestoreList.h"
 #include "rules/StructureCheck.h"
 #include "disc/SourceTree.h"
@@ -41,13 +42,12 @@ QString fromBytes(const std::string& text)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-// The entries (files or folders) of `folder` whose names end in `suffix`, in
-// any case, sorted by their first five characters without regard to case.
-void listEntries(const sv::SourceTree& tree, const std::string& folder, const QString& suffix, QStringList& names,
+// The entries (files or folders) among `listed` whose names end in
+// `suffix`, in any case, sorted by their first five characters without
+// regard to case.
+void listEntries(const std::vector<sv::DirEntry>& listed, const QString& suffix, QStringList& names,
                  QStringList& entries)
 {
-    std::vector<sv::DirEntry> listed;
-    tree.ListFolder(folder, listed);
     QStringList found;
     for (const sv::DirEntry& entry : listed) {
         const QString name = fromEnginePath(entry.name);
@@ -131,9 +131,12 @@ DiscListing DiscScan::list(const QString& sourcePath)
     listing.structureFound = check.code == 0;
     if (!listing.structureFound)
         return listing;
-    listEntries(*tree, sv::JoinPath(bdmv, "PLAYLIST"), QStringLiteral(".mpls"), listing.playlistNames,
-                listing.playlistEntries);
-    listEntries(*tree, stream, QStringLiteral(".m2ts"), listing.clipNames, listing.clipEntries);
+    std::vector<sv::DirEntry> playlists;
+    tree->ListFolder(sv::JoinPath(bdmv, "PLAYLIST"), playlists);
+    listEntries(playlists, QStringLiteral(".mpls"), listing.playlistNames, listing.playlistEntries);
+    // Listed once: the clip list and the clip choice take the same entries.
+    listing.stream = sv::ListStreamFolder(*tree, root);
+    listEntries(listing.stream.entries, QStringLiteral(".m2ts"), listing.clipNames, listing.clipEntries);
     listing.tree = std::move(tree);
     listing.root = root;
     return listing;
@@ -148,9 +151,11 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     sv::SourceTree tree;
     const std::string root = toEnginePath(sourcePath);
     tree.Open(root);
-    const sv::DiscModel model = sv::ReadDiscModel(tree, root, sv::UserLanguage());
+    auto read = std::make_shared<sv::DiscModel>(sv::ReadDiscModel(tree, root, sv::UserLanguage()));
     if (cancelled && cancelled->load())
         return details;
+    const sv::DiscModel& model = *read;
+    details.model = read;
     if (model.title)
         details.title = QString::fromStdString(*model.title);
     details.reportJson = QByteArray::fromStdString(sv::DiscReportJson(model, root));
@@ -177,25 +182,12 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
         if (clip) {
             // In the lists' order: a playlist plays the clip in a PlayItem, as an angle, or in a SubPath.
             for (const QString& user : listing.playlistNames) {
-                const std::string number = user.toStdString();
-                const bool plays = std::find(clip->playlists.begin(), clip->playlists.end(), number) != clip->playlists.end();
-                const bool inSubPath = std::find(clip->subPathPlaylists.begin(), clip->subPathPlaylists.end(), number)
-                                       != clip->subPathPlaylists.end();
-                if (!plays && !inSubPath)
+                const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
+                const std::optional<sv::ClipUse> use = playlist ? sv::ClipUseIn(*playlist, clip->number) : std::nullopt;
+                if (!use || shown.playlists.contains(user))
                     continue;
-                ClipUse::Kind kind = ClipUse::Kind::SubPath;
-                if (plays) {
-                    kind = ClipUse::Kind::Angle;
-                    const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
-                    for (const sv::PlayItem& item : playlist ? playlist->items : std::vector<sv::PlayItem>{}) {
-                        if (QString::compare(fromBytes(item.clip), name, Qt::CaseInsensitive) == 0)
-                            kind = ClipUse::Kind::PlayItem;
-                    }
-                }
-                if (!shown.playlists.contains(user)) {
-                    shown.playlists.append(user);
-                    shown.uses.append({user, kind});
-                }
+                shown.playlists.append(user);
+                shown.uses.append({user, *use});
             }
         }
         details.clips.append(shown);
@@ -205,11 +197,7 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
 
 QString DiscScan::formatDuration(quint64 ticks)
 {
-    const quint64 seconds = (ticks + sv::PlaylistClock / 2) / sv::PlaylistClock;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(sv::Clock(ticks));
 }
 
 // ---- Reading in the background ---------------------------------------------

@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "disc/DiscModel.h"
+#include "rules/ClipChoice.h"
+
 class QThread;
 
-namespace sv {
-class SourceTree;
-}
 
 // A path as the engine takes it: UTF-8 on Windows, the file system's bytes elsewhere.
 std::string toEnginePath(const QString& path);
@@ -40,6 +40,7 @@ struct DiscListing {
     // The opened source and its path, for the engine's rules on the window's thread.
     std::shared_ptr<const sv::SourceTree> tree;
     std::string root;
+    sv::StreamListing stream;      // BDMV/STREAM as the clip choice reads it
 };
 
 struct PlayItemDetails {
@@ -62,9 +63,10 @@ struct PlaylistDetails {
     QStringList subtitles;         // the subtitle streams' languages, in stream order
 };
 
-// How a playlist uses a clip: in a PlayItem, as one of its angles, or in a SubPath.
+// How a playlist uses a clip: in a PlayItem, as one of its angles, or in a
+// SubPath (the disc model's ClipUseIn).
 struct ClipUse {
-    enum class Kind { PlayItem, Angle, SubPath };
+    using Kind = sv::ClipUse;
     QString playlist;
     Kind kind = Kind::PlayItem;
 };
@@ -81,6 +83,8 @@ struct DiscDetails {
     QList<ClipDetails> clips;
     QString title;                     // the disc's own title, when it has one
     QByteArray reportJson;             // the disc report for scripts
+    // The disc model they come from, for the clip choice; none until read.
+    std::shared_ptr<const sv::DiscModel> model;
 };
 
 class DiscScan {
@@ -91,7 +95,7 @@ public:
     // result is dropped when `cancelled` is set meanwhile.
     static DiscDetails readDetails(const QString& sourcePath, const DiscListing& listing,
                                    const std::atomic<bool>* cancelled = nullptr);
-    // "h:mm:ss", rounded to the nearest second.
+    // "h:mm:ss", rounded to the nearest second: the engine's Clock.
     static QString formatDuration(quint64 ticks);
 };
 

@@ -23,7 +23,7 @@ const QString LeftAsFarAsTheyGot = QStringLiteral("the files are left as far as 
 RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
 {
     RunEnding ending;
-    ending.restore = choice.restoreMode;
+    ending.restore = choice.run.restore;
     if (runner.startFailed()) {
         ending.kind = RunEnding::Kind::NotStarted;
     } else if (runner.endedAbnormally() || !hasFinalReport(runner.outputText())) {
@@ -88,9 +88,9 @@ QString engineErrorText(const QByteArray& output)
 
 QString copyFolder(const EngineChoice& choice)
 {
-    QString folder = choice.restoreMode ? choice.sourcePath : choice.targetPath;
-    if (folder.isEmpty() && !choice.restoreMode && !choice.sourcePath.isEmpty())
-        folder = fromEnginePath(sv::DefaultTargetFolder(toEnginePath(choice.sourcePath), choice.sourceIsImage));
+    QString folder = choice.run.restore ? choice.sourcePath() : choice.targetPath();
+    if (folder.isEmpty() && !choice.run.restore && !choice.run.source.empty())
+        folder = fromEnginePath(sv::DefaultTargetFolder(choice.run.source, choice.sourceIsImage));
     if (folder.isEmpty())
         return {};
     return QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());

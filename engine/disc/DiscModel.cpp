@@ -359,6 +359,16 @@ DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes) {
   return playlist;
 }
 
+std::optional<ClipUse> ClipUseIn(const DiscPlaylist& playlist, std::string_view clip) {
+  const std::string wanted = LowerText(clip);
+  const auto named = [&](const std::string& name) { return LowerText(name) == wanted; };
+  if (std::any_of(playlist.items.begin(), playlist.items.end(), [&](const PlayItem& item) { return named(item.clip); }))
+    return ClipUse::PlayItem;
+  if (std::any_of(playlist.angleClips.begin(), playlist.angleClips.end(), named)) return ClipUse::Angle;
+  if (std::any_of(playlist.subPathClips.begin(), playlist.subPathClips.end(), named)) return ClipUse::SubPath;
+  return std::nullopt;
+}
+
 const DiscPlaylist* DiscModel::Main() const {
   for (const DiscPlaylist& playlist : playlists)
     if (playlist.main) return &playlist;

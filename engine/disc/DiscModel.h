@@ -102,6 +102,12 @@ struct DiscModel {
   const DiscClip* FindClip(std::string_view number) const;
 };
 
+// How a playlist plays a clip (its number, compared without regard to
+// case): in a PlayItem, else only as an angle of one, else only in a
+// SubPath; none when it does not play it.
+enum class ClipUse { PlayItem, Angle, SubPath };
+std::optional<ClipUse> ClipUseIn(const DiscPlaylist& playlist, std::string_view clip);
+
 // One playlist from its file's bytes, with its error when they cannot be read.
 DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes);
 

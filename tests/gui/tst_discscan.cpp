@@ -192,12 +192,12 @@ void tst_DiscScan::imageListsAsItsFolder()
 
     // What a run from the image writes is what a run from the folder writes.
     EngineChoice choice;
-    choice.sourcePath = image;
-    choice.targetPath = Temp->filePath("out");
-    choice.fullWithHeads = true;
+    choice.run.source = toEnginePath(image);
+    choice.run.target = toEnginePath(Temp->filePath("out"));
+    choice.run.allClips = true;
     choice.sourceIsImage = true;
     RunEstimate fromImageRun = estimateRun(choice, fromImage);
-    choice.sourcePath = root;
+    choice.run.source = toEnginePath(root);
     choice.sourceIsImage = false;
     RunEstimate fromFolderRun = estimateRun(choice, folder);
     QVERIFY(fromImageRun.known);
@@ -404,22 +404,22 @@ void tst_DiscScan::estimate()
     const DiscListing listing = DiscScan::list(root);
 
     EngineChoice choice;
-    choice.sourcePath = root;
-    choice.targetPath = Temp->filePath("out");
+    choice.run.source = toEnginePath(root);
+    choice.run.target = toEnginePath(Temp->filePath("out"));
     for (const QString& option : options.split(' ', Qt::SkipEmptyParts)) {
         if (option == "F")
-            choice.fullWithHeads = true;
+            choice.run.allClips = true;
         else if (option == "r")
-            choice.prepareRestore = true;
+            choice.run.prepareRestore = true;
         else if (option.startsWith("p:"))
-            choice.playlistNumbers = option.mid(2);
+            choice.run.playlists = option.mid(2).toStdString();
         else if (option.startsWith("m:"))
-            choice.clipNumbers = option.mid(2);
+            choice.run.clips = option.mid(2).toStdString();
     }
     RunEstimate estimate = estimateRun(choice, listing);
     QCOMPARE(estimate.known, bytes >= 0);
     if (bytes >= 0) {
-        if (choice.fullWithHeads)
+        if (choice.run.allClips)
             estimate.clips.sort();  // -F: as the folder lists them
         QCOMPARE(estimate.clips, clips);
         QCOMPARE(estimate.bytes, bytes);

@@ -2,6 +2,7 @@
 // made of: the meaning of each exit code, the engine's error text, where a
 // copy went and its size. No window needed.
 #include "GuiTestSupport.h"
+#include "DiscScan.h"
 #include "RunEnding.h"
 #include "rules/EngineOutput.h"
 #include "SizeText.h"
@@ -257,15 +258,15 @@ void tst_RunEnding::folder()
     QFETCH(QString, folder);
 
     EngineChoice choice;
-    choice.sourcePath = Native(source);
+    choice.run.source = toEnginePath(Native(source));
     choice.sourceIsImage = image;
-    choice.targetPath = Native(target);
-    choice.restoreMode = restore;
+    choice.run.target = toEnginePath(Native(target));
+    choice.run.restore = restore;
     QCOMPARE(QDir::fromNativeSeparators(copyFolder(choice)), QFileInfo(folder).absoluteFilePath());
 
     // A relative target is taken from the working folder, as the engine takes it.
-    choice.restoreMode = false;
-    choice.targetPath = "share";
+    choice.run.restore = false;
+    choice.run.target = toEnginePath(QStringLiteral("share"));
     QCOMPARE(copyFolder(choice), Native(QDir::current().absoluteFilePath("share")));
 }
 
