@@ -392,6 +392,7 @@ void tst_DiscScan::estimate_data()
         << "r" << QStringList{"00003.m2ts"} << prepared(3'600'000'000);
     QTest::newRow("-r: a small clip whole") << "r m:00009" << QStringList{"00009.m2ts"} << qint64(6144);
     QTest::newRow("a playlist that is not there") << "p:00008" << QStringList{} << qint64(-1);
+    QTest::newRow("a playlist cut short, as a copy reads it") << "p:00004" << QStringList{"00001.m2ts"} << chunk;
 }
 
 void tst_DiscScan::estimate()
@@ -417,6 +418,13 @@ void tst_DiscScan::estimate()
             choice.run.clips = option.mid(2).toStdString();
     }
     RunEstimate estimate = estimateRun(choice, listing);
+    // Through the disc model the window has read, the same: one rule.
+    const DiscDetails details = DiscScan::readDetails(root, listing);
+    QVERIFY(details.model);
+    RunEstimate throughModel = estimateRun(choice, listing, details.model.get());
+    QCOMPARE(throughModel.known, estimate.known);
+    QCOMPARE(throughModel.clips, estimate.clips);
+    QCOMPARE(throughModel.bytes, estimate.bytes);
     QCOMPARE(estimate.known, bytes >= 0);
     if (bytes >= 0) {
         if (choice.run.allClips)
