@@ -15,6 +15,8 @@
 // (sparse files of 300 kB to 30 GB), sets it as the source from inside the
 // sampled event loop, and prints the time until the names are listed and
 // until the lengths and sizes are shown, with the lateness meanwhile.
+// With --scan-disc FOLDER it measures the same on a disc already written
+// (by bdgen, say), to set beside SarvoInfo's time on that disc.
 #include "EngineRunner.h"
 #include "MainWindow.h"
 #include "bdgen.h"
@@ -134,6 +136,8 @@ bool WriteScanDisc(const QString& root, int playlists, int clips)
     return true;
 }
 
+int MeasureScanOf(const QString& root, int intervalMs, int playlists);
+
 int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
 {
     QTemporaryDir temporary;
@@ -145,7 +149,13 @@ int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
         return 1;
     }
     std::printf("wrote %d playlists and %d clips in %.2f s\n", playlists, clips, double(writing.elapsed()) / 1000);
+    return MeasureScanOf(root, intervalMs, playlists);
+}
 
+// The scan of the disc at `root`; `playlists`, when not -1, the count its
+// list must show.
+int MeasureScanOf(const QString& root, int intervalMs, int playlists)
+{
     MainWindow window;
     window.show();
     auto* sourceEdit = window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"));
@@ -173,7 +183,8 @@ int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
     std::printf("names listed after %.1f ms (%d playlists); lengths and sizes shown after %.1f ms\n",
                 double(listedNs) / 1e6, playlistList->topLevelItemCount(), double(shownNs) / 1e6);
     Print("during the scan:", scanning);
-    return playlistList->topLevelItemCount() == playlists && !playlistList->topLevelItem(0)->text(1).isEmpty() ? 0 : 1;
+    const int listed = playlistList->topLevelItemCount();
+    return (playlists < 0 || listed == playlists) && listed > 0 && !playlistList->topLevelItem(0)->text(1).isEmpty() ? 0 : 1;
 }
 
 }  // namespace
@@ -182,6 +193,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--scan-disc"))
+        return MeasureScanOf(args[1], 4, -1);
     if (args.size() >= 3 && args[0] == QLatin1String("--scan")) {
         const QString work = args.size() >= 5 && args[3] == QLatin1String("--work") ? args[4] : QString();
         return MeasureScan(args[1].toInt(), args[2].toInt(), work, 4);

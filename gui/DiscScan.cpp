@@ -151,7 +151,7 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     sv::SourceTree tree;
     const std::string root = toEnginePath(sourcePath);
     tree.Open(root);
-    auto read = std::make_shared<sv::DiscModel>(sv::ReadDiscModel(tree, root, sv::UserLanguage()));
+    auto read = std::make_shared<sv::DiscModel>(sv::ReadDiscModel(tree, root, sv::UserLanguage(), cancelled));
     if (cancelled && cancelled->load())
         return details;
     const sv::DiscModel& model = *read;
@@ -167,9 +167,16 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     for (const sv::DiscClip& clip : model.clips)
         clips.insert(fromBytes(clip.number).toLower(), &clip);
 
+    QHash<QString, qsizetype> playlistRows;  // each name's first row in the list
+    for (qsizetype row = listing.playlistNames.size() - 1; row >= 0; --row)
+        playlistRows.insert(listing.playlistNames.at(row), row);
     for (const QString& name : listing.playlistNames) {
         const sv::DiscPlaylist* playlist = playlists.value(name.toLower());
-        details.playlists.append(playlist ? playlistDetails(*playlist) : PlaylistDetails());
+        PlaylistDetails shown = playlist ? playlistDetails(*playlist) : PlaylistDetails();
+        // The model reads the first MaxDiscPlaylists playlists by name; the
+        // rest of a longer list are not read, which is no fault of theirs.
+        shown.pastTheCut = !playlist && model.playlists.size() >= sv::MaxDiscPlaylists;
+        details.playlists.append(shown);
     }
     for (qsizetype i = 0; i < listing.clipNames.size(); ++i) {
         const QString& name = listing.clipNames.at(i);
@@ -180,14 +187,25 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
             shown.size = qint64(*clip->bytes);
         }
         if (clip) {
-            // In the lists' order: a playlist plays the clip in a PlayItem, as an angle, or in a SubPath.
-            for (const QString& user : listing.playlistNames) {
+            // Each playlist that plays the clip, in the lists' order, with
+            // the disc model's word for how: in a PlayItem, as an angle, or
+            // in a SubPath.
+            QList<qsizetype> users;
+            for (const auto* numbers : {&clip->playlists, &clip->subPathPlaylists}) {
+                for (const std::string& number : *numbers) {
+                    const qsizetype at = playlistRows.value(QString::fromStdString(number), -1);
+                    if (at >= 0 && !users.contains(at))
+                        users.append(at);
+                }
+            }
+            std::sort(users.begin(), users.end());
+            for (const qsizetype at : users) {
+                const QString& user = listing.playlistNames.at(at);
                 const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
-                const std::optional<sv::ClipUse> use = playlist ? sv::ClipUseIn(*playlist, clip->number) : std::nullopt;
-                if (!use || shown.playlists.contains(user))
-                    continue;
-                shown.playlists.append(user);
-                shown.uses.append({user, *use});
+                if (const auto use = playlist ? sv::ClipUseIn(*playlist, clip->number) : std::nullopt) {
+                    shown.playlists.append(user);
+                    shown.uses.append({user, *use});
+                }
             }
         }
         details.clips.append(shown);
@@ -206,53 +224,49 @@ DiscDetailsReader::DiscDetailsReader(QObject* parent) : QObject(parent) {}
 
 DiscDetailsReader::~DiscDetailsReader()
 {
-    if (!m_thread)
-        return;
-    m_cancelled->store(true);
-    m_thread->disconnect(this);
-    m_thread->wait();
-    delete m_thread;
+    for (const Read& read : std::as_const(m_reads))
+        read.abandoned->store(true);
+    for (const Read& read : std::as_const(m_reads)) {
+        read.thread->disconnect(this);
+        read.thread->wait();
+        delete read.thread;
+    }
 }
 
 void DiscDetailsReader::read(const QString& sourcePath, const DiscListing& listing)
 {
-    m_pendingSource = sourcePath;
-    m_pendingListing = listing;
-    m_pending = true;
-    if (m_thread) {
-        m_cancelled->store(true);  // its end starts the pending read
-        return;
-    }
-    m_pending = false;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    cancel();
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
     auto result = std::make_shared<DiscDetails>();
-    m_cancelled = cancelled;
-    m_result = result;
-    QThread* thread = QThread::create([sourcePath, listing, cancelled, result] {
-        *result = DiscScan::readDetails(sourcePath, listing, cancelled.get());
+    QThread* thread = QThread::create([sourcePath, listing, abandoned, result] {
+        *result = DiscScan::readDetails(sourcePath, listing, abandoned.get());
     });
     thread->setObjectName(QStringLiteral("discDetailsReader"));
-    m_thread = thread;
+    m_reads.append({thread, abandoned, result});
+    m_current = thread;
     connect(thread, &QThread::finished, this, [this, thread] { onThreadFinished(thread); });
     thread->start(QThread::LowPriority);
 }
 
 void DiscDetailsReader::cancel()
 {
-    m_pending = false;
-    if (m_cancelled)
-        m_cancelled->store(true);
+    for (const Read& read : std::as_const(m_reads))
+        read.abandoned->store(true);
+    m_current = nullptr;
 }
 
 void DiscDetailsReader::onThreadFinished(QThread* thread)
 {
-    thread->wait();
-    delete thread;
-    m_thread = nullptr;
-    if (m_pending) {
-        read(m_pendingSource, m_pendingListing);
+    const auto at = std::find_if(m_reads.begin(), m_reads.end(), [&](const Read& read) { return read.thread == thread; });
+    if (at == m_reads.end())
         return;
-    }
-    if (!m_cancelled->load())
-        emit detailsRead(*m_result);
+    const Read read = *at;
+    m_reads.erase(at);
+    read.thread->wait();
+    delete read.thread;
+    if (thread != m_current)
+        return;
+    m_current = nullptr;
+    if (!read.abandoned->load())
+        emit detailsRead(*read.result);
 }

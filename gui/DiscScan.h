@@ -51,6 +51,7 @@ struct PlayItemDetails {
 
 struct PlaylistDetails {
     bool readable = false;         // a playlist file the reader could read whole
+    bool pastTheCut = false;       // not read: the disc has more playlists than the disc model reads
     quint64 duration = 0;          // 45 kHz ticks, the sum of the PlayItems'
     int chapters = 0;
     int angles = 1;
@@ -92,7 +93,7 @@ public:
     // Checks the structure and lists the names; cheap enough for the GUI thread.
     static DiscListing list(const QString& sourcePath);
     // Reads the disc model (every playlist, the size of every clip); the
-    // result is dropped when `cancelled` is set meanwhile.
+    // reading stops, and the result is dropped, when `cancelled` is set meanwhile.
     static DiscDetails readDetails(const QString& sourcePath, const DiscListing& listing,
                                    const std::atomic<bool>* cancelled = nullptr);
     // "h:mm:ss", rounded to the nearest second: the engine's Clock.
@@ -100,28 +101,31 @@ public:
 };
 
 // Reads a disc's details on a thread of its own and hands them over on the
-// thread that asked. A new request drops the result of one still running.
+// thread that asked. A new request abandons the read still running at once:
+// that read stops after its current playlist and its result is dropped,
+// while the new one starts beside it.
 class DiscDetailsReader : public QObject {
     Q_OBJECT
 public:
     explicit DiscDetailsReader(QObject* parent = nullptr);
-    // Waits for a thread still running (after asking it to stop).
+    // Abandons every read and waits for their threads.
     ~DiscDetailsReader() override;
 
     void read(const QString& sourcePath, const DiscListing& listing);
     void cancel();
-    bool isReading() const { return m_thread != nullptr; }
+    bool isReading() const { return m_current != nullptr; }
 
 signals:
     void detailsRead(const DiscDetails& details);
 
 private:
+    struct Read {
+        QThread* thread = nullptr;
+        std::shared_ptr<std::atomic<bool>> abandoned;
+        std::shared_ptr<DiscDetails> result;
+    };
     void onThreadFinished(QThread* thread);
 
-    QThread* m_thread = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
-    std::shared_ptr<DiscDetails> m_result;
-    QString m_pendingSource;
-    DiscListing m_pendingListing;
-    bool m_pending = false;
+    QList<Read> m_reads;          // the current read and abandoned ones still ending
+    QThread* m_current = nullptr;  // the read whose result is wanted
 };

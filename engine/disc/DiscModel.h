@@ -10,6 +10,7 @@
 // instead of failing the disc.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -114,7 +115,10 @@ DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes);
 // Reads the disc at `root` (the path given to tree.Open: a disc folder or an
 // image). `userLanguage` names the user's language for the title, as an ISO
 // 639 code of two or three letters ("de", "ger", "deu"), or is empty.
-DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage);
+// A reader that no longer wants the model sets `abandon`: the reading then
+// stops after the playlist it is at, and the model it gives is incomplete.
+DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage,
+                        const std::atomic<bool>* abandon = nullptr);
 
 // Chooses the main title among `playlists` and writes every playlist's
 // `main`, `mainReason` and `passedOver`: playlists that cannot be read or

@@ -4,6 +4,8 @@
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
+#include "disc/DiscModel.h"
+#include "disc/SourceTree.h"
 #include "DiscLists.h"
 #include "rules/ClipBytes.h"
 #include "rules/RestoreList.h"
@@ -55,6 +57,8 @@ private slots:
     void imageListsAsItsFolder();
     void conanZero();
     void readerDropsAnOlderRead();
+    void anAbandonedReadStops();
+    void playlistsPastTheCut();
     void angleAndSubPathClips();
     void titleAndReportInTheWindow();
     void formatDuration_data();
@@ -258,6 +262,52 @@ void tst_DiscScan::readerDropsAnOlderRead()
     QCOMPARE(details.clips.size(), 2);
     QCOMPARE(details.playlists.size(), 1);
     QVERIFY(!details.playlists.at(0).readable);  // "x" is no playlist
+}
+
+// A read that is abandoned stops before the playlists it has not reached,
+// and gives nothing.
+void tst_DiscScan::anAbandonedReadStops()
+{
+    const QString root = MakeGeneratedDisc();
+    QVERIFY(!root.isEmpty());
+    sv::SourceTree tree;
+    QCOMPARE(tree.Open(toEnginePath(root)), sv::SourceTree::Kind::Folder);
+    const std::atomic<bool> abandoned{true};
+    QCOMPARE(sv::ReadDiscModel(tree, toEnginePath(root), "").playlists.size(), std::size_t(4));
+    QVERIFY(sv::ReadDiscModel(tree, toEnginePath(root), "", &abandoned).playlists.empty());
+    const DiscDetails details = DiscScan::readDetails(root, DiscScan::list(root), &abandoned);
+    QVERIFY(details.playlists.isEmpty());
+    QVERIFY(!details.model);
+}
+
+// Past the disc model's first playlists the list says that they were not
+// read, not that they cannot be.
+void tst_DiscScan::playlistsPastTheCut()
+{
+    const QString root = Temp->filePath("many");
+    QVERIFY(MakeDisc(root, {}, {"00001.m2ts"}));
+    const QByteArray playlist = PlaylistBytes({{QStringLiteral("00001"), 60}});
+    const int count = int(sv::MaxDiscPlaylists) + 2;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(WriteTestFile(root + QStringLiteral("/BDMV/PLAYLIST/%1.mpls").arg(i, 5, 10, QLatin1Char('0')), playlist));
+    QVERIFY(WriteTestFile(root + "/BDMV/PLAYLIST/00000.mpls", "cut"));  // one that cannot be read
+    const DiscListing listing = DiscScan::list(root);
+    QCOMPARE(listing.playlistNames.size(), count);
+    const DiscDetails details = DiscScan::readDetails(root, listing);
+    QCOMPARE(details.playlists.size(), count);
+    const PlaylistDetails& unreadable = details.playlists.at(0);
+    const PlaylistDetails& lastRead = details.playlists.at(int(sv::MaxDiscPlaylists) - 1);
+    const PlaylistDetails& past = details.playlists.at(count - 1);
+    QVERIFY(!unreadable.readable);
+    QVERIFY(!unreadable.pastTheCut);
+    QVERIFY(lastRead.readable);
+    QVERIFY(!lastRead.pastTheCut);
+    QVERIFY(!past.readable);
+    QVERIFY(past.pastTheCut);
+    QCOMPARE(DiscLists::playlistToolTip(QStringLiteral("10001"), past),
+             QStringLiteral("10001: not read: the disc has more than 10,000 playlists, and only the first 10,000 are read"));
+    QCOMPARE(DiscLists::playlistToolTip(QStringLiteral("00000"), unreadable),
+             QStringLiteral("00000: the playlist cannot be read"));
 }
 
 // Clips that a playlist plays only as an angle or in a SubPath are named as
