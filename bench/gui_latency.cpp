@@ -16,7 +16,9 @@
 // sampled event loop, and prints the time until the names are listed and
 // until the lengths and sizes are shown, with the lateness meanwhile.
 // With --scan-disc FOLDER it measures the same on a disc already written
-// (by bdgen, say), to set beside SarvoInfo's time on that disc.
+// (by bdgen, say), to set beside SarvoInfo's time on that disc. With
+// --switch BIG SMALL it sets BIG as the source, then SMALL while BIG is
+// still being read, and prints the time until SMALL's details are shown.
 #include "EngineRunner.h"
 #include "MainWindow.h"
 #include "bdgen.h"
@@ -138,6 +140,38 @@ bool WriteScanDisc(const QString& root, int playlists, int clips)
 
 int MeasureScanOf(const QString& root, int intervalMs, int playlists);
 
+// BIG as the source, then after `afterMs` SMALL: how long SMALL's details take.
+int MeasureSwitch(const QString& big, const QString& small, int afterMs)
+{
+    MainWindow window;
+    window.show();
+    auto* sourceEdit = window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"));
+    auto* playlistList = window.findChild<QTreeWidget*>(QStringLiteral("playlistList"));
+    bool switched = false;
+    bool shown = false;
+    QElapsedTimer clock;
+    qint64 shownNs = -1;
+    QObject::connect(&window, &MainWindow::detailsShown, [&] {
+        if (!switched)
+            return;
+        shownNs = clock.nsecsElapsed();
+        shown = true;
+    });
+    sourceEdit->setText(QDir::toNativeSeparators(big));
+    QTimer::singleShot(afterMs, [&] {
+        switched = true;
+        clock.start();
+        sourceEdit->setText(QDir::toNativeSeparators(small));
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (!shown && limit.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("%s after %d ms, then %s: its details shown after %.1f ms (%d playlists)\n", qPrintable(big), afterMs,
+                qPrintable(small), double(shownNs) / 1e6, playlistList->topLevelItemCount());
+    return shown ? 0 : 1;
+}
+
 int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
 {
     QTemporaryDir temporary;
@@ -193,6 +227,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QLatin1String("--switch"))
+        return MeasureSwitch(args[1], args[2], 300);
     if (args.size() >= 2 && args[0] == QLatin1String("--scan-disc"))
         return MeasureScanOf(args[1], 4, -1);
     if (args.size() >= 3 && args[0] == QLatin1String("--scan")) {
