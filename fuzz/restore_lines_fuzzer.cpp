@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PlainName.h"
 #include "rules/RestoreList.h"
 #include "platform/TextSplit.h"
 
