@@ -427,22 +427,22 @@ void tst_DiscScan::estimate_data()
     QTest::addColumn<QString>("options");  // F, r, and the -p and -m numbers as "p:..", "m:.."
     QTest::addColumn<QStringList>("clips");
     QTest::addColumn<qint64>("bytes");     // -1: not known
-    const qint64 chunk = qint64(sv::RestoreChunkSize);
-    const auto prepared = [](qint64 size) { return qint64(sv::ClipBytesWritten(quint64(size), true)); };
-    QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << chunk;
+    // Heads of 20,951,040 bytes; with -r clips above 83,804,160 bytes are cut
+    // into head, middle and end: 66,854,400 bytes for the 3 GB clip,
+    // 76,224,000 for the 600 MB one, 80,225,280 for the 3.6 GB one.
+    QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << qint64(20'951'040);
     QTest::newRow("-F: all clips")
-        << "F" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << 3 * chunk + 6144;
+        << "F" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << qint64(62'859'264);
     QTest::newRow("-F with -r: every clip prepared")
-        << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"}
-        << prepared(3'000'000'000) + prepared(600'000'000) + prepared(3'600'000'000) + 6144;
-    QTest::newRow("playlist") << "p:00001" << QStringList{"00001.m2ts", "00002.m2ts"} << 2 * chunk;
+        << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << qint64(223'309'824);
+    QTest::newRow("playlist") << "p:00001" << QStringList{"00001.m2ts", "00002.m2ts"} << qint64(41'902'080);
     QTest::newRow("playlists, then clips, each once")
-        << "p:00001,00003 m:00002,00009" << QStringList{"00001.m2ts", "00002.m2ts", "00009.m2ts"} << 2 * chunk + 6144;
-    QTest::newRow("-r: the largest clip in three chunks")
-        << "r" << QStringList{"00003.m2ts"} << prepared(3'600'000'000);
+        << "p:00001,00003 m:00002,00009" << QStringList{"00001.m2ts", "00002.m2ts", "00009.m2ts"} << qint64(41'908'224);
+    QTest::newRow("-r: the largest clip in three chunks") << "r" << QStringList{"00003.m2ts"} << qint64(80'225'280);
     QTest::newRow("-r: a small clip whole") << "r m:00009" << QStringList{"00009.m2ts"} << qint64(6144);
     QTest::newRow("a playlist that is not there") << "p:00008" << QStringList{} << qint64(-1);
-    QTest::newRow("a playlist cut short, as a copy reads it") << "p:00004" << QStringList{"00001.m2ts"} << chunk;
+    QTest::newRow("a playlist cut short, as a copy reads it") << "p:00004" << QStringList{"00001.m2ts"}
+                                                              << qint64(20'951'040);
 }
 
 void tst_DiscScan::estimate()
