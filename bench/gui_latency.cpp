@@ -15,6 +15,10 @@
 // (sparse files of 300 kB to 30 GB), sets it as the source from inside the
 // sampled event loop, and prints the time until the names are listed and
 // until the lengths and sizes are shown, with the lateness meanwhile.
+// With --scan-disc FOLDER it measures the same on a disc already written
+// (by bdgen, say), to set beside SarvoInfo's time on that disc. With
+// --switch BIG SMALL it sets BIG as the source, then SMALL while BIG is
+// still being read, and prints the time until SMALL's details are shown.
 #include "EngineRunner.h"
 #include "MainWindow.h"
 #include "bdgen.h"
@@ -134,6 +138,40 @@ bool WriteScanDisc(const QString& root, int playlists, int clips)
     return true;
 }
 
+int MeasureScanOf(const QString& root, int intervalMs, int playlists);
+
+// BIG as the source, then after `afterMs` SMALL: how long SMALL's details take.
+int MeasureSwitch(const QString& big, const QString& small, int afterMs)
+{
+    MainWindow window;
+    window.show();
+    auto* sourceEdit = window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"));
+    auto* playlistList = window.findChild<QTreeWidget*>(QStringLiteral("playlistList"));
+    bool switched = false;
+    bool shown = false;
+    QElapsedTimer clock;
+    qint64 shownNs = -1;
+    QObject::connect(&window, &MainWindow::detailsShown, [&] {
+        if (!switched)
+            return;
+        shownNs = clock.nsecsElapsed();
+        shown = true;
+    });
+    sourceEdit->setText(QDir::toNativeSeparators(big));
+    QTimer::singleShot(afterMs, [&] {
+        switched = true;
+        clock.start();
+        sourceEdit->setText(QDir::toNativeSeparators(small));
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (!shown && limit.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("%s after %d ms, then %s: its details shown after %.1f ms (%d playlists)\n", qPrintable(big), afterMs,
+                qPrintable(small), double(shownNs) / 1e6, playlistList->topLevelItemCount());
+    return shown ? 0 : 1;
+}
+
 int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
 {
     QTemporaryDir temporary;
@@ -145,7 +183,13 @@ int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
         return 1;
     }
     std::printf("wrote %d playlists and %d clips in %.2f s\n", playlists, clips, double(writing.elapsed()) / 1000);
+    return MeasureScanOf(root, intervalMs, playlists);
+}
 
+// The scan of the disc at `root`; `playlists`, when not -1, the count its
+// list must show.
+int MeasureScanOf(const QString& root, int intervalMs, int playlists)
+{
     MainWindow window;
     window.show();
     auto* sourceEdit = window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"));
@@ -173,7 +217,8 @@ int MeasureScan(int playlists, int clips, const QString& work, int intervalMs)
     std::printf("names listed after %.1f ms (%d playlists); lengths and sizes shown after %.1f ms\n",
                 double(listedNs) / 1e6, playlistList->topLevelItemCount(), double(shownNs) / 1e6);
     Print("during the scan:", scanning);
-    return playlistList->topLevelItemCount() == playlists && !playlistList->topLevelItem(0)->text(1).isEmpty() ? 0 : 1;
+    const int listed = playlistList->topLevelItemCount();
+    return (playlists < 0 || listed == playlists) && listed > 0 && !playlistList->topLevelItem(0)->text(1).isEmpty() ? 0 : 1;
 }
 
 }  // namespace
@@ -182,6 +227,10 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QLatin1String("--switch"))
+        return MeasureSwitch(args[1], args[2], 300);
+    if (args.size() >= 2 && args[0] == QLatin1String("--scan-disc"))
+        return MeasureScanOf(args[1], 4, -1);
     if (args.size() >= 3 && args[0] == QLatin1String("--scan")) {
         const QString work = args.size() >= 5 && args[3] == QLatin1String("--work") ? args[4] : QString();
         return MeasureScan(args[1].toInt(), args[2].toInt(), work, 4);

@@ -71,12 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names = sv::PlaylistClipNames(bytes);
     namesRead = true;
     if (!hasHeader || names.size() != declared) std::abort();
-    for (const auto& name : names) {
+    for (const auto& name : names)
       if (name.size() != 5) std::abort();
-      (void)sv::IsSafeClipName(name);
-    }
   } catch (const sv::ReadOverrun&) {
   }
+  // The result form gives the same names, or none where the reader raised.
+  const auto result = sv::ReadPlaylistClipNames(bytes);
+  if (result.has_value() != namesRead || (result && *result != names)) std::abort();
   CheckWholeReader(bytes, namesRead ? &names : nullptr);
   return 0;
 }

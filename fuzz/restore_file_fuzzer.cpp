@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "rules/DiscRules.h"
 #include "rules/RestoreList.h"
 #include "platform/TextSplit.h"
 

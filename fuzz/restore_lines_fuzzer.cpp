@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PlainName.h"
 #include "rules/RestoreList.h"
 #include "platform/TextSplit.h"
 
@@ -62,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto kind = sv::ParseRestoreLine(lines[i], entry);
     if (kind == sv::RestoreLineKind::Blank && !lines[i].empty()) std::abort();
     if (kind == sv::RestoreLineKind::Entry) {
-      if (!sv::IsSafeBaseName(entry.base)) std::abort();
+      if (!sv::IsPlainName(entry.base)) std::abort();
       if (entry.base.find(' ') != std::string::npos || entry.middleCount.find(' ') != std::string::npos) std::abort();
       CheckDecimal(entry.middleCount);
     }
-    if (kind == sv::RestoreLineKind::UnsafeName && sv::IsSafeBaseName(entry.base)) std::abort();
+    if (kind == sv::RestoreLineKind::UnsafeName && sv::IsPlainName(entry.base)) std::abort();
   }
   return 0;
 }

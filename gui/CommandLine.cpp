@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "DiscScan.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -13,25 +15,26 @@ struct Argument {
 
 // The engine's arguments, from which both the preview and the list that
 // Start hands over are made: what runs is what is shown.
-QList<Argument> engineArguments(const EngineChoice& c)
+QList<Argument> engineArguments(const EngineChoice& choice)
 {
-    if (c.restoreMode)
-        return {{QStringLiteral("-R")}, {c.sourcePath, true}};
+    const sv::RunChoice c = choice.run.Followed();
+    if (c.restore)
+        return {{QStringLiteral("-R")}, {choice.sourcePath(), true}};
 
     QList<Argument> args;
-    if (c.fullWithHeads) {
+    if (c.allClips) {
         args.append({QStringLiteral("-F")});
     } else {
         if (c.fullStructure)
             args.append({QStringLiteral("-f")});
-        if (!c.playlistNumbers.isEmpty())
-            args << Argument{QStringLiteral("-p")} << Argument{c.playlistNumbers};
-        if (!c.clipNumbers.isEmpty())
-            args << Argument{QStringLiteral("-m")} << Argument{c.clipNumbers};
+        if (!c.playlists.empty())
+            args << Argument{QStringLiteral("-p")} << Argument{QString::fromStdString(c.playlists)};
+        if (!c.clips.empty())
+            args << Argument{QStringLiteral("-m")} << Argument{QString::fromStdString(c.clips)};
     }
     if (c.prepareRestore)
         args.append({QStringLiteral("-r")});
-    args << Argument{QStringLiteral("-t")} << Argument{c.targetPath, true} << Argument{c.sourcePath, true};
+    args << Argument{QStringLiteral("-t")} << Argument{choice.targetPath(), true} << Argument{choice.sourcePath(), true};
     return args;
 }
 
@@ -64,6 +67,16 @@ bool isShellSafe(QChar c)
 
 }  // namespace
 
+QString EngineChoice::sourcePath() const
+{
+    return fromEnginePath(run.source);
+}
+
+QString EngineChoice::targetPath() const
+{
+    return fromEnginePath(run.target);
+}
+
 QString quotedArgument(const QString& argument, Quoting quoting, bool isPath)
 {
     if (quoting == Quoting::Windows) {
@@ -81,7 +94,7 @@ QString quotedArgument(const QString& argument, Quoting quoting, bool isPath)
 
 QString commandLinePreview(const QString& enginePath, const EngineChoice& c, Quoting quoting)
 {
-    if (c.sourcePath.isEmpty() || (!c.restoreMode && c.targetPath.isEmpty()))
+    if (c.run.source.empty() || (!c.run.restore && c.run.target.empty()))
         return {};
 
     QString line = quotedArgument(enginePath, quoting, true);

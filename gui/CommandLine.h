@@ -5,16 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "rules/RunChoice.h"
+
+// A run's choice as the window holds it: the engine's own RunChoice (paths
+// as the engine takes them, see toEnginePath), and what only the window knows.
 struct EngineChoice {
-    QString sourcePath;
-    bool sourceIsImage = false;   // the source is a disc image file
-    QString targetPath;
-    bool fullWithHeads = false;   // -F
-    bool fullStructure = false;   // -f
-    bool prepareRestore = false;  // -r
-    bool restoreMode = false;     // -R, the source is a prepared folder
-    QString playlistNumbers;      // selected playlists, "" when none
-    QString clipNumbers;          // selected clips, "" when none
+    sv::RunChoice run;
+    bool sourceIsImage = false;  // the source is a disc image file
+
+    // The source and target paths as the window shows them.
+    QString sourcePath() const;
+    QString targetPath() const;
 };
 
 // The rules a pasted command line is split by.

@@ -1,5 +1,7 @@
 #include "DiscLists.h"
 
+#include "disc/DiscModel.h"
+
 #include "AnchorLayout.h"
 #include "Dialogs.h"
 #include "SizeText.h"
@@ -201,6 +203,9 @@ QString DiscLists::selectedNumbers(Kind kind) const
 
 QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& playlist)
 {
+    if (playlist.pastTheCut)
+        return QStringLiteral("%1: not read: the disc has more than %2 playlists, and only the first %2 are read")
+            .arg(name, QString::fromStdString(sv::GroupedNumber(sv::MaxDiscPlaylists)));
     if (!playlist.readable)
         return QStringLiteral("%1: the playlist cannot be read").arg(name);
     QStringList lines{QStringLiteral("%1: %2%3")

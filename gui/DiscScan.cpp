@@ -2,7 +2,9 @@
 
 #include "disc/DiscModel.h"
 #include "disc/DiscReport.h"
-#include "rules/DiscRules.h"
+#include "rules/ClipChoice.h"
+#include "rules/RestoreList.h"
+#include "rules/StructureCheck.h"
 #include "disc/SourceTree.h"
 #include "platform/UserLanguage.h"
 
@@ -40,13 +42,12 @@ QString fromBytes(const std::string& text)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-// The entries (files or folders) of `folder` whose names end in `suffix`, in
-// any case, sorted by their first five characters without regard to case.
-void listEntries(const sv::SourceTree& tree, const std::string& folder, const QString& suffix, QStringList& names,
+// The entries (files or folders) among `listed` whose names end in
+// `suffix`, in any case, sorted by their first five characters without
+// regard to case.
+void listEntries(const std::vector<sv::DirEntry>& listed, const QString& suffix, QStringList& names,
                  QStringList& entries)
 {
-    std::vector<sv::DirEntry> listed;
-    tree.ListFolder(folder, listed);
     QStringList found;
     for (const sv::DirEntry& entry : listed) {
         const QString name = fromEnginePath(entry.name);
@@ -122,7 +123,7 @@ DiscListing DiscScan::list(const QString& sourcePath)
     const std::string stream = sv::JoinPath(bdmv, "STREAM");
     listing.bdmvFound = tree->FolderExists(bdmv);
     if (listing.bdmvFound && !listing.isImage) {
-        const std::string restoreDisc = sv::JoinPath(stream, "restore.disc");
+        const std::string restoreDisc = sv::JoinPath(stream, std::string(sv::RestoreListName));
         listing.restoreMode = tree->FileExists(restoreDisc);
         if (listing.restoreMode)
             listing.restoreTotal = restoreTotal(*tree, restoreDisc);
@@ -130,9 +131,12 @@ DiscListing DiscScan::list(const QString& sourcePath)
     listing.structureFound = check.code == 0;
     if (!listing.structureFound)
         return listing;
-    listEntries(*tree, sv::JoinPath(bdmv, "PLAYLIST"), QStringLiteral(".mpls"), listing.playlistNames,
-                listing.playlistEntries);
-    listEntries(*tree, stream, QStringLiteral(".m2ts"), listing.clipNames, listing.clipEntries);
+    std::vector<sv::DirEntry> playlists;
+    tree->ListFolder(sv::JoinPath(bdmv, "PLAYLIST"), playlists);
+    listEntries(playlists, QStringLiteral(".mpls"), listing.playlistNames, listing.playlistEntries);
+    // Listed once: the clip list and the clip choice take the same entries.
+    listing.stream = sv::ListStreamFolder(*tree, root);
+    listEntries(listing.stream.entries, QStringLiteral(".m2ts"), listing.clipNames, listing.clipEntries);
     listing.tree = std::move(tree);
     listing.root = root;
     return listing;
@@ -147,9 +151,11 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     sv::SourceTree tree;
     const std::string root = toEnginePath(sourcePath);
     tree.Open(root);
-    const sv::DiscModel model = sv::ReadDiscModel(tree, root, sv::UserLanguage());
+    auto read = std::make_shared<sv::DiscModel>(sv::ReadDiscModel(tree, root, sv::UserLanguage(), cancelled));
     if (cancelled && cancelled->load())
         return details;
+    const sv::DiscModel& model = *read;
+    details.model = read;
     if (model.title)
         details.title = QString::fromStdString(*model.title);
     details.reportJson = QByteArray::fromStdString(sv::DiscReportJson(model, root));
@@ -161,9 +167,16 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     for (const sv::DiscClip& clip : model.clips)
         clips.insert(fromBytes(clip.number).toLower(), &clip);
 
+    QHash<QString, qsizetype> playlistRows;  // each name's first row in the list
+    for (qsizetype row = listing.playlistNames.size() - 1; row >= 0; --row)
+        playlistRows.insert(listing.playlistNames.at(row), row);
     for (const QString& name : listing.playlistNames) {
         const sv::DiscPlaylist* playlist = playlists.value(name.toLower());
-        details.playlists.append(playlist ? playlistDetails(*playlist) : PlaylistDetails());
+        PlaylistDetails shown = playlist ? playlistDetails(*playlist) : PlaylistDetails();
+        // The model reads the first MaxDiscPlaylists playlists by name; the
+        // rest of a longer list are not read, which is no fault of theirs.
+        shown.pastTheCut = !playlist && model.playlists.size() >= sv::MaxDiscPlaylists;
+        details.playlists.append(shown);
     }
     for (qsizetype i = 0; i < listing.clipNames.size(); ++i) {
         const QString& name = listing.clipNames.at(i);
@@ -174,26 +187,24 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
             shown.size = qint64(*clip->bytes);
         }
         if (clip) {
-            // In the lists' order: a playlist plays the clip in a PlayItem, as an angle, or in a SubPath.
-            for (const QString& user : listing.playlistNames) {
-                const std::string number = user.toStdString();
-                const bool plays = std::find(clip->playlists.begin(), clip->playlists.end(), number) != clip->playlists.end();
-                const bool inSubPath = std::find(clip->subPathPlaylists.begin(), clip->subPathPlaylists.end(), number)
-                                       != clip->subPathPlaylists.end();
-                if (!plays && !inSubPath)
-                    continue;
-                ClipUse::Kind kind = ClipUse::Kind::SubPath;
-                if (plays) {
-                    kind = ClipUse::Kind::Angle;
-                    const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
-                    for (const sv::PlayItem& item : playlist ? playlist->items : std::vector<sv::PlayItem>{}) {
-                        if (QString::compare(fromBytes(item.clip), name, Qt::CaseInsensitive) == 0)
-                            kind = ClipUse::Kind::PlayItem;
-                    }
+            // Each playlist that plays the clip, in the lists' order, with
+            // the disc model's word for how: in a PlayItem, as an angle, or
+            // in a SubPath.
+            QList<qsizetype> users;
+            for (const auto* numbers : {&clip->playlists, &clip->subPathPlaylists}) {
+                for (const std::string& number : *numbers) {
+                    const qsizetype at = playlistRows.value(QString::fromStdString(number), -1);
+                    if (at >= 0 && !users.contains(at))
+                        users.append(at);
                 }
-                if (!shown.playlists.contains(user)) {
+            }
+            std::sort(users.begin(), users.end());
+            for (const qsizetype at : users) {
+                const QString& user = listing.playlistNames.at(at);
+                const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
+                if (const auto use = playlist ? sv::ClipUseIn(*playlist, clip->number) : std::nullopt) {
                     shown.playlists.append(user);
-                    shown.uses.append({user, kind});
+                    shown.uses.append({user, *use});
                 }
             }
         }
@@ -204,11 +215,7 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
 
 QString DiscScan::formatDuration(quint64 ticks)
 {
-    const quint64 seconds = (ticks + sv::PlaylistClock / 2) / sv::PlaylistClock;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(sv::Clock(ticks));
 }
 
 // ---- Reading in the background ---------------------------------------------
@@ -217,53 +224,49 @@ DiscDetailsReader::DiscDetailsReader(QObject* parent) : QObject(parent) {}
 
 DiscDetailsReader::~DiscDetailsReader()
 {
-    if (!m_thread)
-        return;
-    m_cancelled->store(true);
-    m_thread->disconnect(this);
-    m_thread->wait();
-    delete m_thread;
+    for (const Read& read : std::as_const(m_reads))
+        read.abandoned->store(true);
+    for (const Read& read : std::as_const(m_reads)) {
+        read.thread->disconnect(this);
+        read.thread->wait();
+        delete read.thread;
+    }
 }
 
 void DiscDetailsReader::read(const QString& sourcePath, const DiscListing& listing)
 {
-    m_pendingSource = sourcePath;
-    m_pendingListing = listing;
-    m_pending = true;
-    if (m_thread) {
-        m_cancelled->store(true);  // its end starts the pending read
-        return;
-    }
-    m_pending = false;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    cancel();
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
     auto result = std::make_shared<DiscDetails>();
-    m_cancelled = cancelled;
-    m_result = result;
-    QThread* thread = QThread::create([sourcePath, listing, cancelled, result] {
-        *result = DiscScan::readDetails(sourcePath, listing, cancelled.get());
+    QThread* thread = QThread::create([sourcePath, listing, abandoned, result] {
+        *result = DiscScan::readDetails(sourcePath, listing, abandoned.get());
     });
     thread->setObjectName(QStringLiteral("discDetailsReader"));
-    m_thread = thread;
+    m_reads.append({thread, abandoned, result});
+    m_current = thread;
     connect(thread, &QThread::finished, this, [this, thread] { onThreadFinished(thread); });
     thread->start(QThread::LowPriority);
 }
 
 void DiscDetailsReader::cancel()
 {
-    m_pending = false;
-    if (m_cancelled)
-        m_cancelled->store(true);
+    for (const Read& read : std::as_const(m_reads))
+        read.abandoned->store(true);
+    m_current = nullptr;
 }
 
 void DiscDetailsReader::onThreadFinished(QThread* thread)
 {
-    thread->wait();
-    delete thread;
-    m_thread = nullptr;
-    if (m_pending) {
-        read(m_pendingSource, m_pendingListing);
+    const auto at = std::find_if(m_reads.begin(), m_reads.end(), [&](const Read& read) { return read.thread == thread; });
+    if (at == m_reads.end())
         return;
-    }
-    if (!m_cancelled->load())
-        emit detailsRead(*m_result);
+    const Read read = *at;
+    m_reads.erase(at);
+    read.thread->wait();
+    delete read.thread;
+    if (thread != m_current)
+        return;
+    m_current = nullptr;
+    if (!read.abandoned->load())
+        emit detailsRead(*read.result);
 }

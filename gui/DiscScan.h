@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "disc/DiscModel.h"
+#include "rules/ClipChoice.h"
+
 class QThread;
 
-namespace sv {
-class SourceTree;
-}
 
 // A path as the engine takes it: UTF-8 on Windows, the file system's bytes elsewhere.
 std::string toEnginePath(const QString& path);
@@ -40,6 +40,7 @@ struct DiscListing {
     // The opened source and its path, for the engine's rules on the window's thread.
     std::shared_ptr<const sv::SourceTree> tree;
     std::string root;
+    sv::StreamListing stream;      // BDMV/STREAM as the clip choice reads it
 };
 
 struct PlayItemDetails {
@@ -50,6 +51,7 @@ struct PlayItemDetails {
 
 struct PlaylistDetails {
     bool readable = false;         // a playlist file the reader could read whole
+    bool pastTheCut = false;       // not read: the disc has more playlists than the disc model reads
     quint64 duration = 0;          // 45 kHz ticks, the sum of the PlayItems'
     int chapters = 0;
     int angles = 1;
@@ -62,9 +64,10 @@ struct PlaylistDetails {
     QStringList subtitles;         // the subtitle streams' languages, in stream order
 };
 
-// How a playlist uses a clip: in a PlayItem, as one of its angles, or in a SubPath.
+// How a playlist uses a clip: in a PlayItem, as one of its angles, or in a
+// SubPath (the disc model's ClipUseIn).
 struct ClipUse {
-    enum class Kind { PlayItem, Angle, SubPath };
+    using Kind = sv::ClipUse;
     QString playlist;
     Kind kind = Kind::PlayItem;
 };
@@ -81,6 +84,8 @@ struct DiscDetails {
     QList<ClipDetails> clips;
     QString title;                     // the disc's own title, when it has one
     QByteArray reportJson;             // the disc report for scripts
+    // The disc model they come from, for the clip choice; none until read.
+    std::shared_ptr<const sv::DiscModel> model;
 };
 
 class DiscScan {
@@ -88,36 +93,39 @@ public:
     // Checks the structure and lists the names; cheap enough for the GUI thread.
     static DiscListing list(const QString& sourcePath);
     // Reads the disc model (every playlist, the size of every clip); the
-    // result is dropped when `cancelled` is set meanwhile.
+    // reading stops, and the result is dropped, when `cancelled` is set meanwhile.
     static DiscDetails readDetails(const QString& sourcePath, const DiscListing& listing,
                                    const std::atomic<bool>* cancelled = nullptr);
-    // "h:mm:ss", rounded to the nearest second.
+    // "h:mm:ss", rounded to the nearest second: the engine's Clock.
     static QString formatDuration(quint64 ticks);
 };
 
 // Reads a disc's details on a thread of its own and hands them over on the
-// thread that asked. A new request drops the result of one still running.
+// thread that asked. A new request abandons the read still running at once:
+// that read stops after its current playlist and its result is dropped,
+// while the new one starts beside it.
 class DiscDetailsReader : public QObject {
     Q_OBJECT
 public:
     explicit DiscDetailsReader(QObject* parent = nullptr);
-    // Waits for a thread still running (after asking it to stop).
+    // Abandons every read and waits for their threads.
     ~DiscDetailsReader() override;
 
     void read(const QString& sourcePath, const DiscListing& listing);
     void cancel();
-    bool isReading() const { return m_thread != nullptr; }
+    bool isReading() const { return m_current != nullptr; }
 
 signals:
     void detailsRead(const DiscDetails& details);
 
 private:
+    struct Read {
+        QThread* thread = nullptr;
+        std::shared_ptr<std::atomic<bool>> abandoned;
+        std::shared_ptr<DiscDetails> result;
+    };
     void onThreadFinished(QThread* thread);
 
-    QThread* m_thread = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
-    std::shared_ptr<DiscDetails> m_result;
-    QString m_pendingSource;
-    DiscListing m_pendingListing;
-    bool m_pending = false;
+    QList<Read> m_reads;          // the current read and abandoned ones still ending
+    QThread* m_current = nullptr;  // the read whose result is wanted
 };

@@ -134,15 +134,15 @@ QString MainWindow::selectedNumbers(ListKind kind) const
 EngineChoice MainWindow::choice() const
 {
     EngineChoice choice;
-    choice.sourcePath = m_source->sourcePath();
+    choice.run.source = toEnginePath(m_source->sourcePath());
     choice.sourceIsImage = m_source->listing().isImage;
-    choice.targetPath = m_source->targetPath();
-    choice.fullWithHeads = m_source->fullWithHeads();
-    choice.fullStructure = m_source->fullStructure();
-    choice.prepareRestore = m_source->prepareRestore();
-    choice.restoreMode = m_source->restoreMode();
-    choice.playlistNumbers = selectedNumbers(ListKind::Playlists);
-    choice.clipNumbers = selectedNumbers(ListKind::Clips);
+    choice.run.target = toEnginePath(m_source->targetPath());
+    choice.run.allClips = m_source->fullWithHeads();
+    choice.run.fullStructure = m_source->fullStructure();
+    choice.run.prepareRestore = m_source->prepareRestore();
+    choice.run.restore = m_source->restoreMode();
+    choice.run.playlists = selectedNumbers(ListKind::Playlists).toStdString();
+    choice.run.clips = selectedNumbers(ListKind::Clips).toStdString();
     return choice;
 }
 
@@ -179,7 +179,7 @@ void MainWindow::updateCommandLine()
 
 RunEstimate MainWindow::estimate() const
 {
-    return estimateRun(choice(), m_source->listing());
+    return estimateRun(choice(), m_source->listing(), m_lists->details().model.get());
 }
 
 // The drive a run writes to: the target's (the default target's when none is
@@ -187,7 +187,7 @@ RunEstimate MainWindow::estimate() const
 DriveSpace MainWindow::runDriveSpace() const
 {
     const EngineChoice current = choice();
-    return m_driveSpace(current.restoreMode ? current.sourcePath : copyFolder(current));
+    return m_driveSpace(current.run.restore ? current.sourcePath() : copyFolder(current));
 }
 
 QString MainWindow::statusText() const
@@ -224,7 +224,7 @@ void MainWindow::onStartClicked()
     if (m_run->runner())
         return;
     const EngineChoice current = choice();
-    if (const std::optional<QString> question = StatusLine::spaceQuestion(estimate(), current.restoreMode, runDriveSpace());
+    if (const std::optional<QString> question = StatusLine::spaceQuestion(estimate(), current.run.restore, runDriveSpace());
         question && !m_desktop->ask(this, *question))
         return;
     m_run->start(m_engineProgram, current, engineArgumentList(current));
@@ -239,7 +239,7 @@ void MainWindow::onRunEnded(const RunEnding& ending)
     if (m_asking)
         m_desktop->withdrawQuestion();
     const EngineChoice& ran = m_run->runChoice();
-    if (ran.restoreMode && ran.sourcePath == m_source->sourcePath())
+    if (ran.run.restore && ran.sourcePath() == m_source->sourcePath())
         m_source->reread();
     else
         updateStatusLine();
@@ -249,7 +249,7 @@ void MainWindow::onRunEnded(const RunEnding& ending)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_run->runner()) {
-        const QString question = m_run->runChoice().restoreMode ? tr("A restore is running. Stop it and close?")
+        const QString question = m_run->runChoice().run.restore ? tr("A restore is running. Stop it and close?")
                                                                 : tr("A copy is running. Stop it and close?");
         m_asking = true;
         // The engine is stopped as Yes is pressed, not once the box has gone.

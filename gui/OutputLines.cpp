@@ -1,20 +1,12 @@
 #include "OutputLines.h"
 
+#include "platform/TextSplit.h"
+
 QList<QByteArray> OutputLines::splitLines(const QByteArray& text)
 {
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
+    for (const std::string& line : sv::SplitLines(std::string_view(text.constData(), std::size_t(text.size()))))
+        lines.append(QByteArray(line.data(), qsizetype(line.size())));
     return lines;
 }
 

@@ -22,8 +22,8 @@ public:
     // The lines as display text, one per text line.
     QString displayText() const;
 
-    // Splits at CR LF, lone CR and lone LF (so LF CR makes an empty line);
-    // a final line break adds no empty line.
+    // The engine's SplitLines: at CR LF, lone CR and lone LF (so LF CR
+    // makes an empty line); a final line break adds no empty line.
     static QList<QByteArray> splitLines(const QByteArray& text);
     // Each line followed by CR LF.
     static QByteArray joinLines(const QList<QByteArray>& lines);

@@ -1,10 +1,9 @@
 #include "RunEnding.h"
 
-#include "rules/DiscRules.h"
+#include "rules/DefaultTarget.h"
 #include "DiscScan.h"
 #include "rules/EngineOutput.h"
 #include "EngineRunner.h"
-#include "OutputLines.h"
 #include "SizeText.h"
 
 #include <QDir>
@@ -24,7 +23,7 @@ const QString LeftAsFarAsTheyGot = QStringLiteral("the files are left as far as 
 RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
 {
     RunEnding ending;
-    ending.restore = choice.restoreMode;
+    ending.restore = choice.run.restore;
     if (runner.startFailed()) {
         ending.kind = RunEnding::Kind::NotStarted;
     } else if (runner.endedAbnormally() || !hasFinalReport(runner.outputText())) {
@@ -59,74 +58,39 @@ QString exitCodeMeaning(int exitCode)
     return QString::fromUtf8(entry->meaning.data(), qsizetype(entry->meaning.size()));
 }
 
+namespace {
+
+sv::output::ReportRead readReport(const QByteArray& output)
+{
+    return sv::output::ReadReport(std::string_view(output.constData(), std::size_t(output.size())));
+}
+
+}  // namespace
+
 bool hasFinalReport(const QByteArray& output)
 {
-    const QByteArray label(sv::output::ExitCodeLabel.data(), qsizetype(sv::output::ExitCodeLabel.size()));
-    const QList<QByteArray> lines = OutputLines::splitLines(output);
-    return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(label); });
+    return readReport(output).found;
 }
 
 QStringList engineNotes(const QByteArray& output)
 {
-    const QList<QByteArray> lines = OutputLines::splitLines(output);
-    const auto bytes = [](std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); };
-    const QByteArray report = bytes(sv::output::ExitCodeLabel);
-    qsizetype end = lines.size();
-    while (end > 0 && !lines.at(end - 1).startsWith(report))
-        --end;
-    if (end == 0)
-        return {};
-    // Back from the report over the blank line before it, up to the last
-    // line the run printed before its notes: the start line, a progress
-    // line, or a row of ticks.
-    const QList<QByteArray> before = {bytes(sv::output::MachineProgressPrefix), bytes(sv::output::TotalProgressLabel),
-                                      bytes(sv::output::StartLine)};
     QStringList notes;
-    for (qsizetype i = end - 2; i >= 0; --i) {
-        const QByteArray& line = lines.at(i);
-        if (line.isEmpty())
-            continue;
-        if (std::any_of(before.begin(), before.end(), [&](const QByteArray& start) { return line.startsWith(start); }))
-            break;
-        // Ticks without a line end run into the first note.
-        qsizetype ticks = 0;
-        while (ticks < line.size() && line.at(ticks) == '-')
-            ++ticks;
-        if (ticks == line.size())
-            break;
-        notes.prepend(QString::fromUtf8(line.mid(ticks)).trimmed());
-        if (ticks > 0)
-            break;
-    }
+    for (const std::string& note : readReport(output).notes)
+        notes.append(QString::fromUtf8(note.data(), qsizetype(note.size())).trimmed());
     return notes;
 }
 
 QString engineErrorText(const QByteArray& output)
 {
-    const QList<QByteArray> lines = OutputLines::splitLines(output);
-    const QByteArray label(sv::output::ErrorTextLabel.data(), qsizetype(sv::output::ErrorTextLabel.size()));
-    const QByteArray done(sv::output::DoneLine.data(), qsizetype(sv::output::DoneLine.size()));
-    qsizetype from = -1;
-    for (qsizetype i = lines.size() - 1; i >= 0 && from < 0; --i) {
-        if (lines.at(i) == label)
-            from = i + 1;
-    }
-    if (from < 0)
-        return {};
-    QStringList texts;
-    for (qsizetype i = from; i < lines.size() && lines.at(i) != done; ++i) {
-        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
-        if (!line.isEmpty())
-            texts.append(line);
-    }
-    return texts.join(QStringLiteral("; "));
+    const std::string text = readReport(output).errorText;
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString copyFolder(const EngineChoice& choice)
 {
-    QString folder = choice.restoreMode ? choice.sourcePath : choice.targetPath;
-    if (folder.isEmpty() && !choice.restoreMode && !choice.sourcePath.isEmpty())
-        folder = fromEnginePath(sv::DefaultTargetFolder(toEnginePath(choice.sourcePath), choice.sourceIsImage));
+    QString folder = choice.run.restore ? choice.sourcePath() : choice.targetPath();
+    if (folder.isEmpty() && !choice.run.restore && !choice.run.source.empty())
+        folder = fromEnginePath(sv::DefaultTargetFolder(choice.run.source, choice.sourceIsImage));
     if (folder.isEmpty())
         return {};
     return QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());

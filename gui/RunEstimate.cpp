@@ -1,36 +1,33 @@
 #include "RunEstimate.h"
 
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/ClipChoice.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace {
-
-
-}  // namespace
-
-RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing)
+RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing, const sv::DiscModel* model)
 {
     RunEstimate estimate;
-    if (choice.restoreMode) {
+    if (choice.run.restore) {
         estimate.known = listing.restoreTotal >= 0;
         estimate.bytes = std::max<qint64>(listing.restoreTotal, 0);
         return estimate;
     }
     if (!listing.tree)
         return estimate;
-    sv::RunChoice clipChoice;
-    clipChoice.allClips = choice.fullWithHeads;
-    clipChoice.playlists = choice.playlistNumbers.toStdString();
-    clipChoice.clips = choice.clipNumbers.toStdString();
-    const sv::ClipSelection selection = sv::ChooseClips(*listing.tree, listing.root, clipChoice);
+    // The playlists from the disc model once it is read, else from their
+    // files; the stream folder as the listing read it.
+    static const sv::DiscModel unread;
+    const sv::DiscModelClips disc(model ? *model : unread, listing.stream, *listing.tree, listing.root);
+    const sv::ClipSelection selection = sv::ChooseClips(disc, choice.run);
     if (!selection.error.empty())
         return estimate;
     estimate.known = true;
     for (const std::string& clip : selection.clips)
         estimate.clips.append(fromEnginePath(clip));
-    estimate.bytes = qint64(sv::BytesWritten(*listing.tree, listing.root, selection.clips, choice.prepareRestore));
+    estimate.bytes = qint64(sv::BytesWritten(*listing.tree, listing.root, selection.clips, choice.run.prepareRestore));
     return estimate;
 }

@@ -14,6 +14,7 @@ struct RunEstimate {
 };
 
 // What the engine's rules give for `choice` on the source of `listing`: its
-// clip choice and the bytes written for it, or for a restore restore.disc's
-// total.
-RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing);
+// clip choice (through `model`, the disc model the window has read, when
+// there is one) and the bytes written for it, or for a restore
+// restore.disc's total.
+RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing, const sv::DiscModel* model = nullptr);

@@ -153,7 +153,7 @@ void RunView::onEngineOutput(const QByteArray& readBuffer)
     const QByteArray shown = m_progress.take(readBuffer);
     if (!shown.isEmpty()) {
         m_shownOutput += shown;
-        m_outputView->showOutput(m_runChoice.restoreMode, shown, m_shownOutput);
+        m_outputView->showOutput(m_runChoice.run.restore, shown, m_shownOutput);
     }
     showProgress();
 }

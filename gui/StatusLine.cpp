@@ -62,7 +62,7 @@ QString StatusLine::text() const
 QString StatusLine::estimateText(const RunEstimate& estimate, const EngineChoice& choice, bool reading,
                                  const DriveSpace& space)
 {
-    const bool restore = choice.restoreMode;
+    const bool restore = choice.run.restore;
     if (!restore && reading)
         return QStringLiteral("Reading the disc…");
     if (!estimate.known)

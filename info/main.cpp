@@ -5,7 +5,7 @@
 
 #include "disc/DiscModel.h"
 #include "disc/DiscReport.h"
-#include "rules/DiscRules.h"
+#include "rules/StructureCheck.h"
 #include "rules/EngineOutput.h"
 #include "platform/Console.h"
 #include "platform/Process.h"

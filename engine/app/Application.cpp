@@ -351,16 +351,11 @@ void Application::PrintNotes() {
 void Application::WriteError(std::string_view text) { WriteStderr(text); }
 
 void Application::PrintFinalReport() {
-  std::string text = "\n\r" + std::string(output::ExitCodeLabel) + std::to_string(ExitCode());
   // The worker's text, once: taken when the run loop saw the failure, or
   // from the worker once it has ended.
   std::string error = workerErrorText_;
   if (error.empty() && worker_ && worker_->Finished()) error = worker_->ErrorText();
-  std::string errors;
-  if (!error.empty()) errors += std::string(LineEnd) + error;
-  if (!errors.empty()) text += std::string(LineEnd) + std::string(output::ErrorTextLabel) + errors;
-  text += "\n\r" + std::string(output::DoneLine);
-  WriteLine(text);
+  Write(output::FinalReport(ExitCode(), error));
 }
 
 void Application::UserExit() {

@@ -3,6 +3,8 @@
 // a short read.
 #include "disc/DiscImage.h"
 
+#include "platform/PlainName.h"
+
 #include <udfread/blockinput.h>
 #include <udfread/udfread.h>
 
@@ -15,13 +17,6 @@ namespace sv {
 namespace {
 
 constexpr std::uint32_t UdfBlock = UDF_BLOCK_SIZE;
-
-// A name that can be used as one entry of a folder on every platform.
-bool IsPlainName(const char* name) {
-  const std::string text = name ? name : "";
-  if (text.empty() || text == "." || text == "..") return false;
-  return text.find_first_of("/\\:") == std::string::npos;
-}
 
 // libudfread's handles, closed by their owners.
 struct FolderCloser {
@@ -154,7 +149,7 @@ bool DiscImage::ListFolder(const std::string& folder, std::vector<DirEntry>& ent
   if (!dir) return false;
   udfread_dirent entry{};
   while (entries.size() < ImageMaxFolderEntries && udfread_readdir(dir.get(), &entry)) {
-    if (!IsPlainName(entry.d_name)) continue;
+    if (!entry.d_name || !IsPlainName(entry.d_name)) continue;
     DirEntry item;
     item.name = entry.d_name;
     item.isDirectory = entry.d_type == UDF_DT_DIR;

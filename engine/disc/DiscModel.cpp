@@ -111,7 +111,8 @@ DiscPlaylist ReadOnePlaylist(const SourceTree& tree, const std::string& folder, 
   return playlist;
 }
 
-std::vector<DiscPlaylist> ReadPlaylists(const SourceTree& tree, const std::string& bdmv, bool& truncated) {
+std::vector<DiscPlaylist> ReadPlaylists(const SourceTree& tree, const std::string& bdmv, bool& truncated,
+                                        const std::atomic<bool>* abandon) {
   const std::string folder = JoinPath(bdmv, "PLAYLIST");
   std::vector<DirEntry> entries = ListSourceFolder(tree, folder);
   std::erase_if(entries, [](const DirEntry& entry) {
@@ -124,7 +125,10 @@ std::vector<DiscPlaylist> ReadPlaylists(const SourceTree& tree, const std::strin
   }
   std::vector<DiscPlaylist> playlists;
   playlists.reserve(entries.size());
-  for (const DirEntry& entry : entries) playlists.push_back(ReadOnePlaylist(tree, folder, entry));
+  for (const DirEntry& entry : entries) {
+    if (abandon && abandon->load(std::memory_order_relaxed)) break;
+    playlists.push_back(ReadOnePlaylist(tree, folder, entry));
+  }
   return playlists;
 }
 
@@ -355,7 +359,20 @@ DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes) {
     unread.error = "cut short or damaged";
     playlist = std::move(unread);
   }
+  playlist.itemClipNames = ReadPlaylistClipNames(bytes);
   return playlist;
+}
+
+std::optional<ClipUse> ClipUseIn(const DiscPlaylist& playlist, std::string_view clip) {
+  const auto named = [&](std::string_view name) {
+    return name.size() == clip.size() &&
+           std::equal(name.begin(), name.end(), clip.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
+  };
+  if (std::any_of(playlist.items.begin(), playlist.items.end(), [&](const PlayItem& item) { return named(item.clip); }))
+    return ClipUse::PlayItem;
+  if (std::any_of(playlist.angleClips.begin(), playlist.angleClips.end(), named)) return ClipUse::Angle;
+  if (std::any_of(playlist.subPathClips.begin(), playlist.subPathClips.end(), named)) return ClipUse::SubPath;
+  return std::nullopt;
 }
 
 const DiscPlaylist* DiscModel::Main() const {
@@ -463,10 +480,12 @@ void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
     if (playlist != best) playlist->passedOver = LostTo(*playlist, *best);
 }
 
-DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage) {
+DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage,
+                        const std::atomic<bool>* abandon) {
   DiscModel model;
   const std::string bdmv = JoinPath(root, "BDMV");
-  model.playlists = ReadPlaylists(tree, bdmv, model.truncated);
+  model.playlists = ReadPlaylists(tree, bdmv, model.truncated, abandon);
+  if (abandon && abandon->load(std::memory_order_relaxed)) return model;
   model.clips = ListClips(tree, bdmv, model.playlists, model.truncated);
   ChooseMainTitle(model.playlists);
 

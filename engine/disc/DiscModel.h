@@ -10,6 +10,7 @@
 // instead of failing the disc.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -64,6 +65,10 @@ struct DiscPlaylist {
   std::vector<std::string> clips;
   std::vector<std::string> angleClips;
   std::vector<std::string> subPathClips;
+  // The PlayItems' clip names as a copy run reads them (PlaylistClipNames):
+  // kept also for a playlist cut short after its last clip name, which is
+  // not readable; none when the bytes end before the names.
+  std::optional<std::vector<std::string>> itemClipNames;
   // The streams of the first PlayItem's STN_table, in stream number order.
   std::vector<VideoStream> video;
   std::vector<AudioStream> audio;
@@ -98,13 +103,22 @@ struct DiscModel {
   const DiscClip* FindClip(std::string_view number) const;
 };
 
+// How a playlist plays a clip (its number, compared without regard to
+// case): in a PlayItem, else only as an angle of one, else only in a
+// SubPath; none when it does not play it.
+enum class ClipUse { PlayItem, Angle, SubPath };
+std::optional<ClipUse> ClipUseIn(const DiscPlaylist& playlist, std::string_view clip);
+
 // One playlist from its file's bytes, with its error when they cannot be read.
 DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes);
 
 // Reads the disc at `root` (the path given to tree.Open: a disc folder or an
 // image). `userLanguage` names the user's language for the title, as an ISO
 // 639 code of two or three letters ("de", "ger", "deu"), or is empty.
-DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage);
+// A reader that no longer wants the model sets `abandon`: the reading then
+// stops after the playlist it is at, and the model it gives is incomplete.
+DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage,
+                        const std::atomic<bool>* abandon = nullptr);
 
 // Chooses the main title among `playlists` and writes every playlist's
 // `main`, `mainReason` and `passedOver`: playlists that cannot be read or

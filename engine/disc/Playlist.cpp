@@ -313,8 +313,12 @@ std::string VideoFormatName(std::uint8_t format) {
   return std::string("0x") + digits[format >> 4] + digits[format & 0x0F];
 }
 
-bool IsSafeClipName(std::string_view name) {
-  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+std::optional<std::vector<std::string>> ReadPlaylistClipNames(std::string_view playlist) {
+  try {
+    return PlaylistClipNames(playlist);
+  } catch (const ReadOverrun&) {
+    return std::nullopt;
+  }
 }
 
 bool MatchesClipPattern(std::string_view fileName) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,8 @@ std::string ReadClipName(const ByteReader& bytes, std::uint64_t offset);
 // The clip names of all PlayItems in file order, repeats included. Reads no
 // more than the names need: the last PlayItem may be cut after its name.
 std::vector<std::string> PlaylistClipNames(std::string_view playlist);
+// The same as a result: none when the bytes end before the names.
+std::optional<std::vector<std::string>> ReadPlaylistClipNames(std::string_view playlist);
 
 // The PlayItems (whole, with their STN_tables), the SubPaths and the
 // PlayListMarks. Counts are checked against the bytes left before anything
@@ -96,9 +99,6 @@ PlaylistInfo ReadPlaylist(std::string_view playlist);
 // (video_format 0 as an empty text: not given).
 std::string StreamCodingName(std::uint8_t codingType);
 std::string VideoFormatName(std::uint8_t format);
-
-// A clip name taken from a file may not lead out of the stream folder.
-bool IsSafeClipName(std::string_view name);
 
 // The stream folder's clip pattern "?????.m2ts": up to five characters and
 // ".m2ts", letters without regard to case.

@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sv::output {
 
@@ -100,6 +101,20 @@ inline const ExitCodeMeaning* FindExitCode(int code) {
     if (entry.code == code) return &entry;
   return nullptr;
 }
+
+// The report every run ends with, its line end included: "\n\r" "Exit
+// Code: <n>", then when the run failed with a text CR LF "Error Text:" CR LF
+// and the text, then "\n\r" "Sarvo done!" CR LF.
+std::string FinalReport(int exitCode, std::string_view errorText);
+
+// What a front-end reads of a run's whole output (both channels as one).
+struct ReportRead {
+  bool found = false;              // a line starts with "Exit Code: ": the run ended by itself
+  std::string errorText;           // the lines after "Error Text:" up to "Sarvo done!", trimmed,
+                                   // without empty ones, joined by "; "; empty when there are none
+  std::vector<std::string> notes;  // the notes before the report (see above), trimmed, in order
+};
+ReportRead ReadReport(std::string_view output);
 
 inline constexpr std::string_view MachineProgressOption = "--gui-progress";
 inline constexpr std::string_view MachineProgressPrefix = "#progress ";

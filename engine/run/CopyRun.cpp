@@ -1,9 +1,14 @@
 // Structure check, target folder and the copy run: the navigation files and
 // folders, then the selected clips.
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/ClipChoice.h"
+#include "rules/CopiedFolders.h"
+#include "rules/DefaultTarget.h"
+#include "rules/StructureCheck.h"
 #include "copy/FileCopy.h"
 #include "disc/Playlist.h"
 #include "run/Worker.h"
+#include "platform/PlainName.h"
 
 namespace sv {
 
@@ -51,7 +56,7 @@ bool Worker::LockTarget(const std::string& folder) {
 bool Worker::TargetFoldersAreOwn(const std::string& target) {
   std::vector<const char*> folders = {"BDMV", "BDMV/STREAM", "BDMV/BACKUP", "BDMV/CLIPINF", "BDMV/PLAYLIST"};
   if (choice_.fullStructure || choice_.allClips)
-    folders.insert(folders.end(), {"CERTIFICATE", "BDMV/AUXDATA", "BDMV/BDJO", "BDMV/JAR", "BDMV/META"});
+    folders.insert(folders.end(), std::begin(FullStructureFolders), std::end(FullStructureFolders));
   if (choice_.restore) folders = {"BDMV", "BDMV/STREAM"};
   for (const char* inner : folders) {
     const std::string path = Below(target, inner);
@@ -164,20 +169,16 @@ void Worker::CopyStructure(const CopyFolders& folders, const std::string& target
   // the failure names it and the system's reason.
   if (!DirectoryExists(targetDir)) MakeOwnFolder(targetDir);
   MakeOwnFolder(folders.targetBdmv);
-  for (const char* file : {"index.bdmv", "MovieObject.bdmv"}) {
+  for (const char* file : NavigationFiles) {
     const FileCopy copy =
         CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
     if (copy.outcome == FileCopy::Outcome::Failed) throw WorkerError(copy.error, FactOf(copy));
   }
-  for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})
-    CopyTree(Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder));
+  for (const char* folder : NavigationFolders) CopyTree(Below(sourceDir, folder), Below(targetDir, folder));
 
   if (choice_.fullStructure || choice_.allClips) {
-    if (source_.FolderExists(Sub(sourceDir, "CERTIFICATE")))
-      CopyTree(Sub(sourceDir, "CERTIFICATE"), Sub(targetDir, "CERTIFICATE"));
-    for (const char* folder : {"AUXDATA", "BDJO", "JAR", "META"}) {
-      if (source_.FolderExists(Sub(folders.sourceBdmv, folder)))
-        CopyTree(Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder));
+    for (const char* folder : FullStructureFolders) {
+      if (source_.FolderExists(Below(sourceDir, folder))) CopyTree(Below(sourceDir, folder), Below(targetDir, folder));
     }
   }
   // Files of another disc's copy kept in the target are kept, but said.
@@ -226,7 +227,7 @@ std::uint64_t Worker::OpenClip(const CopyFolders& folders, const std::string& cl
   const std::string path = JoinPath(folders.sourceStream, clip);
   // A name from -m or a playlist is data: one that would lead out of the
   // stream folder is never opened.
-  if (!IsSafeClipName(clip) || clip == "." || clip == "..") throw WorkerError(UnableToOpen(path));
+  if (!IsPlainName(clip)) throw WorkerError(UnableToOpen(path));
   return OpenSourceStream(source_, source, path);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "rules/DiscRules.h"
 #include "copy/FileCopy.h"
 #include "rules/RestoreList.h"
 #include "run/Worker.h"
@@ -13,7 +12,7 @@ namespace sv {
 
 void Worker::RestoreDisc() {
   const std::string streamDir = JoinPath(JoinPath(choice_.source, "BDMV"), "STREAM");
-  const std::string description = JoinPath(streamDir, "restore.disc");
+  const std::string description = JoinPath(streamDir, std::string(RestoreListName));
   if (!FileExists(description)) {
     status_.store(output::exit_code::NoRestoreFile, std::memory_order_release);
     return;
@@ -86,8 +85,8 @@ std::vector<std::optional<std::uint64_t>> Worker::CheckRestoreSizes(const std::s
     // the clip's place, from where the restore moves it.
     const std::string moved = JoinPath(chunkFolder, entry.base + ".m2ts");
     const std::string head = PathExists(moved) ? moved : StreamFileOf(streamDir, entry.base);
-    const std::string middle = JoinPath(chunkFolder, entry.base + "_2.m2ts");
-    const std::string end = JoinPath(chunkFolder, entry.base + "_3.m2ts");
+    const std::string middle = JoinPath(chunkFolder, MiddleChunkName(entry.base));
+    const std::string end = JoinPath(chunkFolder, EndChunkName(entry.base));
     for (const std::string* chunk : {&head, &middle, &end}) RequirePlainChunk(*chunk);
 
     // A count that is no number, or a chunk that is missing, fails as the
@@ -132,8 +131,8 @@ bool Worker::RestoreClip(const std::string& streamDir, const std::string& descri
   if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
 
   // Creating the clip empties it: it must not be one of its chunks.
-  const std::string middle = JoinPath(chunkFolder, base + "_2.m2ts");
-  const std::string end = JoinPath(chunkFolder, base + "_3.m2ts");
+  const std::string middle = JoinPath(chunkFolder, MiddleChunkName(base));
+  const std::string end = JoinPath(chunkFolder, EndChunkName(base));
   for (const std::string* chunk : {&head, &middle, &end}) RequirePlainChunk(*chunk);
   if (const auto identity = PathExists(streamFile) ? IdentityOf(streamFile) : std::nullopt) {
     for (const std::string* chunk : {&head, &middle, &end}) {

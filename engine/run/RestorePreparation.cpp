@@ -2,7 +2,8 @@
 // middle and an end chunk, and restore.disc records their true sizes.
 #include <limits>
 
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/RestoreList.h"
 #include "copy/FileCopy.h"
 #include "run/Worker.h"
 #include "platform/FileSystem.h"
@@ -30,10 +31,9 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
   // good before any of them changes, so that a run that ends on the way
   // leaves a folder that is not prepared, never one prepared wrongly. The
   // new one is written last.
-  RemoveRestoreDisc(JoinPath(folders.targetStream, "restore.disc"));
+  RemoveRestoreDisc(JoinPath(folders.targetStream, std::string(RestoreListName)));
 
-  std::uint64_t restoredBytes = 0;  // the cut clips' full sizes
-  std::vector<std::string> lines;
+  std::vector<CutClip> cut;
   for (const auto& clip : clips) {
     SourceFile source;
     const std::uint64_t size = OpenClip(folders, clip, source);
@@ -41,7 +41,6 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
       if (!CopyToNewFile(source, 0, size, JoinPath(folders.targetStream, clip))) return;
       continue;
     }
-    restoredBytes += size;
     if (!CopyToNewFile(source, 0, RestoreChunkSize, JoinPath(folders.targetStream, clip))) return;  // the head
 
     const std::string base = BaseName(clip);
@@ -51,16 +50,14 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
     // restore in place of this one.
     const std::string oldHead = JoinPath(folder, base + ".m2ts");
     if (PathExists(oldHead) && DeleteFileAt(oldHead)) changes_.AddEntry(oldHead);
-    if (!CopyToNewFile(source, RestoreChunkSize, RestoreChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
+    if (!CopyToNewFile(source, RestoreChunkSize, RestoreChunkSize, JoinPath(folder, MiddleChunkName(base)))) return;  // the middle
 
     const std::uint64_t endOffset = EndChunkOffset(size);
-    const auto middleCount = static_cast<std::int64_t>(endOffset / RestoreChunkSize) - 1;
-    lines.push_back(base + " " + std::to_string(middleCount) + " " + std::to_string(size));
-    if (!CopyToNewFile(source, endOffset, size - endOffset, JoinPath(folder, base + "_3.m2ts"))) return;
+    cut.push_back({base, size});
+    if (!CopyToNewFile(source, endOffset, size - endOffset, JoinPath(folder, EndChunkName(base)))) return;
   }
   // A stopped run has returned above: it writes no restore.disc.
-  lines.insert(lines.begin(), std::to_string(restoredBytes));
-  WriteRestoreDisc(JoinPath(folders.targetStream, "restore.disc"), lines);
+  WriteRestoreDisc(JoinPath(folders.targetStream, std::string(RestoreListName)), RestoreListText(cut));
 }
 
 void Worker::RemoveRestoreDisc(const std::string& path) {
@@ -75,13 +72,11 @@ void Worker::RemoveRestoreDisc(const std::string& path) {
 // stops: a cut-short one would have a later restore rebuild fewer clips, and
 // say nothing. It is written under a temporary name; the run's end flushes it
 // with the clips, renames it over any earlier one and flushes the folder.
-void Worker::WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines) {
+void Worker::WriteRestoreDisc(const std::string& path, const std::string& text) {
   const std::string written = path + PartialCopySuffix;
   File file;
   if (!file.Create(written)) throw WorkerError(UnableToCreate(path), FailureFact(UnableToCreate(path), written, file.LastError()));
   changes_.AddEntry(written);
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
     throw WorkerError(StreamWriteError, FailureFact(StreamWriteError, written, file.LastError()));
   file.Close();

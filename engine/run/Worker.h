@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "copy/ChunkCopy.h"
-#include "rules/DiscRules.h"
+#include "rules/ClipChoice.h"
 #include "copy/DiskChanges.h"
 #include "rules/EngineOutput.h"
 #include "rules/RestoreList.h"
@@ -106,7 +106,7 @@ class Worker {
                                const std::string& targetError);
   // Copies `length` bytes of the clip from `offset` into a new file at `target`.
   bool CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
-  void WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines);
+  void WriteRestoreDisc(const std::string& path, const std::string& text);
   // Removes an earlier restore.disc and flushes its folder; raises the
   // failure when it cannot.
   void RemoveRestoreDisc(const std::string& path);

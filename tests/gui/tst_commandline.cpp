@@ -2,6 +2,7 @@
 // shell's rules, and the preview made of them. The round trip through each
 // platform's own splitter is in tst_runner.
 #include "CommandLine.h"
+#include "DiscScan.h"
 
 #include <QtTest>
 
@@ -76,12 +77,12 @@ void tst_CommandLine::preview()
     QFETCH(QString, posix);
 
     EngineChoice choice;
-    choice.sourcePath = R"(Z:\tmp\Sample\)";
-    choice.targetPath = target;
-    choice.restoreMode = restore;
-    choice.fullStructure = true;
-    choice.prepareRestore = true;
-    choice.playlistNumbers = "00001,00003";
+    choice.run.source = toEnginePath(QStringLiteral(R"(Z:\tmp\Sample\)"));
+    choice.run.target = toEnginePath(target);
+    choice.run.restore = restore;
+    choice.run.fullStructure = true;
+    choice.run.prepareRestore = true;
+    choice.run.playlists = "00001,00003";
     const QString engine = R"(C:\Sarvo\Sarvo.exe)";
     QCOMPARE(commandLinePreview(engine, choice, Quoting::Windows), windows);
     QCOMPARE(commandLinePreview(engine, choice, Quoting::Posix), posix);

@@ -4,8 +4,11 @@
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
+#include "disc/DiscModel.h"
+#include "disc/SourceTree.h"
 #include "DiscLists.h"
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/RestoreList.h"
 #include "RunEstimate.h"
 #include "bdgen.h"
 
@@ -54,6 +57,8 @@ private slots:
     void imageListsAsItsFolder();
     void conanZero();
     void readerDropsAnOlderRead();
+    void anAbandonedReadStops();
+    void playlistsPastTheCut();
     void angleAndSubPathClips();
     void titleAndReportInTheWindow();
     void formatDuration_data();
@@ -191,12 +196,12 @@ void tst_DiscScan::imageListsAsItsFolder()
 
     // What a run from the image writes is what a run from the folder writes.
     EngineChoice choice;
-    choice.sourcePath = image;
-    choice.targetPath = Temp->filePath("out");
-    choice.fullWithHeads = true;
+    choice.run.source = toEnginePath(image);
+    choice.run.target = toEnginePath(Temp->filePath("out"));
+    choice.run.allClips = true;
     choice.sourceIsImage = true;
     RunEstimate fromImageRun = estimateRun(choice, fromImage);
-    choice.sourcePath = root;
+    choice.run.source = toEnginePath(root);
     choice.sourceIsImage = false;
     RunEstimate fromFolderRun = estimateRun(choice, folder);
     QVERIFY(fromImageRun.known);
@@ -257,6 +262,52 @@ void tst_DiscScan::readerDropsAnOlderRead()
     QCOMPARE(details.clips.size(), 2);
     QCOMPARE(details.playlists.size(), 1);
     QVERIFY(!details.playlists.at(0).readable);  // "x" is no playlist
+}
+
+// A read that is abandoned stops before the playlists it has not reached,
+// and gives nothing.
+void tst_DiscScan::anAbandonedReadStops()
+{
+    const QString root = MakeGeneratedDisc();
+    QVERIFY(!root.isEmpty());
+    sv::SourceTree tree;
+    QCOMPARE(tree.Open(toEnginePath(root)), sv::SourceTree::Kind::Folder);
+    const std::atomic<bool> abandoned{true};
+    QCOMPARE(sv::ReadDiscModel(tree, toEnginePath(root), "").playlists.size(), std::size_t(4));
+    QVERIFY(sv::ReadDiscModel(tree, toEnginePath(root), "", &abandoned).playlists.empty());
+    const DiscDetails details = DiscScan::readDetails(root, DiscScan::list(root), &abandoned);
+    QVERIFY(details.playlists.isEmpty());
+    QVERIFY(!details.model);
+}
+
+// Past the disc model's first playlists the list says that they were not
+// read, not that they cannot be.
+void tst_DiscScan::playlistsPastTheCut()
+{
+    const QString root = Temp->filePath("many");
+    QVERIFY(MakeDisc(root, {}, {"00001.m2ts"}));
+    const QByteArray playlist = PlaylistBytes({{QStringLiteral("00001"), 60}});
+    const int count = int(sv::MaxDiscPlaylists) + 2;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(WriteTestFile(root + QStringLiteral("/BDMV/PLAYLIST/%1.mpls").arg(i, 5, 10, QLatin1Char('0')), playlist));
+    QVERIFY(WriteTestFile(root + "/BDMV/PLAYLIST/00000.mpls", "cut"));  // one that cannot be read
+    const DiscListing listing = DiscScan::list(root);
+    QCOMPARE(listing.playlistNames.size(), count);
+    const DiscDetails details = DiscScan::readDetails(root, listing);
+    QCOMPARE(details.playlists.size(), count);
+    const PlaylistDetails& unreadable = details.playlists.at(0);
+    const PlaylistDetails& lastRead = details.playlists.at(int(sv::MaxDiscPlaylists) - 1);
+    const PlaylistDetails& past = details.playlists.at(count - 1);
+    QVERIFY(!unreadable.readable);
+    QVERIFY(!unreadable.pastTheCut);
+    QVERIFY(lastRead.readable);
+    QVERIFY(!lastRead.pastTheCut);
+    QVERIFY(!past.readable);
+    QVERIFY(past.pastTheCut);
+    QCOMPARE(DiscLists::playlistToolTip(QStringLiteral("10001"), past),
+             QStringLiteral("10001: not read: the disc has more than 10,000 playlists, and only the first 10,000 are read"));
+    QCOMPARE(DiscLists::playlistToolTip(QStringLiteral("00000"), unreadable),
+             QStringLiteral("00000: the playlist cannot be read"));
 }
 
 // Clips that a playlist plays only as an angle or in a SubPath are named as
@@ -376,21 +427,22 @@ void tst_DiscScan::estimate_data()
     QTest::addColumn<QString>("options");  // F, r, and the -p and -m numbers as "p:..", "m:.."
     QTest::addColumn<QStringList>("clips");
     QTest::addColumn<qint64>("bytes");     // -1: not known
-    const qint64 chunk = qint64(sv::RestoreChunkSize);
-    const auto prepared = [](qint64 size) { return qint64(sv::ClipBytesWritten(quint64(size), true)); };
-    QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << chunk;
+    // Heads of 20,951,040 bytes; with -r clips above 83,804,160 bytes are cut
+    // into head, middle and end: 66,854,400 bytes for the 3 GB clip,
+    // 76,224,000 for the 600 MB one, 80,225,280 for the 3.6 GB one.
+    QTest::newRow("nothing chosen: the largest clip") << "" << QStringList{"00003.m2ts"} << qint64(20'951'040);
     QTest::newRow("-F: all clips")
-        << "F" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << 3 * chunk + 6144;
+        << "F" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << qint64(62'859'264);
     QTest::newRow("-F with -r: every clip prepared")
-        << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"}
-        << prepared(3'000'000'000) + prepared(600'000'000) + prepared(3'600'000'000) + 6144;
-    QTest::newRow("playlist") << "p:00001" << QStringList{"00001.m2ts", "00002.m2ts"} << 2 * chunk;
+        << "F r" << QStringList{"00001.m2ts", "00002.m2ts", "00003.m2ts", "00009.m2ts"} << qint64(223'309'824);
+    QTest::newRow("playlist") << "p:00001" << QStringList{"00001.m2ts", "00002.m2ts"} << qint64(41'902'080);
     QTest::newRow("playlists, then clips, each once")
-        << "p:00001,00003 m:00002,00009" << QStringList{"00001.m2ts", "00002.m2ts", "00009.m2ts"} << 2 * chunk + 6144;
-    QTest::newRow("-r: the largest clip in three chunks")
-        << "r" << QStringList{"00003.m2ts"} << prepared(3'600'000'000);
+        << "p:00001,00003 m:00002,00009" << QStringList{"00001.m2ts", "00002.m2ts", "00009.m2ts"} << qint64(41'908'224);
+    QTest::newRow("-r: the largest clip in three chunks") << "r" << QStringList{"00003.m2ts"} << qint64(80'225'280);
     QTest::newRow("-r: a small clip whole") << "r m:00009" << QStringList{"00009.m2ts"} << qint64(6144);
     QTest::newRow("a playlist that is not there") << "p:00008" << QStringList{} << qint64(-1);
+    QTest::newRow("a playlist cut short, as a copy reads it") << "p:00004" << QStringList{"00001.m2ts"}
+                                                              << qint64(20'951'040);
 }
 
 void tst_DiscScan::estimate()
@@ -403,22 +455,29 @@ void tst_DiscScan::estimate()
     const DiscListing listing = DiscScan::list(root);
 
     EngineChoice choice;
-    choice.sourcePath = root;
-    choice.targetPath = Temp->filePath("out");
+    choice.run.source = toEnginePath(root);
+    choice.run.target = toEnginePath(Temp->filePath("out"));
     for (const QString& option : options.split(' ', Qt::SkipEmptyParts)) {
         if (option == "F")
-            choice.fullWithHeads = true;
+            choice.run.allClips = true;
         else if (option == "r")
-            choice.prepareRestore = true;
+            choice.run.prepareRestore = true;
         else if (option.startsWith("p:"))
-            choice.playlistNumbers = option.mid(2);
+            choice.run.playlists = option.mid(2).toStdString();
         else if (option.startsWith("m:"))
-            choice.clipNumbers = option.mid(2);
+            choice.run.clips = option.mid(2).toStdString();
     }
     RunEstimate estimate = estimateRun(choice, listing);
+    // Through the disc model the window has read, the same: one rule.
+    const DiscDetails details = DiscScan::readDetails(root, listing);
+    QVERIFY(details.model);
+    RunEstimate throughModel = estimateRun(choice, listing, details.model.get());
+    QCOMPARE(throughModel.known, estimate.known);
+    QCOMPARE(throughModel.clips, estimate.clips);
+    QCOMPARE(throughModel.bytes, estimate.bytes);
     QCOMPARE(estimate.known, bytes >= 0);
     if (bytes >= 0) {
-        if (choice.fullWithHeads)
+        if (choice.run.allClips)
             estimate.clips.sort();  // -F: as the folder lists them
         QCOMPARE(estimate.clips, clips);
         QCOMPARE(estimate.bytes, bytes);

@@ -3,7 +3,8 @@
 #include "GuiTestSupport.h"
 #include "DiscLists.h"
 #include "SizeText.h"
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/StructureCheck.h"
 #include "RunEstimate.h"
 
 #include <QCheckBox>

@@ -3,7 +3,8 @@
 #include "GuiTestSupport.h"
 
 #include "DiscScan.h"
-#include "rules/DiscRules.h"
+#include "rules/ClipBytes.h"
+#include "rules/StructureCheck.h"
 #include "RunEnding.h"
 #include "RunEstimate.h"
 #include "SizeText.h"
@@ -246,15 +247,15 @@ void tst_RealEngine::writtenBytesMatchTheEngine()
         QVERIFY(WriteDisc(source, disc));
     }
     EngineChoice choice;
-    choice.sourcePath = source;
-    choice.targetPath = Native(Temp->filePath("out"));
+    choice.run.source = toEnginePath(source);
+    choice.run.target = toEnginePath(Native(Temp->filePath("out")));
     for (const QString& option : options) {
-        choice.fullWithHeads |= option == "F";
-        choice.prepareRestore |= option == "r";
+        choice.run.allClips |= option == "F";
+        choice.run.prepareRestore |= option == "r";
         if (option.startsWith("p:"))
-            choice.playlistNumbers = option.mid(2);
+            choice.run.playlists = option.mid(2).toStdString();
         if (option.startsWith("m:"))
-            choice.clipNumbers = option.mid(2);
+            choice.run.clips = option.mid(2).toStdString();
     }
     const DiscListing listing = DiscScan::list(source);
     const RunEstimate estimate = estimateRun(choice, listing);
@@ -266,7 +267,7 @@ void tst_RealEngine::writtenBytesMatchTheEngine()
     QVERIFY(engine.waitForFinished(60000));
     QVERIFY2(engine.exitCode() == 0, engine.readAll().constData());
 
-    const QString stream = choice.targetPath + "/BDMV/STREAM";
+    const QString stream = choice.targetPath() + "/BDMV/STREAM";
     qint64 written = 0;
     QDirIterator files(stream, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {

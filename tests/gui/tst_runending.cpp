@@ -2,7 +2,9 @@
 // made of: the meaning of each exit code, the engine's error text, where a
 // copy went and its size. No window needed.
 #include "GuiTestSupport.h"
+#include "DiscScan.h"
 #include "RunEnding.h"
+#include "rules/EngineOutput.h"
 #include "SizeText.h"
 
 #include <QDir>
@@ -23,6 +25,7 @@ private slots:
     void notes_data();
     void notes();
     void textWithNotes();
+    void theEnginesReport();
     void folder_data();
     void folder();
     void size();
@@ -208,6 +211,22 @@ void tst_RunEnding::textWithNotes()
                                            "differ from the source's: \"/t/BDMV/index.bdmv\""));
 }
 
+// The report as the engine formats it reads back in the window.
+void tst_RunEnding::theEnginesReport()
+{
+    const auto bytes = [](const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); };
+    const QByteArray failed = bytes("Sarvo Start\r\n--Unable to write \"/t/a\": No space left on device\r\n"
+                                    + sv::output::FinalReport(99, "Stream write error"));
+    QVERIFY(hasFinalReport(failed));
+    QCOMPARE(engineErrorText(failed), QStringLiteral("Stream write error"));
+    QCOMPARE(engineNotes(failed), QStringList{QStringLiteral("Unable to write \"/t/a\": No space left on device")});
+    const QByteArray finished = bytes("Sarvo Start\r\n---" + sv::output::FinalReport(0, ""));
+    QVERIFY(hasFinalReport(finished));
+    QCOMPARE(engineErrorText(finished), QString());
+    QVERIFY(engineNotes(finished).isEmpty());
+    QVERIFY(!hasFinalReport(QByteArray("Sarvo Start\r\n---")));
+}
+
 void tst_RunEnding::folder_data()
 {
     QTest::addColumn<QString>("source");
@@ -239,15 +258,15 @@ void tst_RunEnding::folder()
     QFETCH(QString, folder);
 
     EngineChoice choice;
-    choice.sourcePath = Native(source);
+    choice.run.source = toEnginePath(Native(source));
     choice.sourceIsImage = image;
-    choice.targetPath = Native(target);
-    choice.restoreMode = restore;
+    choice.run.target = toEnginePath(Native(target));
+    choice.run.restore = restore;
     QCOMPARE(QDir::fromNativeSeparators(copyFolder(choice)), QFileInfo(folder).absoluteFilePath());
 
     // A relative target is taken from the working folder, as the engine takes it.
-    choice.restoreMode = false;
-    choice.targetPath = "share";
+    choice.run.restore = false;
+    choice.run.target = toEnginePath(QStringLiteral("share"));
     QCOMPARE(copyFolder(choice), Native(QDir::current().absoluteFilePath("share")));
 }
 

@@ -85,16 +85,12 @@ TEST(PlaylistReaderTest, CutAtEveryLengthFailsCleanlyOrReadsAllNames) {
     const std::string cut = whole.substr(0, length);
     if (length < needed) {
       EXPECT_THROW(PlaylistClipNames(cut), ReadOverrun) << "length " << length;
+      EXPECT_EQ(ReadPlaylistClipNames(cut), std::nullopt) << "length " << length;
     } else {
       EXPECT_EQ(PlaylistClipNames(cut), all) << "length " << length;
+      EXPECT_EQ(ReadPlaylistClipNames(cut), all) << "length " << length;
     }
   }
-}
-
-TEST(ClipNameTest, NamesThatLeaveTheStreamFolderAreUnsafe) {
-  for (const char* name : {"00001", "0000A", "a b.c"}) EXPECT_TRUE(IsSafeClipName(name)) << name;
-  for (const std::string& name : std::vector<std::string>{"../00", "a/b01", "a\\b01", "C:123", std::string("00\0" "01", 5)})
-    EXPECT_FALSE(IsSafeClipName(name)) << name;
 }
 
 TEST(ClipPatternTest, UpToFiveCharactersAndM2tsWithoutCase) {

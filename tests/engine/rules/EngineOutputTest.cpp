@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "rules/EngineOutput.h"
 
@@ -133,6 +134,48 @@ TEST(ExitCodesTest, FindsACodeAsAProcessReportsIt) {
     EXPECT_TRUE(seen.insert(entry.code).second) << "twice: " << entry.code;
     EXPECT_FALSE(entry.help.empty());
     EXPECT_FALSE(entry.meaning.empty());
+  }
+}
+
+// The report's bytes, as the README's examples and every front-end know them.
+TEST(FinalReportTest, FormatsTheReportByTheByte) {
+  EXPECT_EQ(FinalReport(0, ""), "\n\rExit Code: 0\n\rSarvo done!\r\n");
+  EXPECT_EQ(FinalReport(-1, ""), "\n\rExit Code: -1\n\rSarvo done!\r\n");
+  EXPECT_EQ(FinalReport(99, "Stream read error"),
+            "\n\rExit Code: 99\r\nError Text:\r\nStream read error\n\rSarvo done!\r\n");
+}
+
+struct ReportCase {
+  const char* name;
+  std::string output;
+  bool found;
+  std::string errorText;
+  std::vector<std::string> notes;
+};
+
+TEST(FinalReportTest, ReadsWhatTheEngineWrote) {
+  const std::string failed = FinalReport(99, "Stream write error");
+  const ReportCase cases[] = {
+      {"NoReport", "Sarvo Start\r\n---", false, "", {}},
+      {"Finished", "Sarvo Start\r\n---" + FinalReport(0, ""), true, "", {}},
+      {"FailedWithText", "Sarvo Start\r\n--" + failed, true, "Stream write error", {}},
+      {"NotesAfterProgress",
+       "Sarvo Start\r\n#progress 1 2\r\nUnable to write \"/t/a\": No space left on device\r\nkept files\r\n" + failed,
+       true, "Stream write error", {"Unable to write \"/t/a\": No space left on device", "kept files"}},
+      {"TicksRunIntoTheFirstNote", "Sarvo Start\r\n---  a fact \r\n" + failed, true, "Stream write error",
+       {"a fact"}},
+      {"RestoreProgressEndsTheNotes",
+       "Sarvo Start\r\nTotal-Progress: 5.0% <> File-Progress: 9.0%\r\nfact\r\n" + FinalReport(99, "x"), true, "x",
+       {"fact"}},
+      {"ErrorTextOfTwoLines", "\n\rExit Code: 99\r\nError Text:\r\n one \r\n\r\ntwo\n\rSarvo done!\r\n", true,
+       "one; two", {}},
+      {"CutBeforeTheDoneLine", "\n\rExit Code: 99\r\nError Text:\r\nStream read", true, "Stream read", {}},
+  };
+  for (const ReportCase& c : cases) {
+    const ReportRead read = ReadReport(c.output);
+    EXPECT_EQ(read.found, c.found) << c.name;
+    EXPECT_EQ(read.errorText, c.errorText) << c.name;
+    EXPECT_EQ(read.notes, c.notes) << c.name;
   }
 }
 

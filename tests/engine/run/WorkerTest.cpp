@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "copy/FileCopy.h"
+#include "rules/ClipBytes.h"
 #include "run/Worker.h"
 #include "support/TempDir.h"
 #include "platform/Process.h"
