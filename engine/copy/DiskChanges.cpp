@@ -141,7 +141,7 @@ bool DiskChanges::FlushEntries(const std::vector<Entry>& entries, const std::sto
     if (entry.folder ? FlushFolder(entry.path) : FlushFileAt(entry.path)) continue;
     // A file waiting for its name is not left behind as a finished copy.
     if (entry.waiting) DeleteFileAt(entry.path);
-    throw WorkerError(entry.folder ? UnableToFlushFolder(entry.named) : UnableToFlushFile(entry.named));
+    throw RunError(entry.folder ? UnableToFlushFolder(entry.named) : UnableToFlushFile(entry.named));
   }
   return true;
 }
@@ -152,7 +152,7 @@ void DiskChanges::Rename(const std::vector<Placement>& placements) {
                             : RenameFile(placement.written, placement.target))
       continue;
     DeleteFileAt(placement.written);
-    if (placement.required) throw WorkerError(UnableToCreate(placement.target));
+    if (placement.required) throw RunError(UnableToCreate(placement.target));
   }
 }
 

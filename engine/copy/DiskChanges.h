@@ -35,13 +35,13 @@ class DiskChanges {
 
   // Flushes the files waiting for their names, all together, and renames
   // each into place; their folders are flushed with the rest by FlushAll.
-  // Raises a WorkerError naming the first that cannot be flushed (its
+  // Raises a RunError naming the first that cannot be flushed (its
   // temporary file is removed, nothing is renamed).
   void PlaceAll();
 
   // Makes everything noted durable and forgets it: the files written, the
   // files waiting for their names and the folders, then renames those files
-  // into place and flushes their folders. Raises a WorkerError naming the
+  // into place and flushes their folders. Raises a RunError naming the
   // first file, then folder, that cannot be flushed. Ends early, without an
   // error, once `stop` is set: a stopped run does not wait for the disk, and
   // then renames nothing.

@@ -8,12 +8,12 @@
 
 namespace sv {
 
-class WorkerError : public std::runtime_error {
+class RunError : public std::runtime_error {
  public:
   // `message` is the report's error text; `fact`, when given, one more line
   // for standard error with what the text leaves out (the file, the
   // system's reason).
-  explicit WorkerError(const std::string& message, std::string fact = {})
+  explicit RunError(const std::string& message, std::string fact = {})
       : std::runtime_error(message), fact_(std::move(fact)) {}
   const std::string& Fact() const { return fact_; }
 

@@ -126,13 +126,13 @@ std::int64_t SourceFile::Read(void* buffer, std::int64_t count) {
 }
 
 std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path) {
-  if (const std::string link = tree.LinkLeadingOut(path); !link.empty()) throw WorkerError(LeadsOutsideTheDisc(link));
+  if (const std::string link = tree.LinkLeadingOut(path); !link.empty()) throw RunError(LeadsOutsideTheDisc(link));
   if (!stream.Open(tree, path)) {
     const std::string reason = tree.WhyUnopened(path, stream);
-    throw WorkerError(UnableToOpen(path), reason.empty() ? std::string() : FailureFact(UnableToOpen(path), path, reason));
+    throw RunError(UnableToOpen(path), reason.empty() ? std::string() : FailureFact(UnableToOpen(path), path, reason));
   }
   const std::int64_t size = stream.Size();
-  if (size < 0) throw WorkerError(StreamReadError);
+  if (size < 0) throw RunError(StreamReadError);
   return static_cast<std::uint64_t>(size);
 }
 

@@ -57,13 +57,13 @@ void AddUnique(std::vector<std::string>& list, const std::string& clip) {
   list.push_back(clip);
 }
 
-// The stream folder's entries; raises WorkerError when the folder cannot be
+// The stream folder's entries; raises RunError when the folder cannot be
 // listed: a run without its clips would pass for a copy of the disc.
 std::vector<DirEntry> StreamEntries(const SourceTree& tree, const std::string& folder) {
   std::vector<DirEntry> entries;
   if (!tree.ListFolder(folder, entries)) {
     const std::string reason = tree.IsImage() ? std::string() : LastSystemError();
-    throw WorkerError(UnableToReadFolder(folder), reason.empty() ? reason : UnableToReadFolder(folder) + ": " + reason);
+    throw RunError(UnableToReadFolder(folder), reason.empty() ? reason : UnableToReadFolder(folder) + ": " + reason);
   }
   return entries;
 }
@@ -79,7 +79,7 @@ void RefuseCaseClashes(const std::vector<std::string>& clips) {
     if (added) continue;
     // Named in one order, whatever order the folder lists them in.
     const auto [first, second] = std::minmax(clips[at->second], clips[i]);
-    throw WorkerError("Clips \"" + first + "\" and \"" + second + "\" differ only in case");
+    throw RunError("Clips \"" + first + "\" and \"" + second + "\" differ only in case");
   }
 }
 
@@ -103,21 +103,21 @@ std::vector<std::string> StreamClips(const SourceTree& tree, const std::string& 
   return clips;
 }
 
-// The clip files of one playlist's PlayItems; raises WorkerError with the
+// The clip files of one playlist's PlayItems; raises RunError with the
 // run's text when the playlist cannot be read or names a clip outside the
 // stream folder.
 std::vector<std::string> PlaylistClips(const SourceTree& tree, const std::string& path) {
   std::string contents;
-  if (!tree.ReadWholeFile(path, contents)) throw WorkerError(UnableToOpen(path));
+  if (!tree.ReadWholeFile(path, contents)) throw RunError(UnableToOpen(path));
   std::vector<std::string> names;
   try {
     names = PlaylistClipNames(contents);
   } catch (const ReadOverrun&) {
-    throw WorkerError(StreamReadError);
+    throw RunError(StreamReadError);
   }
   std::vector<std::string> clips;
   for (const auto& name : names) {
-    if (!IsSafeClipName(name)) throw WorkerError("Invalid clip name in playlist \"" + path + "\"");
+    if (!IsSafeClipName(name)) throw RunError("Invalid clip name in playlist \"" + path + "\"");
     clips.push_back(name + ".m2ts");
   }
   return clips;
@@ -207,7 +207,7 @@ std::string StructureFact(const StructureCheck& check, const std::string& source
 ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const RunChoice& choice) {
   try {
     return ChooseClipsOrRaise(tree, source, choice);
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     return {{}, failure.what(), failure.Fact()};
   }
 }

@@ -72,16 +72,16 @@ void Worker::RefuseLinkedFoldersIn(const std::string& stream) {
     if (!entry.isDirectory) continue;
     const std::string path = JoinPath(stream, entry.name);
     if (const std::string why = NotOwnFolder(path); !why.empty())
-      throw WorkerError("Folder \"" + path + "\" " + why + "; nothing is written into it");
+      throw RunError("Folder \"" + path + "\" " + why + "; nothing is written into it");
   }
 }
 
 void Worker::MakeOwnFolder(const std::string& path) {
   std::string reason;
   if (!changes_.MakeFolder(path, &reason) && FolderKindAt(path) == FolderKind::Missing)
-    throw WorkerError(UnableToCreateFolder(path), UnableToCreateFolder(path) + ": " + reason);
+    throw RunError(UnableToCreateFolder(path), UnableToCreateFolder(path) + ": " + reason);
   if (const std::string why = NotOwnFolder(path); !why.empty())
-    throw WorkerError("Folder \"" + path + "\" " + why + "; nothing is written into it");
+    throw RunError("Folder \"" + path + "\" " + why + "; nothing is written into it");
 }
 
 std::optional<std::string> Worker::PrepareTarget() {
@@ -140,15 +140,15 @@ std::optional<std::string> Worker::PrepareTarget() {
 void Worker::CopyTree(const std::string& source, const std::string& target) {
   TreeCopy copy = CopySourceTree(source_, source, target, changes_);
   for (auto& kept : copy.keptDiffering) keptDiffering_.push_back(std::move(kept));
-  if (copy.Failed()) throw WorkerError(copy.failure.error, FactOf(copy.failure));
+  if (copy.Failed()) throw RunError(copy.failure.error, FactOf(copy.failure));
 }
 
-WorkerError Worker::WithFacts(const WorkerError& failure, const SourceFile& source, const std::string& target,
+RunError Worker::WithFacts(const RunError& failure, const SourceFile& source, const std::string& target,
                               const std::string& targetError) {
   if (!failure.Fact().empty()) return failure;
   const std::string text = failure.what();
-  if (text == StreamWriteError) return WorkerError(text, FailureFact(text, target, targetError));
-  if (text == StreamReadError) return WorkerError(text, FailureFact(text, source.Path(), source.LastError()));
+  if (text == StreamWriteError) return RunError(text, FailureFact(text, target, targetError));
+  if (text == StreamReadError) return RunError(text, FailureFact(text, source.Path(), source.LastError()));
   return failure;
 }
 
@@ -167,7 +167,7 @@ void Worker::CopyStructure(const CopyFolders& folders, const std::string& target
   for (const char* file : {"index.bdmv", "MovieObject.bdmv"}) {
     const FileCopy copy =
         CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
-    if (copy.outcome == FileCopy::Outcome::Failed) throw WorkerError(copy.error, FactOf(copy));
+    if (copy.outcome == FileCopy::Outcome::Failed) throw RunError(copy.error, FactOf(copy));
   }
   for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})
     CopyTree(Sub(folders.sourceBdmv, folder), Sub(folders.targetBdmv, folder));
@@ -206,12 +206,12 @@ void Worker::CopyRun(const std::string& targetDir) {
   // names that differ only in case) ends the run before anything is written;
   // a playlist that cannot be read fails it once the structure is copied.
   ClipSelection selection = Selection();
-  if (!selection.error.empty() && choice_.allClips) throw WorkerError(selection.error, selection.fact);
+  if (!selection.error.empty() && choice_.allClips) throw RunError(selection.error, selection.fact);
   if (choice_.prepareRestore && selection.error.empty()) CheckPreparable(folders, selection.clips, targetDir);
   CopyStructure(folders, targetDir);
   MakeOwnFolder(folders.targetStream);
 
-  if (!selection.error.empty()) throw WorkerError(selection.error, selection.fact);
+  if (!selection.error.empty()) throw RunError(selection.error, selection.fact);
   if (choice_.prepareRestore)
     PrepareRestore(folders, selection.clips);
   else
@@ -226,7 +226,7 @@ std::uint64_t Worker::OpenClip(const CopyFolders& folders, const std::string& cl
   const std::string path = JoinPath(folders.sourceStream, clip);
   // A name from -m or a playlist is data: one that would lead out of the
   // stream folder is never opened.
-  if (!IsSafeClipName(clip) || clip == "." || clip == "..") throw WorkerError(UnableToOpen(path));
+  if (!IsSafeClipName(clip) || clip == "." || clip == "..") throw RunError(UnableToOpen(path));
   return OpenSourceStream(source_, source, path);
 }
 
@@ -236,16 +236,16 @@ bool Worker::CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t
   if (File* plain = clip.Plain(); plain && PathExists(target)) {
     const auto identity = IdentityOf(target);
     if (identity && identity == IdentityOf(*plain))
-      throw WorkerError(UnableToCreate(target), "The target file \"" + target + "\" is the source file itself");
+      throw RunError(UnableToCreate(target), "The target file \"" + target + "\" is the source file itself");
   }
   File file;
-  if (!file.Create(target)) throw WorkerError(UnableToCreate(target), FailureFact(UnableToCreate(target), target, file.LastError()));
+  if (!file.Create(target)) throw RunError(UnableToCreate(target), FailureFact(UnableToCreate(target), target, file.LastError()));
   changes_.AddEntry(target);
   changes_.AddFile(target);
   try {
     if (ImageFile* inImage = clip.InImage()) return copier_.Copy(*inImage, offset, file, length);
     return copier_.Copy(*clip.Plain(), offset, file, length);
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     throw WithFacts(failure, clip, target, file.LastError());
   }
 }

@@ -20,10 +20,10 @@ void Worker::RestoreDisc() {
   }
 
   std::string contents;
-  if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
+  if (!ReadWholeFile(description, contents)) throw RunError(UnableToOpen(description));
   const RestoreList list = ReadRestoreList(contents, description);
-  if (!list.refusal.empty()) throw WorkerError(list.refusal);
-  if (!list.hasLines) throw WorkerError(list.problem);
+  if (!list.refusal.empty()) throw RunError(list.refusal);
+  if (!list.hasLines) throw RunError(list.problem);
   const auto rebuilt = CheckRestoreSizes(streamDir, description, list.clips);
   counters_.total.store(static_cast<std::uint64_t>(list.total));
   restoreListLoaded_.store(true, std::memory_order_release);
@@ -33,7 +33,7 @@ void Worker::RestoreDisc() {
   for (std::size_t i = 0; i < list.clips.size(); ++i) {
     if (!RestoreClip(streamDir, description, list.clips[i], rebuilt[i])) return;
   }
-  if (!list.problem.empty()) throw WorkerError(list.problem);
+  if (!list.problem.empty()) throw RunError(list.problem);
 }
 
 namespace {
@@ -68,7 +68,7 @@ std::string LineOf(const RestoreEntry& entry, const std::string& description) {
 // would have the restore copy bytes from wherever it leads.
 void RequirePlainChunk(const std::string& chunk) {
   if (PathExists(chunk) && !IsPlainFile(chunk))
-    throw WorkerError("Chunk file \"" + chunk + "\" is " + (IsLink(chunk) ? "a link" : "not a plain file"));
+    throw RunError("Chunk file \"" + chunk + "\" is " + (IsLink(chunk) ? "a link" : "not a plain file"));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ std::vector<std::optional<std::uint64_t>> Worker::CheckRestoreSizes(const std::s
   for (std::size_t i = 0; i < clips.size(); ++i) {
     const RestoreEntry& entry = clips[i];
     const std::string chunkFolder = JoinPath(streamDir, entry.base);
-    if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
+    if (IsLink(chunkFolder)) throw RunError("Chunk folder \"" + chunkFolder + "\" is a link");
     // The head is in the chunk folder after a first restore, else still at
     // the clip's place, from where the restore moves it.
     const std::string moved = JoinPath(chunkFolder, entry.base + ".m2ts");
@@ -100,9 +100,9 @@ std::vector<std::optional<std::uint64_t>> Worker::CheckRestoreSizes(const std::s
     const auto size = RebuiltSize(SizeOrZero(head), SizeOrZero(middle), count, SizeOrZero(end));
     const std::string line = LineOf(entry, description);
     if (const std::string refusal = RestoredSizeRefusal(size, fileSystemLimit, streamDir); !refusal.empty())
-      throw WorkerError("Line " + line + " asks for a clip " + refusal);
+      throw RunError("Line " + line + " asks for a clip " + refusal);
     if (entry.sizeIsNumber && (entry.size < 0 || static_cast<std::uint64_t>(entry.size) != *size))
-      throw WorkerError("The chunks of clip \"" + StreamFileOf(streamDir, entry.base) + "\" give " +
+      throw RunError("The chunks of clip \"" + StreamFileOf(streamDir, entry.base) + "\" give " +
                         std::to_string(*size) + " bytes, but line " + line + " records " + std::to_string(entry.size));
     rebuilt[i] = size;
   }
@@ -117,7 +117,7 @@ bool Worker::RestoreClip(const std::string& streamDir, const std::string& descri
   const std::string streamFile = StreamFileOf(streamDir, base);
   const std::string chunkFolder = JoinPath(streamDir, base);
   const std::string head = JoinPath(chunkFolder, base + ".m2ts");
-  if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
+  if (IsLink(chunkFolder)) throw RunError("Chunk folder \"" + chunkFolder + "\" is a link");
 
   // The first restore moves the prepared head into its chunk folder.
   if (!FileExists(head)) {
@@ -126,10 +126,10 @@ bool Worker::RestoreClip(const std::string& streamDir, const std::string& descri
       changes_.AddEntry(head);
     } else if (const std::string why = LastSystemError(); FileExists(streamFile) && DirectoryExists(chunkFolder)) {
       const std::string moving = "Unable to move file \"" + streamFile + "\" to \"" + head + "\"";
-      throw WorkerError(moving, moving + ": " + why);
+      throw RunError(moving, moving + ": " + why);
     }
   }
-  if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
+  if (!FileExists(head)) throw RunError(UnableToOpen(head));
 
   // Creating the clip empties it: it must not be one of its chunks.
   const std::string middle = JoinPath(chunkFolder, base + "_2.m2ts");
@@ -138,21 +138,21 @@ bool Worker::RestoreClip(const std::string& streamDir, const std::string& descri
   if (const auto identity = PathExists(streamFile) ? IdentityOf(streamFile) : std::nullopt) {
     for (const std::string* chunk : {&head, &middle, &end}) {
       if (identity == IdentityOf(*chunk))
-        throw WorkerError(UnableToCreate(streamFile),
+        throw RunError(UnableToCreate(streamFile),
                           "The clip \"" + streamFile + "\" is its chunk file \"" + *chunk + "\" itself");
     }
   }
 
   File target;
   if (!target.Create(streamFile))
-    throw WorkerError(UnableToCreate(streamFile), FailureFact(UnableToCreate(streamFile), streamFile, target.LastError()));
+    throw RunError(UnableToCreate(streamFile), FailureFact(UnableToCreate(streamFile), streamFile, target.LastError()));
   changes_.AddEntry(streamFile);
   changes_.AddFile(streamFile);
   if (!ReplayChunkFile(target, streamFile, head, 1)) return false;
 
   const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
                                         std::numeric_limits<std::int32_t>::max());
-  if (!middleCount) throw WorkerError("\"" + entry.middleCount + "\" is an invalid integer");
+  if (!middleCount) throw RunError("\"" + entry.middleCount + "\" is an invalid integer");
   // A count below 1 gives no middle chunk.
   const std::uint64_t count = *middleCount > 0 ? static_cast<std::uint64_t>(*middleCount) : 0;
   if (!ReplayChunkFile(target, streamFile, middle, count)) return false;
@@ -162,10 +162,10 @@ bool Worker::RestoreClip(const std::string& streamDir, const std::string& descri
   // the size recorded, or else the size they gave then.
   const std::int64_t written = target.Size();
   if (entry.sizeIsNumber && written != entry.size)
-    throw WorkerError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) + " bytes, but line " +
+    throw RunError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) + " bytes, but line " +
                       LineOf(entry, description) + " records " + std::to_string(entry.size));
   if (!entry.sizeIsNumber && expected && (written < 0 || static_cast<std::uint64_t>(written) != *expected))
-    throw WorkerError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) +
+    throw RunError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) +
                       " bytes, but its chunks gave " + std::to_string(*expected) + " when the restore began");
   return true;
 }
@@ -176,11 +176,11 @@ bool Worker::ReplayChunkFile(File& target, const std::string& targetPath, const 
   const std::uint64_t length = OpenSourceStream(chunk, path);
   try {
     return copier_.Copy(chunk, 0, target, length, count);
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     const std::string text = failure.what();
     if (!failure.Fact().empty()) throw;
-    if (text == StreamWriteError) throw WorkerError(text, FailureFact(text, targetPath, target.LastError()));
-    if (text == StreamReadError) throw WorkerError(text, FailureFact(text, path, chunk.LastError()));
+    if (text == StreamWriteError) throw RunError(text, FailureFact(text, targetPath, target.LastError()));
+    if (text == StreamReadError) throw RunError(text, FailureFact(text, path, chunk.LastError()));
     throw;
   }
 }

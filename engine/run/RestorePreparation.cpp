@@ -20,7 +20,7 @@ void Worker::CheckPreparable(const CopyFolders& folders, const std::vector<std::
     const std::uint64_t size = ClipSize(source_, choice_.source, clip);
     if (size <= CutThreshold) continue;  // copied whole: nothing to restore
     if (const std::string refusal = RestoredSizeRefusal(size, anyFileSystem, targetDir); !refusal.empty())
-      throw WorkerError("Clip \"" + JoinPath(folders.sourceStream, clip) + "\" is " + refusal);
+      throw RunError("Clip \"" + JoinPath(folders.sourceStream, clip) + "\" is " + refusal);
   }
 }
 
@@ -65,10 +65,10 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
 
 void Worker::RemoveRestoreDisc(const std::string& path) {
   if (!PathExists(path)) return;
-  if (!DeleteFileAt(path)) throw WorkerError(UnableToDelete(path));
+  if (!DeleteFileAt(path)) throw RunError(UnableToDelete(path));
   changes_.AddEntry(path);
   const std::string folder = ParentFolder(path);
-  if (!FlushFolder(folder)) throw WorkerError(UnableToFlushFolder(folder));
+  if (!FlushFolder(folder)) throw RunError(UnableToFlushFolder(folder));
 }
 
 // restore.disc is there whole or not at all, whenever the run or the machine
@@ -78,12 +78,12 @@ void Worker::RemoveRestoreDisc(const std::string& path) {
 void Worker::WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines) {
   const std::string written = path + PartialCopySuffix;
   File file;
-  if (!file.Create(written)) throw WorkerError(UnableToCreate(path), FailureFact(UnableToCreate(path), written, file.LastError()));
+  if (!file.Create(written)) throw RunError(UnableToCreate(path), FailureFact(UnableToCreate(path), written, file.LastError()));
   changes_.AddEntry(written);
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
-    throw WorkerError(StreamWriteError, FailureFact(StreamWriteError, written, file.LastError()));
+    throw RunError(StreamWriteError, FailureFact(StreamWriteError, written, file.LastError()));
   file.Close();
   changes_.AddPlacement(written, path, true, true);
 }

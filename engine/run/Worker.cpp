@@ -58,7 +58,7 @@ void Worker::Run() {
       }
     }
     MakeDurable();
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     Fail(failure);
   } catch (const std::exception& failure) {
     Fail(std::string(failure.what()));
@@ -72,7 +72,7 @@ void Worker::MakeDurable() {
   changes_.FlushAll(stop_.get_token());
 }
 
-void Worker::Fail(const WorkerError& failure) {
+void Worker::Fail(const RunError& failure) {
   if (!failure.Fact().empty()) Note(failure.Fact());
   Fail(std::string(failure.what()));
 }

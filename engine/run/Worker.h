@@ -84,7 +84,7 @@ class Worker {
   // link or holds a mount point (the default one), when its BDMV or a
   // folder in it is a link or a mount point, or another run holds it.
   std::optional<std::string> PrepareTarget();
-  // The steps of a run; each raises WorkerError when it fails, which Run
+  // The steps of a run; each raises RunError when it fails, which Run
   // turns into the status 99 and the error text.
   void CopyRun(const std::string& targetDir);
   void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
@@ -102,7 +102,7 @@ class Worker {
   static std::string FactOf(const FileCopy& copy);
   // A copier's failure with the fact behind a bare text: the file and the
   // system's reason.
-  static WorkerError WithFacts(const WorkerError& failure, const SourceFile& source, const std::string& target,
+  static RunError WithFacts(const RunError& failure, const SourceFile& source, const std::string& target,
                                const std::string& targetError);
   // Copies `length` bytes of the clip from `offset` into a new file at `target`.
   bool CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target);
@@ -129,7 +129,7 @@ class Worker {
   // stopped; raises the failure of a flush.
   void MakeDurable();
   void Fail(const std::string& message);  // stores the text, then the status 99
-  void Fail(const WorkerError& failure);   // the same, with its fact as a note
+  void Fail(const RunError& failure);   // the same, with its fact as a note
   void Note(const std::string& line);
   // Locks `folder` for the run; false, with a note, when another run holds it.
   bool LockTarget(const std::string& folder);

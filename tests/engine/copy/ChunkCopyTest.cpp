@@ -206,7 +206,7 @@ class FastCopyTest : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
     // Copies `length` bytes of `source` from `offset` into a new file at `target`.
     bool ToNewFile(File& source, std::uint64_t offset, std::uint64_t length, const std::string& target) {
       File file;
-      if (!file.Create(target)) throw WorkerError(UnableToCreate(target));
+      if (!file.Create(target)) throw RunError(UnableToCreate(target));
       return copier.Copy(source, offset, file, length);
     }
     std::stop_source stop;
@@ -367,7 +367,7 @@ TEST_P(FastCopyTest, SourceEndingEarlyIsAReadErrorAfterAllItHad) {
   try {
     copier.ToNewFile(source, 0, CopyPieceSize, at("short"));  // more than the file holds
     FAIL() << "no failure raised";
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     EXPECT_STREQ(failure.what(), "Stream read error");
   }
   EXPECT_TRUE(SameBytes(ReadFile(at("short")), bytes));
@@ -391,7 +391,7 @@ TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
   std::string message;
   try {
     copier.ToNewFile(source, 0, bytes.size(), at("limited"));
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     message = failure.what();
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);

@@ -82,7 +82,7 @@ TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
     try {
       changes.FlushAll(going);
       ADD_FAILURE() << "no error";
-    } catch (const WorkerError& error) {
+    } catch (const RunError& error) {
       EXPECT_EQ(error.what(), c.message);
     }
   }
@@ -143,7 +143,7 @@ TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {
   try {
     changes.FlushAll(going);
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to create file \"" + (dir / "STREAM/restore.disc") + "\"");
   }
 }
@@ -166,7 +166,7 @@ TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
   try {
     changes.FlushAll(going);
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to flush file \"" + (dir / "BDMV/STREAM/00001.m2ts") + "\"");
   }
 
@@ -176,7 +176,7 @@ TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
   try {
     changes.FlushAll(going);
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to flush folder \"" + (dir / "BDMV/STREAM") + "\"");
   }
 
@@ -187,7 +187,7 @@ TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
   try {
     changes.PlaceAll();
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to flush file \"" + (dir / "BDMV/index.bdmv") + "\"");
   }
   EXPECT_FALSE(PathExists(dir / "BDMV/index.bdmv")) << "renamed unflushed";

@@ -128,7 +128,7 @@ class ChunkTest : public testing::Test {
   }
   bool CopyTo(const std::string& target, std::uint64_t offset, std::uint64_t length, std::uint64_t repeat = 1) {
     File out;
-    if (!out.Create(target)) throw WorkerError(UnableToCreate(target));
+    if (!out.Create(target)) throw RunError(UnableToCreate(target));
     return copier.Copy(in, offset, out, length, repeat);
   }
   TempDir dir;
@@ -167,7 +167,7 @@ TEST_F(ChunkTest, SourceEndingEarlyIsAReadErrorNotASpin) {
   try {
     CopyTo(dir / "short", 0, 10 * BlockSize);  // more than the file holds
     FAIL() << "no failure raised";
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     EXPECT_STREQ(failure.what(), "Stream read error");
   }
 }
