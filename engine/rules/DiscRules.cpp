@@ -5,7 +5,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include "copy/FileCopy.h"
 #include "disc/Playlist.h"
 #include "platform/TextSplit.h"
 #include "copy/RunError.h"

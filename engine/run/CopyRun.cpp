@@ -1,7 +1,7 @@
 // Structure check, target folder and the copy run: the navigation files and
 // folders, then the selected clips.
 #include "rules/DiscRules.h"
-#include "copy/FileCopy.h"
+#include "copy/StructureCopy.h"
 #include "disc/Playlist.h"
 #include "run/Worker.h"
 
@@ -138,7 +138,7 @@ std::optional<std::string> Worker::PrepareTarget() {
 }
 
 void Worker::CopyTree(const std::string& source, const std::string& target) {
-  TreeCopy copy = CopySourceTree(source_, source, target, changes_);
+  TreeCopy copy = CopySourceTree(source_, source, target, changes_, copier_.Path());
   for (auto& kept : copy.keptDiffering) keptDiffering_.push_back(std::move(kept));
   if (copy.Failed()) throw RunError(copy.failure.error, FactOf(copy.failure));
 }
@@ -166,7 +166,8 @@ void Worker::CopyStructure(const CopyFolders& folders, const std::string& target
   MakeOwnFolder(folders.targetBdmv);
   for (const char* file : {"index.bdmv", "MovieObject.bdmv"}) {
     const FileCopy copy =
-        CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
+        CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_,
+                       copier_.Path());
     if (copy.outcome == FileCopy::Outcome::Failed) throw RunError(copy.error, FactOf(copy));
   }
   for (const char* folder : {"BACKUP", "CLIPINF", "PLAYLIST"})

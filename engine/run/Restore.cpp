@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "rules/DiscRules.h"
-#include "copy/FileCopy.h"
+#include "copy/StructureCopy.h"
 #include "rules/RestoreList.h"
 #include "run/Worker.h"
 #include "platform/TextSplit.h"

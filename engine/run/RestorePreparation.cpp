@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "rules/DiscRules.h"
-#include "copy/FileCopy.h"
+#include "copy/StructureCopy.h"
 #include "run/Worker.h"
 #include "platform/FileSystem.h"
 

@@ -20,6 +20,7 @@
 #include "disc/SourceTree.h"
 #include "copy/RunError.h"
 #include "copy/CopyPaths.h"
+#include "copy/StructureCopy.h"
 
 namespace sv {
 

@@ -25,7 +25,7 @@
 #include <tuple>
 #include <vector>
 
-#include "copy/FileCopy.h"
+#include "copy/StructureCopy.h"
 #include "run/Worker.h"
 #include "support/TempDir.h"
 #include "copy/CopyPaths.h"
@@ -403,19 +403,15 @@ TEST_P(FastCopyTest, ShortWriteIsAWriteError) {
   EXPECT_TRUE(SameBytes(written, bytes.substr(0, written.size())));
 }
 
-// The structure copy takes the same paths for whole files, as the
-// environment variable chooses them.
+// The structure copy takes the same paths for whole files, as it is given
+// them.
 TEST_P(FastCopyTest, WholeFilesAreTheSourceBytes) {
-  static const char* const names[] = {"auto", "clone", "kernel", "plain"};
-  const char* before = std::getenv(CopyPathVariable);
-  const std::string saved = before ? before : "";
-  ::setenv(CopyPathVariable, names[static_cast<int>(path())], 1);
   for (const std::size_t size : {std::size_t{0}, std::size_t{66}, std::size_t{8'192}, 3 * BlockSize + 17}) {
     const std::string bytes = Pattern(size, 17 + size);
     const std::string name = "file" + std::to_string(size);
     WriteFile(at(name), bytes);
     DiskChanges changes;
-    ASSERT_EQ(CopySourceFile(SourceTree(), at(name), at("copies/" + name), false, true, changes).outcome,
+    ASSERT_EQ(CopySourceFile(SourceTree(), at(name), at("copies/" + name), false, true, changes, path()).outcome,
               FileCopy::Outcome::Copied)
         << size;
     changes.PlaceAll();
@@ -427,10 +423,38 @@ TEST_P(FastCopyTest, WholeFilesAreTheSourceBytes) {
       EXPECT_GE(shared, size) << size << " bytes";
     }
   }
+}
+
+// A copy run's navigation files go the copy path its worker was given, as
+// its clips do, whatever the environment variable says.
+TEST_P(FastCopyTest, ACopyRunsNavigationFilesFollowItsCopyPath) {
+  const std::string navigation = Pattern(8'192, 18);
+  WriteFile(at("Disc/BDMV/index.bdmv"), navigation);
+  WriteFile(at("Disc/BDMV/PLAYLIST/00000.mpls"), navigation);
+  WriteFile(at("Disc/BDMV/CLIPINF/00001.clpi"), navigation);
+  WriteFile(at("Disc/BDMV/STREAM/00001.m2ts"), Pattern(8'192, 19));
+  const char* before = std::getenv(CopyPathVariable);
+  const std::string saved = before ? before : "";
+  ::setenv(CopyPathVariable, path() == CopyPath::Plain ? "clone" : "plain", 1);
+  RunChoice job;
+  job.source = at("Disc");
+  job.target = at("Share");
+  job.allClips = true;
+  Worker worker(std::move(job), path());
+  worker.Run();
   if (before)
     ::setenv(CopyPathVariable, saved.c_str(), 1);
   else
     ::unsetenv(CopyPathVariable);
+  ASSERT_EQ(worker.Status(), 0) << worker.ErrorText();
+  for (const char* file : {"BDMV/index.bdmv", "BDMV/PLAYLIST/00000.mpls", "BDMV/CLIPINF/00001.clpi"}) {
+    EXPECT_TRUE(SameBytes(ReadFile(at(std::string("Share/") + file)), navigation)) << file;
+    const std::uint64_t shared = SharedBytes(at(std::string("Share/") + file));
+    if (shares())
+      EXPECT_GE(shared, navigation.size()) << file;
+    else
+      EXPECT_EQ(shared, 0u) << file;
+  }
 }
 
 // Whatever path writes the bytes also starts their way to the disk: a long

@@ -1,6 +1,6 @@
 // The structure copy's result: copied, kept (equal or not), skipped or
 // failed, for single files and for folder trees.
-#include "disc/SourceTree.h"
+#include "copy/StructureCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ TEST_P(CopyResultTest, SaysWhatBecameOfTheFile) {
   TempDir dir;
   c.setUp(dir);
   DiskChanges changes;
-  const FileCopy copy = CopySourceFile(SourceTree(), dir / "in", dir / "out/file", c.replaceExisting, true, changes);
+  const FileCopy copy = CopySourceFile(SourceTree(), dir / "in", dir / "out/file", c.replaceExisting, true, changes,
+                                         CopyPath::Auto);
   EXPECT_EQ(copy.outcome, c.outcome);
   EXPECT_EQ(copy.differs, c.differs);
   std::string error = c.error;
@@ -91,7 +92,7 @@ TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
   WriteFile(dir / "in/sub/c.clpi", "c");
   WriteFile(dir / "out/b.mpls", "other disc's b");
   DiskChanges changes;
-  TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "out", changes);
+  TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "out", changes, CopyPath::Auto);
   changes.PlaceAll();
   EXPECT_FALSE(copy.Failed());
   EXPECT_EQ(copy.keptDiffering, std::vector<std::string>{dir / "out/b.mpls"});
@@ -103,7 +104,7 @@ TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
   WriteFile(other / "in/sub/c.clpi", "c");
   WriteFile(other / "out/sub", "a file");
   DiskChanges moreChanges;
-  copy = CopySourceTree(SourceTree(), other / "in", other / "out", moreChanges);
+  copy = CopySourceTree(SourceTree(), other / "in", other / "out", moreChanges, CopyPath::Auto);
   EXPECT_TRUE(copy.Failed());
   EXPECT_EQ(copy.failure.error, "Unable to create folder \"" + (other / "out/sub") + "\"");
 }
@@ -115,7 +116,7 @@ TEST(TreeCopyTest, ATargetInsideTheSourceIsNotCopiedIntoItself) {
   fs::create_directory_symlink(dir / "in", dir / "link");
   DiskChanges changes;
   // Spelled through a link: only the identity tells that it lies inside.
-  const TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "link/target/PLAYLIST", changes);
+  const TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "link/target/PLAYLIST", changes, CopyPath::Auto);
   EXPECT_FALSE(copy.Failed());
   EXPECT_FALSE(fs::exists(dir / "in/target/PLAYLIST"));
   EXPECT_TRUE(changes.Waiting().empty());

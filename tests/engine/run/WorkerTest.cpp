@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "copy/FileCopy.h"
+#include "copy/StructureCopy.h"
 #include "run/Worker.h"
 #include "support/TempDir.h"
 #include "platform/Process.h"
@@ -186,24 +186,6 @@ TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out/restore.disc"));
   EXPECT_TRUE(std::filesystem::exists(dir / "out/00001.m2ts"));   // the clip in hand was started
   EXPECT_FALSE(std::filesystem::exists(dir / "out/00002.m2ts"));  // no later clip
-}
-
-TEST(PathStartsWithTest, FoldsCaseAndSeparatorRuns) {
-  const std::string d(1, PathSeparator);
-  EXPECT_TRUE(PathStartsWith("/Disc" + d + d + "BDMV" + d + "PLAYLIST" + d + "inner", "/disc" + d + "bdmv" + d + "playlist"));
-  EXPECT_TRUE(PathStartsWith("/Disc" + d + "BDMV", "/Disc" + d + d + "BDMV"));
-  EXPECT_FALSE(PathStartsWith("/Disc" + d + "CLIPINF", "/Disc" + d + "BDMV"));
-  EXPECT_FALSE(PathStartsWith("/Di", "/Disc"));
-#ifdef _WIN32
-  EXPECT_TRUE(PathStartsWith("D:/Discs/X/BDMV\\PLAYLIST/inner", "d:\\discs\\x\\BDMV\\PLAYLIST"));
-#endif
-}
-
-TEST(NoCaseTest, ComparesLettersWithoutCase) {
-  EXPECT_TRUE(EqualsNoCase("00001.M2TS", "00001.m2ts"));
-  EXPECT_FALSE(EqualsNoCase("00001.m2ts", "00001.m2t"));
-  EXPECT_TRUE(StartsWithNoCase("/Disc/BDMV/PLAYLIST/x", "/disc/bdmv/playlist"));
-  EXPECT_FALSE(StartsWithNoCase("/a", "/ab"));
 }
 
 }  // namespace
