@@ -1,31 +1,41 @@
-// Restore preparation: clips above the threshold are cut into a head, a
-// middle and an end chunk, and restore.disc records their true sizes.
+#include "run/RestorePreparation.h"
+
 #include <limits>
 
-#include "rules/DiscRules.h"
 #include "copy/StructureCopy.h"
-#include "run/Worker.h"
 #include "platform/FileSystem.h"
+#include "rules/DiscRules.h"
+#include "rules/RestoreList.h"
 
 namespace sv {
 
-void Worker::CheckPreparable(const CopyFolders& folders, const std::vector<std::string>& clips,
-                             const std::string& targetDir) const {
+namespace {
+
+// The base name of a clip file: its name up to the last ".", or all of it.
+std::string BaseName(const std::string& fileName) {
+  const auto dot = fileName.rfind('.');
+  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+}  // namespace
+
+void RestorePreparation::CheckPreparable(const CopyFolders& folders, const std::vector<std::string>& clips) const {
   // What no restore takes is refused before anything is written. The target
   // file system's own limit is the restore's to judge: a prepared folder on a
   // FAT stick holds only chunks, and it may be restored on a disk that takes
   // the whole clip.
   constexpr std::uint64_t anyFileSystem = std::numeric_limits<std::uint64_t>::max();
   for (const auto& clip : clips) {
-    const std::uint64_t size = ClipSize(source_, choice_.source, clip);
+    const std::uint64_t size = ClipSize(run_.Source(), run_.Choice().source, clip);
     if (size <= CutThreshold) continue;  // copied whole: nothing to restore
-    if (const std::string refusal = RestoredSizeRefusal(size, anyFileSystem, targetDir); !refusal.empty())
+    // No file system's limit is judged here, so no folder is named.
+    if (const std::string refusal = RestoredSizeRefusal(size, anyFileSystem, folders.targetStream); !refusal.empty())
       throw RunError("Clip \"" + JoinPath(folders.sourceStream, clip) + "\" is " + refusal);
   }
 }
 
-void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  counters_.total.fetch_add(BytesWritten(source_, choice_.source, clips, true));
+void RestorePreparation::Prepare(const CopyFolders& folders, const std::vector<std::string>& clips) {
+  run_.Counters().total.fetch_add(BytesWritten(run_.Source(), run_.Choice().source, clips, true));
   // restore.disc speaks for the chunks beside it: an earlier one goes for
   // good before any of them changes, so that a run that ends on the way
   // leaves a folder that is not prepared, never one prepared wrongly. The
@@ -36,37 +46,37 @@ void Worker::PrepareRestore(const CopyFolders& folders, const std::vector<std::s
   std::vector<std::string> lines;
   for (const auto& clip : clips) {
     SourceFile source;
-    const std::uint64_t size = OpenClip(folders, clip, source);
+    const std::uint64_t size = run_.OpenClip(folders, clip, source);
     if (size <= CutThreshold) {
-      if (!CopyToNewFile(source, 0, size, JoinPath(folders.targetStream, clip))) return;
+      if (!run_.CopyToNewFile(source, 0, size, JoinPath(folders.targetStream, clip))) return;
       continue;
     }
     restoredBytes += size;
-    if (!CopyToNewFile(source, 0, RestoreChunkSize, JoinPath(folders.targetStream, clip))) return;  // the head
+    if (!run_.CopyToNewFile(source, 0, RestoreChunkSize, JoinPath(folders.targetStream, clip))) return;  // the head
 
     const std::string base = BaseName(clip);
     const std::string folder = JoinPath(folders.targetStream, base);
-    MakeOwnFolder(folder);
+    run_.MakeOwnFolder(folder);
     // A head that an earlier restore moved here would be taken by the next
     // restore in place of this one.
     const std::string oldHead = JoinPath(folder, base + ".m2ts");
-    if (PathExists(oldHead) && DeleteFileAt(oldHead)) changes_.AddEntry(oldHead);
-    if (!CopyToNewFile(source, RestoreChunkSize, RestoreChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
+    if (PathExists(oldHead) && DeleteFileAt(oldHead)) run_.Changes().AddEntry(oldHead);
+    if (!run_.CopyToNewFile(source, RestoreChunkSize, RestoreChunkSize, JoinPath(folder, base + "_2.m2ts"))) return;  // the middle
 
     const std::uint64_t endOffset = EndChunkOffset(size);
     const auto middleCount = static_cast<std::int64_t>(endOffset / RestoreChunkSize) - 1;
     lines.push_back(base + " " + std::to_string(middleCount) + " " + std::to_string(size));
-    if (!CopyToNewFile(source, endOffset, size - endOffset, JoinPath(folder, base + "_3.m2ts"))) return;
+    if (!run_.CopyToNewFile(source, endOffset, size - endOffset, JoinPath(folder, base + "_3.m2ts"))) return;
   }
   // A stopped run has returned above: it writes no restore.disc.
   lines.insert(lines.begin(), std::to_string(restoredBytes));
   WriteRestoreDisc(JoinPath(folders.targetStream, "restore.disc"), lines);
 }
 
-void Worker::RemoveRestoreDisc(const std::string& path) {
+void RestorePreparation::RemoveRestoreDisc(const std::string& path) {
   if (!PathExists(path)) return;
   if (!DeleteFileAt(path)) throw RunError(UnableToDelete(path));
-  changes_.AddEntry(path);
+  run_.Changes().AddEntry(path);
   const std::string folder = ParentFolder(path);
   if (!FlushFolder(folder)) throw RunError(UnableToFlushFolder(folder));
 }
@@ -75,17 +85,17 @@ void Worker::RemoveRestoreDisc(const std::string& path) {
 // stops: a cut-short one would have a later restore rebuild fewer clips, and
 // say nothing. It is written under a temporary name; the run's end flushes it
 // with the clips, renames it over any earlier one and flushes the folder.
-void Worker::WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines) {
+void RestorePreparation::WriteRestoreDisc(const std::string& path, const std::vector<std::string>& lines) {
   const std::string written = path + PartialCopySuffix;
   File file;
   if (!file.Create(written)) throw RunError(UnableToCreate(path), FailureFact(UnableToCreate(path), written, file.LastError()));
-  changes_.AddEntry(written);
+  run_.Changes().AddEntry(written);
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) != static_cast<std::int64_t>(text.size()))
     throw RunError(StreamWriteError, FailureFact(StreamWriteError, written, file.LastError()));
   file.Close();
-  changes_.AddPlacement(written, path, true, true);
+  run_.Changes().AddPlacement(written, path, true, true);
 }
 
 }  // namespace sv

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "copy/StructureCopy.h"
+#include "run/Restore.h"
 #include "run/Worker.h"
 #include "support/TempDir.h"
 #include "copy/CopyPaths.h"
@@ -305,7 +306,7 @@ TEST_P(FastCopyTest, RestoreGivesThePlainBytesAndCountsToTheTotal) {
   };
   const std::uint64_t total = Prepare(clips);
   auto worker = NewRestoreWorker();
-  worker->RestoreDisc();
+  Restore(worker->Context()).RebuildClips();
   ASSERT_EQ(worker->Status(), 0) << worker->ErrorText();
   for (const Clip& clip : clips) EXPECT_TRUE(SameBytes(Restored(clip.base), clip.Restored())) << clip.base;
   EXPECT_EQ(worker->Progress(), (output::ByteProgress{total, total}));
@@ -329,7 +330,7 @@ std::string StoppedRestore(std::unique_ptr<Worker> worker, const fs::path& file)
     }
     worker->RequestStop();
   });
-  worker->RestoreDisc();
+  Restore(worker->Context()).RebuildClips();
   returned = true;
   stopper.join();
   EXPECT_EQ(worker->Status(), 0) << worker->ErrorText();
@@ -352,7 +353,7 @@ TEST_P(FastCopyTest, StopMidRestoreLeavesAFileThatASecondRestoreCompletes) {
   EXPECT_TRUE(SameBytes(first, clip.Restored().substr(0, first.size())));
 
   auto again = NewRestoreWorker();
-  again->RestoreDisc();
+  Restore(again->Context()).RebuildClips();
   ASSERT_EQ(again->Status(), 0) << again->ErrorText();
   EXPECT_TRUE(SameBytes(ReadFile(file), clip.Restored()));
   EXPECT_EQ(again->Progress().done, total);

@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "copy/StructureCopy.h"
+#include "rules/DiscRules.h"
+#include "run/Restore.h"
+#include "run/RestorePreparation.h"
 #include "run/Worker.h"
 #include "support/TempDir.h"
 #include "platform/Process.h"
@@ -57,14 +60,14 @@ TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_3.m2ts", std::string(3, 'e'));
   {
     auto worker = RestoreWorker(dir, "0\r\n00001 1 9\r\n");  // no total: never complete
-    worker->RestoreDisc();
+    Restore(worker->Context()).RebuildClips();
     EXPECT_FALSE(worker->IsComplete());
     EXPECT_EQ(worker->Progress(), (output::ByteProgress{0, 0}));
     EXPECT_EQ(worker->Status(), 0);
   }
   {
     auto worker = RestoreWorker(dir, "8\r\n00001 1 9\r\n");  // 9 bytes against a total of 8: done is capped
-    worker->RestoreDisc();
+    Restore(worker->Context()).RebuildClips();
     EXPECT_TRUE(worker->IsComplete());
     EXPECT_FLOAT_EQ(worker->TotalPercent(), 112.5f);
     EXPECT_FLOAT_EQ(worker->FilePercent(), 100.0f);
@@ -182,7 +185,7 @@ TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
   test::WriteFile(dir / "in/00002.m2ts", std::string(1000, 'b'));
   Worker worker(RunChoice{});
   worker.RequestStop();
-  worker.PrepareRestore(folders, {"00001.m2ts", "00002.m2ts"});
+  RestorePreparation(worker.Context()).Prepare(folders, {"00001.m2ts", "00002.m2ts"});
   EXPECT_FALSE(std::filesystem::exists(dir / "out/restore.disc"));
   EXPECT_TRUE(std::filesystem::exists(dir / "out/00001.m2ts"));   // the clip in hand was started
   EXPECT_FALSE(std::filesystem::exists(dir / "out/00002.m2ts"));  // no later clip
