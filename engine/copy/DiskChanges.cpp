@@ -83,7 +83,7 @@ std::size_t DiskChanges::HeldFileSystems() const {
 }
 
 bool DiskChanges::MakeFolder(const std::string& path, std::string* reason) {
-  if (!CreateDir(path)) {
+  if (!CreateFolder(path)) {
     if (reason) *reason = LastSystemError();
     return false;
   }
@@ -101,10 +101,10 @@ bool DiskChanges::MakeFolders(const std::string& path, std::string* reason) {
     if (above == level || above == ".") break;
     level = above;
   }
-  const bool made = CreateDirectories(path);
+  const bool made = CreateFolders(path);
   if (!made && reason) *reason = LastSystemError();
   for (const auto& level : missing) {
-    if (DirectoryExists(level)) AddEntry(level);
+    if (FolderExistsAt(level)) AddEntry(level);
   }
   return made;
 }

@@ -28,7 +28,7 @@ class DiskChanges {
   // otherwise the file is removed and the run goes on without it.
   void AddPlacement(const std::string& written, const std::string& target, bool replacing, bool required);
 
-  // CreateDir and CreateDirectories, noting the folders that they change;
+  // CreateFolder and CreateFolders, noting the folders that they change;
   // on failure `reason`, when given, gets the system's reason.
   bool MakeFolder(const std::string& path, std::string* reason = nullptr);
   bool MakeFolders(const std::string& path, std::string* reason = nullptr);

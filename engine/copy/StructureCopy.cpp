@@ -25,7 +25,7 @@ std::string NotOwnFolder(const std::string& path) {
 // are gone with them.
 void EmptyFolder(const std::string& folder, DiskChanges& changes) {
   changes.AddFolder(folder);
-  EmptyDirectory(folder);
+  DeleteFolderContents(folder);
 }
 
 std::string LeadsOutsideTheDisc(const std::string& link) { return "Link \"" + link + "\" leads outside the disc"; }
@@ -138,7 +138,7 @@ bool SameContents(const SourceTree& tree, const std::string& source, const std::
 // The nearest folder of `path` that exists: what the copy will write below.
 std::string ExistingFolderOf(const std::string& path) {
   std::string at = path;
-  for (int level = 0; level < 4096 && !at.empty() && !DirectoryExists(at); ++level) {
+  for (int level = 0; level < 4096 && !at.empty() && !FolderExistsAt(at); ++level) {
     const std::string above = FolderOf(at);
     if (above == at) break;
     at = above;
@@ -272,7 +272,7 @@ FileCopy CopySourceFile(const SourceTree& tree, const std::string& source, const
   if (createFolders) {
     const std::string folder = FolderOf(target);
     std::string reason;
-    if (!folder.empty() && !DirectoryExists(folder) && !changes.MakeFolders(folder, &reason))
+    if (!folder.empty() && !FolderExistsAt(folder) && !changes.MakeFolders(folder, &reason))
       return Failure(UnableToCreateFolder(folder), reason);
   }
   // The copy is written under a temporary name and takes its own only when

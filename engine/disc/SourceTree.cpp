@@ -6,7 +6,7 @@ namespace sv {
 SourceTree::Kind SourceTree::Open(const std::string& path) {
   root_ = path;
   resolvedRoot_.clear();
-  if (DirectoryExists(path)) {
+  if (FolderExistsAt(path)) {
     resolvedRoot_ = ResolvedPath(path);
     return Kind::Folder;
   }
@@ -68,7 +68,7 @@ std::string SourceTree::LinkLeadingOut(const std::string& path) const {
 }
 
 bool SourceTree::FolderExists(const std::string& path) const {
-  if (!IsImage()) return DirectoryExists(path);
+  if (!IsImage()) return FolderExistsAt(path);
   const std::string inner = Inner(path);
   return !inner.empty() && image_.FolderExists(inner);
 }

@@ -151,7 +151,7 @@ bool File::Flush() {
   return true;
 }
 
-bool DirectoryExists(const std::string& path) {
+bool FolderExistsAt(const std::string& path) {
   struct stat info {};
   return !path.empty() && StatAt(path, info) && S_ISDIR(info.st_mode);
 }
@@ -171,7 +171,7 @@ bool IsLink(const std::string& path) {
   return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool IsPlainFile(const std::string& path) {
+bool IsPlainFileItself(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -206,27 +206,27 @@ std::string ResolvedPath(const std::string& path) {
 
 std::string LastSystemError() { return SystemErrorText(static_cast<std::uint32_t>(errno)); }
 
-bool CreateDir(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
+bool CreateFolder(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
 
-bool CreateDirectories(const std::string& path) {
+bool CreateFolders(const std::string& path) {
   if (path.empty()) return false;
-  if (DirectoryExists(path)) return true;
+  if (FolderExistsAt(path)) return true;
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const auto slash = trimmed.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    if (!CreateDirectories(trimmed.substr(0, slash))) return false;
+    if (!CreateFolders(trimmed.substr(0, slash))) return false;
   }
-  if (CreateDir(trimmed)) return true;
+  if (CreateFolder(trimmed)) return true;
   const int error = errno;  // the first cause, not what the look that follows says
-  if (DirectoryExists(trimmed)) return true;
+  if (FolderExistsAt(trimmed)) return true;
   errno = error;
   return false;
 }
 
 bool DeleteFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+bool RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
@@ -515,7 +515,7 @@ std::string MountPointBelow(const std::string& folder) {
   return dir >= 0 ? MountPointInOpenFolder(dir, folder, 0) : std::string();
 }
 
-bool EmptyDirectory(const std::string& folder) {
+bool DeleteFolderContents(const std::string& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   return dir >= 0 && EmptyOpenFolder(dir);
 }

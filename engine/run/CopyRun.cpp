@@ -40,7 +40,7 @@ std::optional<std::string> CopyRun::PrepareTarget() {
     run_.Note(problem);
     return std::nullopt;
   }
-  const bool existed = DirectoryExists(target);
+  const bool existed = FolderExistsAt(target);
   if (!existed) {
     std::string reason;
     if (!isDefault && !changes.MakeFolders(target, &reason)) {
@@ -67,7 +67,7 @@ std::optional<std::string> CopyRun::PrepareTarget() {
   }
   // Held before it is emptied; a default target that could not be made
   // has nothing to hold.
-  if (DirectoryExists(target) && !run_.LockTarget(target)) return std::nullopt;
+  if (FolderExistsAt(target) && !run_.LockTarget(target)) return std::nullopt;
   if (isDefault && existed) {
     // What is mounted inside is another folder's, whatever its name.
     if (const std::string mount = MountPointBelow(target); !mount.empty()) {
@@ -102,7 +102,7 @@ void CopyRun::CopyStructure(const CopyFolders& folders, const std::string& targe
   const std::string& sourceFolder = run_.Choice().source;
   // A default target that could not be made is tried once more, so that
   // the failure names it and the system's reason.
-  if (!DirectoryExists(target)) run_.MakeOwnFolder(target);
+  if (!FolderExistsAt(target)) run_.MakeOwnFolder(target);
   run_.MakeOwnFolder(folders.targetBdmv);
   for (const char* file : {"index.bdmv", "MovieObject.bdmv"}) {
     const FileCopy copy = CopySourceFile(source, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true,

@@ -71,7 +71,7 @@ std::string LineOf(const RestoreEntry& entry, const std::string& description) {
 // A chunk that is there must be a file of the chunk folder itself: a link
 // would have the restore copy bytes from wherever it leads.
 void RequirePlainChunk(const std::string& chunk) {
-  if (PathExists(chunk) && !IsPlainFile(chunk))
+  if (PathExists(chunk) && !IsPlainFileItself(chunk))
     throw RunError("Chunk file \"" + chunk + "\" is " + (IsLink(chunk) ? "a link" : "not a plain file"));
 }
 
@@ -128,7 +128,7 @@ bool Restore::RestoreClip(const std::string& streamFolder, const std::string& de
     if (RenameFile(streamFile, head)) {
       run_.Changes().AddEntry(streamFile);
       run_.Changes().AddEntry(head);
-    } else if (const std::string why = LastSystemError(); FileExists(streamFile) && DirectoryExists(chunkFolder)) {
+    } else if (const std::string why = LastSystemError(); FileExists(streamFile) && FolderExistsAt(chunkFolder)) {
       const std::string moving = "Unable to move file \"" + streamFile + "\" to \"" + head + "\"";
       throw RunError(moving, moving + ": " + why);
     }

@@ -171,7 +171,7 @@ TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
   }
 
   changes.AddFolder(dir / "BDMV/STREAM");
-  ASSERT_TRUE(RemoveDir(dir / "BDMV/STREAM"));
+  ASSERT_TRUE(RemoveFolder(dir / "BDMV/STREAM"));
   WriteFile(dir / "BDMV/STREAM", "a file now");
   try {
     changes.FlushAll(going);
