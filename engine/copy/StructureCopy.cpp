@@ -28,7 +28,12 @@ void EmptyFolder(const std::string& folder, DiskChanges& changes) {
   DeleteFolderContents(folder);
 }
 
+namespace {
+
+// The run's error text for a link of the source that leads out of it.
 std::string LeadsOutsideTheDisc(const std::string& link) { return "Link \"" + link + "\" leads outside the disc"; }
+
+}  // namespace
 
 std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path) {
   if (const std::string link = tree.LinkLeadingOut(path); !link.empty()) throw RunError(LeadsOutsideTheDisc(link));

@@ -41,9 +41,6 @@ void EmptyFolder(const std::string& folder, DiskChanges& changes);
 // one that cannot be looked at, fails where it is used).
 std::string NotOwnFolder(const std::string& path);
 
-// The run's error text for a link of the source that leads out of it.
-std::string LeadsOutsideTheDisc(const std::string& link);
-
 // Opens a stream file of the source at position 0 and returns its size;
 // raises "Unable to open file" when it cannot be opened, and the failure
 // for a link that leads outside the disc.

@@ -23,6 +23,7 @@ class CopyRun {
   // RunError when the copy fails.
   std::int32_t Run();
 
+ private:
   // The target folder, made when missing (the default one emptied when it
   // exists), and locked for the run; nothing, with a note saying why, when
   // it cannot be made, is the source (or holds the source's folders), is a
@@ -33,8 +34,6 @@ class CopyRun {
   void CopyInto(const std::string& target);
   // The first HeadSize bytes of each clip.
   void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
-
- private:
   void CopyStructure(const CopyFolders& folders, const std::string& target);
   // Copies a navigation tree; raises the failure of a file that cannot be
   // copied whole, and notes the kept files that differ from the source's.

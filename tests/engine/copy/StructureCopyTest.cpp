@@ -1,5 +1,6 @@
 // The structure copy's result: copied, kept (equal or not), skipped or
-// failed, for single files and for folder trees.
+// failed, for single files and for folder trees; and its bytes on each copy
+// path.
 #include "copy/StructureCopy.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "copy/ChunkCopy.h"
+#include "support/CopyPathCase.h"
 #include "support/TempDir.h"
 
 namespace sv::test {
@@ -121,6 +124,32 @@ TEST(TreeCopyTest, ATargetInsideTheSourceIsNotCopiedIntoItself) {
   EXPECT_FALSE(fs::exists(dir / "in/target/PLAYLIST"));
   EXPECT_TRUE(changes.Waiting().empty());
 }
+
+class StructureCopyPathTest : public CopyPathCase {};
+
+// The structure copy takes the same paths for whole files, as it is given
+// them.
+TEST_P(StructureCopyPathTest, WholeFilesAreTheSourceBytes) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{66}, std::size_t{8'192}, 3 * BlockSize + 17}) {
+    const std::string bytes = Pattern(size, 17 + size);
+    const std::string name = "file" + std::to_string(size);
+    WriteFile(at(name), bytes);
+    DiskChanges changes;
+    ASSERT_EQ(CopySourceFile(SourceTree(), at(name), at("copies/" + name), false, true, changes, path()).outcome,
+              FileCopy::Outcome::Copied)
+        << size;
+    changes.PlaceAll();
+    EXPECT_TRUE(SameBytes(ReadFile(at("copies/" + name)), bytes)) << size << " bytes";
+    const std::uint64_t shared = SharedBytes(at("copies/" + name));
+    if (!shares()) {
+      EXPECT_EQ(shared, 0u) << size << " bytes";
+    } else if (size > 0) {
+      EXPECT_GE(shared, size) << size << " bytes";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StructureCopyPathTest, test::EachCopyPathAndPlace(), test::CopyPathCaseName);
 
 }  // namespace
 }  // namespace sv::test
