@@ -1,5 +1,5 @@
 // The chunk copier: moves a range of one open stream file into another, piece
-// by piece, by the fastest way the two files allow (fastcopy.h), and counts
+// by piece, by the fastest way the two files allow (CopyPaths.h), and counts
 // what it moved for the run's progress.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Copy paths below the block copy's read and write: extent sharing and the
-// in-kernel copy. The worker chooses among them piece by piece
+// in-kernel copy. The chunk copier chooses among them piece by piece
 // (ChunkCopier::CopyPiece); this header is the platform side of that choice.
 #pragma once
 

@@ -1,6 +1,6 @@
-// The failures of a copy run or a restore and their messages. The worker and
-// the file layer below it raise them; the worker turns each into its error
-// text and exit code 99.
+// The failures of a run and their messages. The runs and the copy layer
+// below them raise them; the worker's thread body turns each into its error
+// text and exit code 99, in one place.
 #pragma once
 
 #include <stdexcept>
