@@ -1,19 +1,15 @@
-#include <sys/resource.h>
-#include <unistd.h>
-
+// The worker's lifecycle: its status, counters and end, run with a thread
+// and without.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
-#include <thread>
 
-#include "copy/StructureCopy.h"
 #include "rules/DiscRules.h"
 #include "run/Restore.h"
-#include "run/RestorePreparation.h"
 #include "run/Worker.h"
 #include "support/TempDir.h"
-#include "platform/Process.h"
 
 namespace sv {
 namespace {
