@@ -15,7 +15,7 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
   pair.once = repeat == 1;
   if (length == 0) return true;  // an empty chunk repeated gives nothing, however often asked
   for (std::uint64_t round = 0; round < repeat; ++round) {
-    if (!source.Seek(sourceOffset)) throw WorkerError(StreamReadError);
+    if (!source.Seek(sourceOffset)) throw RunError(StreamReadError);
     std::uint64_t done = 0;
     while (done < length) {
       if (stop_.stop_requested()) return false;
@@ -44,7 +44,7 @@ bool ChunkCopier::Copy(File& source, std::uint64_t sourceOffset, File& target, s
 
 bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length) {
   if (length == 0) return true;
-  if (!source.Seek(sourceOffset)) throw WorkerError(UnableToRead(source.Name()));
+  if (!source.Seek(sourceOffset)) throw RunError(UnableToRead(source.Name()));
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(BlockSize);
   // BlockSize and every chunk offset are whole 2,048-byte blocks of the
   // image, so each read goes from the image file straight into the buffer.
@@ -53,8 +53,8 @@ bool ChunkCopier::Copy(ImageFile& source, std::uint64_t sourceOffset, File& targ
     if (stop_.stop_requested()) return false;
     const std::uint64_t wanted = std::min(length - done, BlockSize);
     const std::int64_t got = source.Read(buffer_.get(), static_cast<std::int64_t>(wanted));
-    if (got <= 0) throw WorkerError(UnableToRead(source.Name()));
-    if (target.Write(buffer_.get(), got) != got) throw WorkerError(StreamWriteError);
+    if (got <= 0) throw RunError(UnableToRead(source.Name()));
+    if (target.Write(buffer_.get(), got) != got) throw RunError(StreamWriteError);
     StartWriteback(target);
     Count(static_cast<std::uint64_t>(got));
     done += static_cast<std::uint64_t>(got);
@@ -70,13 +70,13 @@ bool ChunkCopier::CopyAhead(ReadAhead::ReadFunction read, File& target, std::uin
     const ReadAhead::Piece piece = reader.Next();
     if (piece.size == 0) break;
     const auto size = static_cast<std::int64_t>(piece.size);
-    if (target.Write(piece.data, size) != size) throw WorkerError(StreamWriteError);
+    if (target.Write(piece.data, size) != size) throw RunError(StreamWriteError);
     StartWriteback(target);
     Count(piece.size);
   }
   // What the source gave before it ended or failed is written, as the
   // plain loop always did, and then the copy fails.
-  if (reader.Failed()) throw WorkerError(readError);
+  if (reader.Failed()) throw RunError(readError);
   return !stop_.stop_requested();
 }
 
@@ -101,8 +101,8 @@ std::uint64_t ChunkCopier::CopyBlock(Pair& pair, std::uint64_t left) {
   const std::int64_t got = pair.source.Read(buffer_.get(), static_cast<std::int64_t>(wanted));
   // A source that ends early (a read error, a file that shrank) would
   // otherwise leave the chunk loop waiting for bytes that never come.
-  if (got <= 0) throw WorkerError(StreamReadError);
-  if (pair.target.Write(buffer_.get(), got) != got) throw WorkerError(StreamWriteError);
+  if (got <= 0) throw RunError(StreamReadError);
+  if (pair.target.Write(buffer_.get(), got) != got) throw RunError(StreamWriteError);
   StartWriteback(pair.target);
   Count(static_cast<std::uint64_t>(got));
   return static_cast<std::uint64_t>(got);
@@ -132,8 +132,8 @@ std::uint64_t ChunkCopier::CopyPiece(Pair& pair, std::uint64_t left) {
   if (moved == 0) return FasterWayLeft(pair) ? CopyBlock(pair, left) : 0;
   // The faster ways work at given offsets: the plain loop, and the next
   // piece, go on from where they stopped.
-  if (!pair.source.Seek(from + moved)) throw WorkerError(StreamReadError);
-  if (!pair.target.Seek(to + moved)) throw WorkerError(StreamWriteError);
+  if (!pair.source.Seek(from + moved)) throw RunError(StreamReadError);
+  if (!pair.target.Seek(to + moved)) throw RunError(StreamWriteError);
   return moved;
 }
 
@@ -189,9 +189,9 @@ std::uint64_t ChunkCopier::KernelCopyPiece(Pair& pair, std::uint64_t sourceAt, s
 }
 
 std::uint64_t OpenSourceStream(File& stream, const std::string& path) {
-  if (!stream.OpenRead(path)) throw WorkerError(UnableToOpen(path));
+  if (!stream.OpenRead(path)) throw RunError(UnableToOpen(path));
   const std::int64_t size = stream.Size();  // a file just opened stands at 0
-  if (size < 0) throw WorkerError(StreamReadError);
+  if (size < 0) throw RunError(StreamReadError);
   return static_cast<std::uint64_t>(size);
 }
 

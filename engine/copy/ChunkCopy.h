@@ -1,5 +1,5 @@
 // The chunk copier: moves a range of one open stream file into another, piece
-// by piece, by the fastest way the two files allow (fastcopy.h), and counts
+// by piece, by the fastest way the two files allow (CopyPaths.h), and counts
 // what it moved for the run's progress.
 #pragma once
 
@@ -46,12 +46,12 @@ class ChunkCopier {
   // `target` at its position, `repeat` times over (the target growing by
   // `length` each time). Afterwards the target stands behind what was written,
   // the source behind the last copied range. False when a stop request ended
-  // the copy early. Raises WorkerError with "Stream read error" when the
+  // the copy early. Raises RunError with "Stream read error" when the
   // source ends early or cannot be positioned, "Stream write error" when a
   // write comes back short.
   bool Copy(File& source, std::uint64_t sourceOffset, File& target, std::uint64_t length, std::uint64_t repeat = 1);
   // The same from a file inside a disc image, once: read in blocks straight
-  // into the buffer and written. Raises WorkerError with "Unable to read file
+  // into the buffer and written. Raises RunError with "Unable to read file
   // "<image>/<path>"" when the image cannot give the bytes (cut or damaged).
   bool Copy(ImageFile& source, std::uint64_t sourceOffset, File& target, std::uint64_t length);
 
@@ -76,7 +76,7 @@ class ChunkCopier {
   // moved, 0 when the faster ways have just failed for the pair.
   std::uint64_t CopyPiece(Pair& pair, std::uint64_t left);
   // The plain loop for the rest of a range: `length` bytes through `read`,
-  // read ahead of their writes. False when stopped; raises WorkerError with
+  // read ahead of their writes. False when stopped; raises RunError with
   // `readError` when the source ends early or fails.
   bool CopyAhead(ReadAhead::ReadFunction read, File& target, std::uint64_t length, const std::string& readError);
   ReadMemory& AheadMemory();

@@ -1,6 +1,6 @@
 // Copy paths below the block copy's read and write: extent sharing and the
-// in-kernel copy. The worker chooses among them piece by piece
-// (Worker::CopyPiece); this header is the platform side of that choice.
+// in-kernel copy. The chunk copier chooses among them piece by piece
+// (ChunkCopier::CopyPiece); this header is the platform side of that choice.
 #pragma once
 
 #include <cstdint>

@@ -83,7 +83,7 @@ std::size_t DiskChanges::HeldFileSystems() const {
 }
 
 bool DiskChanges::MakeFolder(const std::string& path, std::string* reason) {
-  if (!CreateDir(path)) {
+  if (!CreateFolder(path)) {
     if (reason) *reason = LastSystemError();
     return false;
   }
@@ -101,10 +101,10 @@ bool DiskChanges::MakeFolders(const std::string& path, std::string* reason) {
     if (above == level || above == ".") break;
     level = above;
   }
-  const bool made = CreateDirectories(path);
+  const bool made = CreateFolders(path);
   if (!made && reason) *reason = LastSystemError();
   for (const auto& level : missing) {
-    if (DirectoryExists(level)) AddEntry(level);
+    if (FolderExistsAt(level)) AddEntry(level);
   }
   return made;
 }
@@ -141,7 +141,7 @@ bool DiskChanges::FlushEntries(const std::vector<Entry>& entries, const std::sto
     if (entry.folder ? FlushFolder(entry.path) : FlushFileAt(entry.path)) continue;
     // A file waiting for its name is not left behind as a finished copy.
     if (entry.waiting) DeleteFileAt(entry.path);
-    throw WorkerError(entry.folder ? UnableToFlushFolder(entry.named) : UnableToFlushFile(entry.named));
+    throw RunError(entry.folder ? UnableToFlushFolder(entry.named) : UnableToFlushFile(entry.named));
   }
   return true;
 }
@@ -152,7 +152,7 @@ void DiskChanges::Rename(const std::vector<Placement>& placements) {
                             : RenameFile(placement.written, placement.target))
       continue;
     DeleteFileAt(placement.written);
-    if (placement.required) throw WorkerError(UnableToCreate(placement.target));
+    if (placement.required) throw RunError(UnableToCreate(placement.target));
   }
 }
 

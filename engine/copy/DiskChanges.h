@@ -28,20 +28,20 @@ class DiskChanges {
   // otherwise the file is removed and the run goes on without it.
   void AddPlacement(const std::string& written, const std::string& target, bool replacing, bool required);
 
-  // CreateDir and CreateDirectories, noting the folders that they change;
+  // CreateFolder and CreateFolders, noting the folders that they change;
   // on failure `reason`, when given, gets the system's reason.
   bool MakeFolder(const std::string& path, std::string* reason = nullptr);
   bool MakeFolders(const std::string& path, std::string* reason = nullptr);
 
   // Flushes the files waiting for their names, all together, and renames
   // each into place; their folders are flushed with the rest by FlushAll.
-  // Raises a WorkerError naming the first that cannot be flushed (its
+  // Raises a RunError naming the first that cannot be flushed (its
   // temporary file is removed, nothing is renamed).
   void PlaceAll();
 
   // Makes everything noted durable and forgets it: the files written, the
   // files waiting for their names and the folders, then renames those files
-  // into place and flushes their folders. Raises a WorkerError naming the
+  // into place and flushes their folders. Raises a RunError naming the
   // first file, then folder, that cannot be flushed. Ends early, without an
   // error, once `stop` is set: a stopped run does not wait for the disk, and
   // then renames nothing.

@@ -1,6 +1,6 @@
-// The failures of a copy run or a restore and their messages. The worker and
-// the file layer below it raise them; the worker turns each into its error
-// text and exit code 99.
+// The failures of a run and their messages. The runs and the copy layer
+// below them raise them; the worker's thread body turns each into its error
+// text and exit code 99, in one place.
 #pragma once
 
 #include <stdexcept>
@@ -8,12 +8,12 @@
 
 namespace sv {
 
-class WorkerError : public std::runtime_error {
+class RunError : public std::runtime_error {
  public:
   // `message` is the report's error text; `fact`, when given, one more line
   // for standard error with what the text leaves out (the file, the
   // system's reason).
-  explicit WorkerError(const std::string& message, std::string fact = {})
+  explicit RunError(const std::string& message, std::string fact = {})
       : std::runtime_error(message), fact_(std::move(fact)) {}
   const std::string& Fact() const { return fact_; }
 

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "disc/DiscImage.h"
-#include "copy/DiskChanges.h"
-#include "copy/FileCopy.h"
 #include "platform/FileSystem.h"
 
 namespace sv {
@@ -81,44 +79,5 @@ class SourceFile {
   std::string path_;
   const SourceTree* tree_ = nullptr;
 };
-
-// The run's error text for a link of the source that leads out of it.
-std::string LeadsOutsideTheDisc(const std::string& link);
-
-// Opens a stream file of the source at position 0 and returns its size;
-// raises "Unable to open file" when it cannot be opened, and the failure
-// for a link that leads outside the disc.
-std::uint64_t OpenSourceStream(const SourceTree& tree, SourceFile& stream, const std::string& path);
-
-// The structure copy's two operations, for either kind of source. A file is
-// written whole under a temporary name (removed again when the copy fails)
-// and left in `changes` to take its name once it is on the disk
-// (changes.PlaceAll), so that neither a failed run nor a power cut leaves a
-// cut-short file under the target's name. Without `replaceExisting` an
-// existing target is kept; with `createFolders` missing folders of the
-// target are made. A source file of a folder is tried three times, 10 ms
-// apart.
-FileCopy CopySourceFile(const SourceTree& tree, const std::string& source, const std::string& target,
-                        bool replaceExisting, bool createFolders, DiskChanges& changes);
-
-// What became of a folder tree of the structure copy.
-struct TreeCopy {
-  std::vector<std::string> keptDiffering;  // targets kept whose bytes are not the source's
-  FileCopy failure;                        // the first failure; outcome Copied when none
-  bool Failed() const { return failure.outcome == FileCopy::Outcome::Failed; }
-};
-
-// Copies every file below `source` to the same place below `target`,
-// keeping files that exist there. Folders are made only where a file lands;
-// linked folders of a source folder are not entered. Copies nothing when
-// `target` lies inside `source` (by identity, or as text). Stops at the
-// first file that fails, at a folder of the source that exists but cannot
-// be listed, at a link that leads outside the disc, and at a folder of the
-// target that is a link or a mount point. Links to folders inside the disc
-// are walked like folders; one that leads back to a folder it lies in fails. Inside an image, a folder that leads back to one
-// it lies in (below `source` or above it), or a walk deeper than
-// ImageMaxDepth, is damage: a failure naming that folder.
-TreeCopy CopySourceTree(const SourceTree& tree, const std::string& source, const std::string& target,
-                        DiskChanges& changes);
 
 }  // namespace sv

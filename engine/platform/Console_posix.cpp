@@ -1,8 +1,8 @@
 // Console layer for POSIX terminals. Key events come from the bytes a
 // terminal sends; while a run lasts the terminal is switched to unbuffered
-// input without echo, and put back on every way out.
+// input without echo, and put back on every way out. The wake signal's
+// handle is made in Console_linux.cpp.
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -97,22 +97,8 @@ bool ReadConsoleEvent(ConsoleEvent& event) {
   return true;
 }
 
-WakeSignal::WakeSignal() : handle_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-WakeSignal::~WakeSignal() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
-}
-
-void WakeSignal::Notify() {
-  const std::uint64_t one = 1;
-  ssize_t written;
-  do {
-    written = write(static_cast<int>(handle_), &one, sizeof one);
-  } while (written < 0 && errno == EINTR);
-}
-
 Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds timeout) {
-  // Without its eventfd (none could be made) the signal is looked for every 50 ms.
+  // Without its handle (none could be made) the signal is looked for every 50 ms.
   if (signal.NativeHandle() < 0 && (timeout < std::chrono::milliseconds(0) || timeout > std::chrono::milliseconds(50)))
     timeout = std::chrono::milliseconds(50);
   pollfd watched[2] = {{static_cast<int>(signal.NativeHandle()), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -125,6 +111,7 @@ Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds t
   const int ready = ppoll(watched, count, timeout.count() >= 0 ? &limit : nullptr, nullptr);
   if (ready <= 0) return Wake::Timeout;  // a signal handler ran (EINTR): the caller looks again
   if (watched[0].revents & POLLIN) {
+    // Drains the handle: the count of an eventfd, the bytes of a pipe.
     std::uint64_t calls = 0;
     [[maybe_unused]] const ssize_t got = read(static_cast<int>(signal.NativeHandle()), &calls, sizeof calls);
     return Wake::Signal;

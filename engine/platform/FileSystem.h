@@ -110,11 +110,11 @@ struct DirEntry {
   std::uint64_t size = 0;
 };
 
-bool DirectoryExists(const std::string& path);  // a file of that name does not count
-bool FileExists(const std::string& path);       // a folder of that name does not count
-bool PathExists(const std::string& path);       // anything, a dangling link included
-bool IsLink(const std::string& path);           // a symbolic link or junction itself
-bool IsPlainFile(const std::string& path);      // a regular file itself: no link, folder, device or pipe
+bool FolderExistsAt(const std::string& path);     // a file of that name does not count
+bool FileExists(const std::string& path);         // a folder of that name does not count
+bool PathExists(const std::string& path);         // anything, a dangling link included
+bool IsLink(const std::string& path);             // a symbolic link or junction itself
+bool IsPlainFileItself(const std::string& path);  // a regular file itself, no link followed: no link, folder, device or pipe
 
 // True for a plain file, links followed: neither a folder nor a named pipe,
 // a device or a socket.
@@ -149,11 +149,11 @@ std::string ResolvedPath(const std::string& path);
 // thread (errno, or GetLastError()); read right after the call.
 std::string LastSystemError();
 
-bool CreateDir(const std::string& path);         // one level; false when it exists or fails
-bool CreateDirectories(const std::string& path);  // with every missing parent
+bool CreateFolder(const std::string& path);   // one level; false when it exists or fails
+bool CreateFolders(const std::string& path);  // with every missing parent
 
 bool DeleteFileAt(const std::string& path);   // a file, or a link (never its target)
-bool RemoveDir(const std::string& path);      // an empty folder
+bool RemoveFolder(const std::string& path);   // an empty folder
 bool RenameFile(const std::string& from, const std::string& to);
 // Renames in one step, replacing a file of the new name: a reader sees either
 // the old file or the new one, never neither.
@@ -245,7 +245,7 @@ class FolderLock {
 // Windows too), and a folder that is swapped for a link during the walk is
 // not entered; nor is a mount point. False at the first entry that cannot
 // be removed.
-bool EmptyDirectory(const std::string& folder);
+bool DeleteFolderContents(const std::string& folder);
 
 // A new file or folder name as the system stores it: Windows drops trailing
 // spaces and dots ("Sarvo - " becomes "Sarvo -"); elsewhere it is kept.

@@ -254,7 +254,7 @@ ReadMemory::~ReadMemory() { _aligned_free(data_); }
 
 bool File::Flush() { return handle_ != -1 && FlushFileBuffers(AsHandle(handle_)) != 0; }
 
-bool DirectoryExists(const std::string& path) { return IsFolderAttributes(AttributesAt(path)); }
+bool FolderExistsAt(const std::string& path) { return IsFolderAttributes(AttributesAt(path)); }
 
 bool FileExists(const std::string& path) {
   const DWORD attributes = AttributesAt(path);
@@ -282,7 +282,7 @@ bool IsLink(const std::string& path) {
 
 // A reparse point that is no link (a placeholder of a cloud folder, a
 // deduplicated file) still reads as the file's own bytes.
-bool IsPlainFile(const std::string& path) {
+bool IsPlainFileItself(const std::string& path) {
   const DWORD attributes = AttributesAt(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
     return false;
@@ -330,12 +330,12 @@ std::string ResolvedPath(const std::string& path) {
 
 std::string LastSystemError() { return SystemErrorText(GetLastError()); }
 
-bool CreateDir(const std::string& path) {
+bool CreateFolder(const std::string& path) {
   std::wstring wide;
   return WinPath(path, wide) && CreateDirectoryW(wide.c_str(), nullptr) != 0;
 }
 
-bool CreateDirectories(const std::string& path) {
+bool CreateFolders(const std::string& path) {
   std::wstring wide;
   if (!WinPath(path, wide)) return false;
 
@@ -384,7 +384,7 @@ bool DeleteFileAt(const std::string& path) {
   return DeleteFileW(wide.c_str()) != 0;
 }
 
-bool RemoveDir(const std::string& path) {
+bool RemoveFolder(const std::string& path) {
   std::wstring wide;
   return WinPath(path, wide) && RemoveDirectoryW(wide.c_str()) != 0;
 }
@@ -467,7 +467,7 @@ bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
                                  FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     // Only the root of an empty drive has no entry at all, not even ".".
-    return GetLastError() == ERROR_FILE_NOT_FOUND && DirectoryExists(folder);
+    return GetLastError() == ERROR_FILE_NOT_FOUND && FolderExistsAt(folder);
   }
   do {
     const wchar_t* name = data.cFileName;
@@ -677,7 +677,7 @@ std::uint64_t MaxFileSizeIn(const std::string& folder) {
   return std::wcsncmp(system, L"FAT", 3) == 0 ? 0xFFFFFFFFull : UINT64_MAX;
 }
 
-bool EmptyDirectory(const std::string& folder) {
+bool DeleteFolderContents(const std::string& folder) {
   if (IsLink(folder)) return false;
   std::vector<DirEntry> entries;
   if (!ListDirectory(folder, entries)) return false;
@@ -686,7 +686,7 @@ bool EmptyDirectory(const std::string& folder) {
     // A symbolic link or junction, to a file or a folder, is removed as
     // one; a folder is looked at once more just before it is entered.
     if (entry.isDirectory && !entry.isLink && !IsLink(path)) {
-      if (!EmptyDirectory(path) || !RemoveDir(path)) return false;
+      if (!DeleteFolderContents(path) || !RemoveFolder(path)) return false;
     } else if (!DeleteFileAt(path)) {
       return false;
     }

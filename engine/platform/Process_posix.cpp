@@ -13,19 +13,6 @@ namespace sv {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
-std::string ExecutablePath() {
-  std::string path(4096, '\0');
-  for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) return {};
-    if (static_cast<std::size_t>(length) < path.size()) {
-      path.resize(static_cast<std::size_t>(length));
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 std::string UserDecimalSeparator() {
   // The user's numeric locale, looked up without changing the process locale.
   locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));

@@ -1,6 +1,10 @@
 #include "platform/TextSplit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+
+#include "platform/FileSystem.h"
 
 namespace sv {
 
@@ -126,5 +130,43 @@ std::vector<std::string> SplitLines(std::string_view contents) {
   }
   return lines;
 }
+
+namespace {
+
+char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Fold(a) == Fold(b); });
+}
+
+namespace {
+
+// The path folded for comparison: lower case, one "/" for each run of separators.
+std::string FoldPath(const std::string& path) {
+  std::string folded;
+  folded.reserve(path.size());
+  for (const char c : path) {
+    if (IsPathSeparator(c)) {
+      if (folded.empty() || folded.back() != '/') folded += '/';
+    } else {
+      folded += Fold(c);
+    }
+  }
+  return folded;
+}
+
+}  // namespace
+
+bool PathStartsWith(const std::string& path, const std::string& folder) {
+  return FoldPath(path).starts_with(FoldPath(folder));
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
 
 }  // namespace sv

@@ -1,5 +1,6 @@
 // The engine's text splitter, used for the -p and -m lists and the lines of
-// restore.disc, and the decoding of text files.
+// restore.disc, the decoding of text files, and names and paths compared
+// without regard to case.
 #pragma once
 
 #include <optional>
@@ -25,5 +26,13 @@ std::size_t Utf8SequenceLength(std::string_view text);
 // or UTF-16 (little- or big-endian) after its mark; nothing for any other
 // bytes, and for text that holds a NUL.
 std::optional<std::string> DecodeText(std::string_view bytes);
+
+// True when `text` begins with `prefix`, letters compared without regard to case.
+bool StartsWithNoCase(const std::string& text, const std::string& prefix);
+bool EqualsNoCase(const std::string& a, const std::string& b);
+
+// True when `path` lies at or below `folder` as text: letters without regard
+// to case, and any run of separators (either kind on Windows) counting as one.
+bool PathStartsWith(const std::string& path, const std::string& folder);
 
 }  // namespace sv

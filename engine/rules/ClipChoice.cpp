@@ -4,7 +4,7 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "copy/FileCopy.h"
+#include "platform/TextSplit.h"
 #include "copy/RunError.h"
 #include "disc/Playlist.h"
 #include "platform/PlainName.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "copy/FileCopy.h"
+#include "platform/TextSplit.h"
 
 namespace sv {
 

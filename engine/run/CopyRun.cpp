@@ -1,14 +1,11 @@
-// Structure check, target folder and the copy run: the navigation files and
-// folders, then the selected clips.
+#include "run/CopyRun.h"
+
+#include "disc/Playlist.h"
+#include "rules/EngineOutput.h"
 #include "rules/ClipBytes.h"
-#include "rules/ClipChoice.h"
 #include "rules/CopiedFolders.h"
 #include "rules/DefaultTarget.h"
-#include "rules/StructureCheck.h"
-#include "copy/FileCopy.h"
-#include "disc/Playlist.h"
-#include "run/Worker.h"
-#include "platform/PlainName.h"
+#include "run/RestorePreparation.h"
 
 namespace sv {
 
@@ -16,28 +13,10 @@ namespace {
 
 std::string Sub(const std::string& folder, const char* name) { return JoinPath(folder, name); }
 
-}  // namespace
-
-std::int32_t Worker::CheckStructure() {
-  const StructureCheck check = CheckDiscStructure(source_, choice_.source, choice_.restore);
-  if (check.code != 0) Note(StructureFact(check, choice_.source));
-  return check.code;
-}
-
-namespace {
-
 // The folders of a disc that a copy writes into when the target holds them:
 // a target that is the source, or whose folder is one of the source's (a
 // link, a bind mount), would write into the source.
 constexpr const char* SharedFolders[] = {"", "BDMV", "BDMV/STREAM", "BDMV/PLAYLIST", "BDMV/CLIPINF", "BDMV/BACKUP"};
-
-std::string Below(const std::string& folder, const char* inner) {
-  std::string name = inner;
-  if (name.empty()) return folder;
-  for (char& c : name)
-    if (c == '/') c = PathSeparator;
-  return JoinPath(folder, name);
-}
 
 // Why a target folder that does not exist could not be made.
 std::string WhyNotMade(const std::string& target, const std::string& reason) {
@@ -47,216 +26,155 @@ std::string WhyNotMade(const std::string& target, const std::string& reason) {
 
 }  // namespace
 
-bool Worker::LockTarget(const std::string& folder) {
-  if (targetLock_.Take(folder) != FolderLock::Result::InUse) return true;  // a folder that cannot be locked is used as it is
-  Note("The target folder \"" + folder + "\" is in use by another run of Sarvo");
-  return false;
-}
-
-bool Worker::TargetFoldersAreOwn(const std::string& target) {
-  std::vector<const char*> folders = {"BDMV", "BDMV/STREAM", "BDMV/BACKUP", "BDMV/CLIPINF", "BDMV/PLAYLIST"};
-  if (choice_.fullStructure || choice_.allClips)
-    folders.insert(folders.end(), std::begin(FullStructureFolders), std::end(FullStructureFolders));
-  if (choice_.restore) folders = {"BDMV", "BDMV/STREAM"};
-  for (const char* inner : folders) {
-    const std::string path = Below(target, inner);
-    std::string why = NotOwnFolder(path);
-    if (why.empty() && FolderKindAt(path) == FolderKind::NotFolder) why = "is not a folder";
-    if (!why.empty()) {
-      Note("The target folder \"" + path + "\" " + why + "; nothing is written");
-      return false;
-    }
-  }
-  return true;
-}
-
-void Worker::RefuseLinkedFoldersIn(const std::string& stream) {
-  std::vector<DirEntry> entries;
-  if (!ListDirectory(stream, entries)) return;  // a missing one is made; one that cannot be read fails when used
-  for (const auto& entry : entries) {
-    if (!entry.isDirectory) continue;
-    const std::string path = JoinPath(stream, entry.name);
-    if (const std::string why = NotOwnFolder(path); !why.empty())
-      throw WorkerError("Folder \"" + path + "\" " + why + "; nothing is written into it");
-  }
-}
-
-void Worker::MakeOwnFolder(const std::string& path) {
-  std::string reason;
-  if (!changes_.MakeFolder(path, &reason) && FolderKindAt(path) == FolderKind::Missing)
-    throw WorkerError(UnableToCreateFolder(path), UnableToCreateFolder(path) + ": " + reason);
-  if (const std::string why = NotOwnFolder(path); !why.empty())
-    throw WorkerError("Folder \"" + path + "\" " + why + "; nothing is written into it");
-}
-
-std::optional<std::string> Worker::PrepareTarget() {
-  const bool isDefault = choice_.target.empty();
-  const std::string target = isDefault ? DefaultTargetFolder(choice_.source, source_.IsImage()) : choice_.target;
+std::optional<std::string> CopyRun::PrepareTarget() {
+  const RunChoice& choice = run_.Choice();
+  const SourceTree& source = run_.Source();
+  DiskChanges& changes = run_.Changes();
+  const bool isDefault = choice.target.empty();
+  const std::string target = isDefault ? DefaultTargetFolder(choice.source, source.IsImage()) : choice.target;
   // Emptying a link would empty whatever folder it leads to.
   if (isDefault && IsLink(target)) {
-    Note("The default target folder \"" + target + "\" is a link; it is not used");
+    run_.Note("The default target folder \"" + target + "\" is a link; it is not used");
     return std::nullopt;
   }
   // Before anything is made: a folder of another name would be.
   if (const std::string problem = isDefault ? std::string() : TargetNameProblem(target); !problem.empty()) {
-    Note(problem);
+    run_.Note(problem);
     return std::nullopt;
   }
-  const bool existed = DirectoryExists(target);
+  const bool existed = FolderExistsAt(target);
   if (!existed) {
     std::string reason;
-    if (!isDefault && !changes_.MakeFolders(target, &reason)) {
-      Note(WhyNotMade(target, reason));
+    if (!isDefault && !changes.MakeFolders(target, &reason)) {
+      run_.Note(WhyNotMade(target, reason));
       return std::nullopt;
     }
     // The default one is made inside the source, where a failure shows at
     // the first file the copy cannot make, or beside the image, where
     // nothing else would be written.
-    if (isDefault && !changes_.MakeFolder(target, &reason) && source_.IsImage()) {
-      Note(WhyNotMade(target, reason));
+    if (isDefault && !changes.MakeFolder(target, &reason) && source.IsImage()) {
+      run_.Note(WhyNotMade(target, reason));
       return std::nullopt;
     }
   }
-  if (!source_.IsImage()) {
+  if (!source.IsImage()) {
     for (const char* inner : SharedFolders) {
-      const std::string ours = Below(target, inner), theirs = Below(choice_.source, inner);
+      const std::string ours = FolderBelow(target, inner), theirs = FolderBelow(choice.source, inner);
       const auto identity = IdentityOf(ours);
       if (identity && identity == IdentityOf(theirs)) {
-        Note("The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written");
+        run_.Note("The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written");
         return std::nullopt;
       }
     }
   }
   // Held before it is emptied; a default target that could not be made
   // has nothing to hold.
-  if (DirectoryExists(target) && !LockTarget(target)) return std::nullopt;
+  if (FolderExistsAt(target) && !run_.LockTarget(target)) return std::nullopt;
   if (isDefault && existed) {
     // What is mounted inside is another folder's, whatever its name.
     if (const std::string mount = MountPointBelow(target); !mount.empty()) {
-      Note("The default target folder \"" + target + "\" holds the mount point \"" + mount + "\"; nothing is removed");
+      run_.Note("The default target folder \"" + target + "\" holds the mount point \"" + mount + "\"; nothing is removed");
       return std::nullopt;
     }
-    EmptyFolder(target, changes_);
+    EmptyFolder(target, changes);
   }
-  if (!TargetFoldersAreOwn(target)) return std::nullopt;
+  if (!run_.TargetFoldersAreOwn(target)) return std::nullopt;
   return target;
 }
 
-void Worker::CopyTree(const std::string& source, const std::string& target) {
-  TreeCopy copy = CopySourceTree(source_, source, target, changes_);
-  for (auto& kept : copy.keptDiffering) keptDiffering_.push_back(std::move(kept));
-  if (copy.Failed()) throw WorkerError(copy.failure.error, FactOf(copy.failure));
-}
+namespace {
 
-WorkerError Worker::WithFacts(const WorkerError& failure, const SourceFile& source, const std::string& target,
-                              const std::string& targetError) {
-  if (!failure.Fact().empty()) return failure;
-  const std::string text = failure.what();
-  if (text == StreamWriteError) return WorkerError(text, FailureFact(text, target, targetError));
-  if (text == StreamReadError) return WorkerError(text, FailureFact(text, source.Path(), source.LastError()));
-  return failure;
-}
-
-std::string Worker::FactOf(const FileCopy& copy) {
+// The failure line for standard error of a file copy that failed.
+std::string FactOf(const FileCopy& copy) {
   if (copy.reason.empty()) return {};
   if (!copy.failed.empty()) return FailureFact(copy.error, copy.failed, copy.reason);
   return copy.error + ": " + copy.reason;
 }
 
-void Worker::CopyStructure(const CopyFolders& folders, const std::string& targetDir) {
-  const std::string& sourceDir = choice_.source;
+}  // namespace
+
+void CopyRun::CopyTree(const std::string& source, const std::string& target) {
+  TreeCopy copy = CopySourceTree(run_.Source(), source, target, run_.Changes(), run_.Path());
+  for (auto& kept : copy.keptDiffering) keptDiffering_.push_back(std::move(kept));
+  if (copy.Failed()) throw RunError(copy.failure.error, FactOf(copy.failure));
+}
+
+void CopyRun::CopyStructure(const CopyFolders& folders, const std::string& target) {
+  const SourceTree& source = run_.Source();
+  const std::string& sourceFolder = run_.Choice().source;
   // A default target that could not be made is tried once more, so that
   // the failure names it and the system's reason.
-  if (!DirectoryExists(targetDir)) MakeOwnFolder(targetDir);
-  MakeOwnFolder(folders.targetBdmv);
+  if (!FolderExistsAt(target)) run_.MakeOwnFolder(target);
+  run_.MakeOwnFolder(folders.targetBdmv);
   for (const char* file : NavigationFiles) {
-    const FileCopy copy =
-        CopySourceFile(source_, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true, false, changes_);
-    if (copy.outcome == FileCopy::Outcome::Failed) throw WorkerError(copy.error, FactOf(copy));
+    const FileCopy copy = CopySourceFile(source, Sub(folders.sourceBdmv, file), Sub(folders.targetBdmv, file), true,
+                                         false, run_.Changes(), run_.Path());
+    if (copy.outcome == FileCopy::Outcome::Failed) throw RunError(copy.error, FactOf(copy));
   }
-  for (const char* folder : NavigationFolders) CopyTree(Below(sourceDir, folder), Below(targetDir, folder));
+  for (const char* folder : NavigationFolders)
+    CopyTree(FolderBelow(sourceFolder, folder), FolderBelow(target, folder));
 
-  if (choice_.fullStructure || choice_.allClips) {
+  if (run_.Choice().fullStructure || run_.Choice().allClips) {
     for (const char* folder : FullStructureFolders) {
-      if (source_.FolderExists(Below(sourceDir, folder))) CopyTree(Below(sourceDir, folder), Below(targetDir, folder));
+      if (source.FolderExists(FolderBelow(sourceFolder, folder)))
+        CopyTree(FolderBelow(sourceFolder, folder), FolderBelow(target, folder));
     }
   }
   // Files of another disc's copy kept in the target are kept, but said.
   if (!keptDiffering_.empty()) {
     std::string line = "Kept files of the target that differ from the source's:";
     for (const auto& kept : keptDiffering_) line += " \"" + kept + "\"";
-    Note(line);
+    run_.Note(line);
   }
   // The navigation files take their names together, once they are on the
   // disk, and before any clip: a run that fails or is stopped later keeps
   // them.
-  changes_.PlaceAll();
+  run_.Changes().PlaceAll();
 }
 
-void Worker::CopyRun(const std::string& targetDir) {
+std::int32_t CopyRun::Run() {
+  const auto target = PrepareTarget();
+  if (!target) return output::exit_code::NoTarget;
+  CopyInto(*target);
+  return 0;
+}
+
+void CopyRun::CopyInto(const std::string& target) {
+  const RunChoice& choice = run_.Choice();
   CopyFolders folders;
-  folders.sourceBdmv = Sub(choice_.source, "BDMV");
-  folders.targetBdmv = Sub(targetDir, "BDMV");
+  folders.sourceBdmv = Sub(choice.source, "BDMV");
+  folders.targetBdmv = Sub(target, "BDMV");
   folders.sourceStream = Sub(folders.sourceBdmv, "STREAM");
   folders.targetStream = Sub(folders.targetBdmv, "STREAM");
+  RestorePreparation preparation(run_);
   // The chunk folders that a preparation writes into are its own.
-  if (choice_.prepareRestore) RefuseLinkedFoldersIn(folders.targetStream);
+  if (choice.prepareRestore) run_.RefuseLinkedFoldersIn(folders.targetStream);
   // The clips are known before anything is written, so that a preparation
   // that the restore would refuse writes nothing. What keeps every clip of
   // the stream folder from being known (a folder that cannot be listed, two
   // names that differ only in case) ends the run before anything is written;
   // a playlist that cannot be read fails it once the structure is copied.
   ClipSelection selection = Selection();
-  if (!selection.error.empty() && choice_.allClips) throw WorkerError(selection.error, selection.fact);
-  if (choice_.prepareRestore && selection.error.empty()) CheckPreparable(folders, selection.clips, targetDir);
-  CopyStructure(folders, targetDir);
-  MakeOwnFolder(folders.targetStream);
+  if (!selection.error.empty() && choice.allClips) throw RunError(selection.error, selection.fact);
+  if (choice.prepareRestore && selection.error.empty()) preparation.CheckPreparable(folders, selection.clips);
+  CopyStructure(folders, target);
+  run_.MakeOwnFolder(folders.targetStream);
 
-  if (!selection.error.empty()) throw WorkerError(selection.error, selection.fact);
-  if (choice_.prepareRestore)
-    PrepareRestore(folders, selection.clips);
+  if (!selection.error.empty()) throw RunError(selection.error, selection.fact);
+  if (choice.prepareRestore)
+    preparation.Prepare(folders, selection.clips);
   else
     CopyClipHeads(folders, selection.clips);
 }
 
-ClipSelection Worker::Selection() const {
-  return ChooseClips(source_, choice_.source, choice_);
-}
+ClipSelection CopyRun::Selection() const { return ChooseClips(run_.Source(), run_.Choice().source, run_.Choice()); }
 
-std::uint64_t Worker::OpenClip(const CopyFolders& folders, const std::string& clip, SourceFile& source) const {
-  const std::string path = JoinPath(folders.sourceStream, clip);
-  // A name from -m or a playlist is data: one that would lead out of the
-  // stream folder is never opened.
-  if (!IsPlainName(clip)) throw WorkerError(UnableToOpen(path));
-  return OpenSourceStream(source_, source, path);
-}
-
-bool Worker::CopyToNewFile(SourceFile& clip, std::uint64_t offset, std::uint64_t length, const std::string& target) {
-  // Creating the target empties it: it must not be the clip itself (a hard
-  // link, a bind mount).
-  if (File* plain = clip.Plain(); plain && PathExists(target)) {
-    const auto identity = IdentityOf(target);
-    if (identity && identity == IdentityOf(*plain))
-      throw WorkerError(UnableToCreate(target), "The target file \"" + target + "\" is the source file itself");
-  }
-  File file;
-  if (!file.Create(target)) throw WorkerError(UnableToCreate(target), FailureFact(UnableToCreate(target), target, file.LastError()));
-  changes_.AddEntry(target);
-  changes_.AddFile(target);
-  try {
-    if (ImageFile* inImage = clip.InImage()) return copier_.Copy(*inImage, offset, file, length);
-    return copier_.Copy(*clip.Plain(), offset, file, length);
-  } catch (const WorkerError& failure) {
-    throw WithFacts(failure, clip, target, file.LastError());
-  }
-}
-
-void Worker::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  counters_.total.fetch_add(BytesWritten(source_, choice_.source, clips, false));
+void CopyRun::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
+  run_.Counters().total.fetch_add(BytesWritten(run_.Source(), run_.Choice().source, clips, false));
   for (const auto& clip : clips) {
     SourceFile source;
-    const std::uint64_t size = OpenClip(folders, clip, source);
-    if (!CopyToNewFile(source, 0, std::min(size, HeadSize), JoinPath(folders.targetStream, clip))) break;
+    const std::uint64_t size = run_.OpenClip(folders, clip, source);
+    if (!run_.CopyToNewFile(source, 0, std::min(size, HeadSize), JoinPath(folders.targetStream, clip))) break;
   }
 }
 

@@ -1,56 +1,61 @@
-// Disc restore: every clip listed in restore.disc is rebuilt in place from its
-// head, its middle chunk repeated and its end chunk.
+#include "run/Restore.h"
+
 #include <algorithm>
 #include <limits>
 
-#include "copy/FileCopy.h"
-#include "rules/RestoreList.h"
-#include "run/Worker.h"
+#include "copy/StructureCopy.h"
 #include "platform/TextSplit.h"
+#include "rules/RestoreList.h"
+#include "rules/EngineOutput.h"
 
 namespace sv {
 
-void Worker::RestoreDisc() {
-  const std::string streamDir = JoinPath(JoinPath(choice_.source, "BDMV"), "STREAM");
-  const std::string description = JoinPath(streamDir, std::string(RestoreListName));
-  if (!FileExists(description)) {
-    status_.store(output::exit_code::NoRestoreFile, std::memory_order_release);
-    return;
-  }
+std::int32_t Restore::Run() {
+  // A restore writes into the prepared folder: that is its target.
+  const std::string& folder = run_.Choice().source;
+  if (!run_.LockTarget(folder) || !run_.TargetFoldersAreOwn(folder)) return output::exit_code::NoTarget;
+  run_.RefuseLinkedFoldersIn(JoinPath(JoinPath(folder, "BDMV"), "STREAM"));
+  return RebuildClips();
+}
+
+std::int32_t Restore::RebuildClips() {
+  const std::string streamFolder = JoinPath(JoinPath(run_.Choice().source, "BDMV"), "STREAM");
+  const std::string description = JoinPath(streamFolder, std::string(RestoreListName));
+  if (!FileExists(description)) return output::exit_code::NoRestoreFile;
 
   std::string contents;
-  if (!ReadWholeFile(description, contents)) throw WorkerError(UnableToOpen(description));
+  if (!ReadWholeFile(description, contents)) throw RunError(UnableToOpen(description));
   const RestoreList list = ReadRestoreList(contents, description);
-  if (!list.refusal.empty()) throw WorkerError(list.refusal);
-  if (!list.hasLines) throw WorkerError(list.problem);
-  const auto rebuilt = CheckRestoreSizes(streamDir, description, list.clips);
-  counters_.total.store(static_cast<std::uint64_t>(list.total));
-  restoreListLoaded_.store(true, std::memory_order_release);
-  Changed();
+  if (!list.refusal.empty()) throw RunError(list.refusal);
+  if (!list.hasLines) throw RunError(list.problem);
+  const auto rebuilt = CheckRestoreSizes(streamFolder, description, list.clips);
+  run_.Counters().total.store(static_cast<std::uint64_t>(list.total));
+  run_.MarkRestoreListLoaded();
 
   // The clips before a bad line are rebuilt; the run fails when it gets there.
   for (std::size_t i = 0; i < list.clips.size(); ++i) {
-    if (!RestoreClip(streamDir, description, list.clips[i], rebuilt[i])) return;
+    if (!RestoreClip(streamFolder, description, list.clips[i], rebuilt[i])) return 0;
   }
-  if (!list.problem.empty()) throw WorkerError(list.problem);
+  if (!list.problem.empty()) throw RunError(list.problem);
+  return 0;
 }
 
 namespace {
 
 // The clip file of a base name in the stream folder: "<base>.m2ts", or the
 // entry that matches it without regard to case (a disc's "00001.M2TS").
-std::string StreamFileOf(const std::string& streamDir, const std::string& base) {
+std::string StreamFileOf(const std::string& streamFolder, const std::string& base) {
   const std::string name = base + ".m2ts";
   std::vector<DirEntry> entries;
   std::string folded;
-  if (ListDirectory(streamDir, entries)) {
+  if (ListDirectory(streamFolder, entries)) {
     for (const auto& entry : entries) {
       if (entry.isDirectory) continue;
-      if (entry.name == name) return JoinPath(streamDir, name);
+      if (entry.name == name) return JoinPath(streamFolder, name);
       if (folded.empty() && EqualsNoCase(entry.name, name)) folded = entry.name;
     }
   }
-  return JoinPath(streamDir, folded.empty() ? name : folded);
+  return JoinPath(streamFolder, folded.empty() ? name : folded);
 }
 
 std::uint64_t SizeOrZero(const std::string& path) {
@@ -66,25 +71,25 @@ std::string LineOf(const RestoreEntry& entry, const std::string& description) {
 // A chunk that is there must be a file of the chunk folder itself: a link
 // would have the restore copy bytes from wherever it leads.
 void RequirePlainChunk(const std::string& chunk) {
-  if (PathExists(chunk) && !IsPlainFile(chunk))
-    throw WorkerError("Chunk file \"" + chunk + "\" is " + (IsLink(chunk) ? "a link" : "not a plain file"));
+  if (PathExists(chunk) && !IsPlainFileItself(chunk))
+    throw RunError("Chunk file \"" + chunk + "\" is " + (IsLink(chunk) ? "a link" : "not a plain file"));
 }
 
 }  // namespace
 
-std::vector<std::optional<std::uint64_t>> Worker::CheckRestoreSizes(const std::string& streamDir,
+std::vector<std::optional<std::uint64_t>> Restore::CheckRestoreSizes(const std::string& streamFolder,
                                                                     const std::string& description,
                                                                     const std::vector<RestoreEntry>& clips) const {
-  const std::uint64_t fileSystemLimit = MaxFileSizeIn(streamDir);
+  const std::uint64_t fileSystemLimit = MaxFileSizeIn(streamFolder);
   std::vector<std::optional<std::uint64_t>> rebuilt(clips.size());
   for (std::size_t i = 0; i < clips.size(); ++i) {
     const RestoreEntry& entry = clips[i];
-    const std::string chunkFolder = JoinPath(streamDir, entry.base);
-    if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
+    const std::string chunkFolder = JoinPath(streamFolder, entry.base);
+    if (IsLink(chunkFolder)) throw RunError("Chunk folder \"" + chunkFolder + "\" is a link");
     // The head is in the chunk folder after a first restore, else still at
     // the clip's place, from where the restore moves it.
     const std::string moved = JoinPath(chunkFolder, entry.base + ".m2ts");
-    const std::string head = PathExists(moved) ? moved : StreamFileOf(streamDir, entry.base);
+    const std::string head = PathExists(moved) ? moved : StreamFileOf(streamFolder, entry.base);
     const std::string middle = JoinPath(chunkFolder, MiddleChunkName(entry.base));
     const std::string end = JoinPath(chunkFolder, EndChunkName(entry.base));
     for (const std::string* chunk : {&head, &middle, &end}) RequirePlainChunk(*chunk);
@@ -98,37 +103,37 @@ std::vector<std::optional<std::uint64_t>> Worker::CheckRestoreSizes(const std::s
     const auto count = static_cast<std::uint64_t>(std::max<std::int64_t>(*middleCount, 0));
     const auto size = RebuiltSize(SizeOrZero(head), SizeOrZero(middle), count, SizeOrZero(end));
     const std::string line = LineOf(entry, description);
-    if (const std::string refusal = RestoredSizeRefusal(size, fileSystemLimit, streamDir); !refusal.empty())
-      throw WorkerError("Line " + line + " asks for a clip " + refusal);
+    if (const std::string refusal = RestoredSizeRefusal(size, fileSystemLimit, streamFolder); !refusal.empty())
+      throw RunError("Line " + line + " asks for a clip " + refusal);
     if (entry.sizeIsNumber && (entry.size < 0 || static_cast<std::uint64_t>(entry.size) != *size))
-      throw WorkerError("The chunks of clip \"" + StreamFileOf(streamDir, entry.base) + "\" give " +
+      throw RunError("The chunks of clip \"" + StreamFileOf(streamFolder, entry.base) + "\" give " +
                         std::to_string(*size) + " bytes, but line " + line + " records " + std::to_string(entry.size));
     rebuilt[i] = size;
   }
   return rebuilt;
 }
 
-bool Worker::RestoreClip(const std::string& streamDir, const std::string& description, const RestoreEntry& entry,
+bool Restore::RestoreClip(const std::string& streamFolder, const std::string& description, const RestoreEntry& entry,
                          std::optional<std::uint64_t> expected) {
   const std::string& base = entry.base;
-  counters_.file.store(static_cast<std::uint64_t>(entry.size));
-  counters_.fileDone.store(0);
-  const std::string streamFile = StreamFileOf(streamDir, base);
-  const std::string chunkFolder = JoinPath(streamDir, base);
+  run_.Counters().file.store(static_cast<std::uint64_t>(entry.size));
+  run_.Counters().fileDone.store(0);
+  const std::string streamFile = StreamFileOf(streamFolder, base);
+  const std::string chunkFolder = JoinPath(streamFolder, base);
   const std::string head = JoinPath(chunkFolder, base + ".m2ts");
-  if (IsLink(chunkFolder)) throw WorkerError("Chunk folder \"" + chunkFolder + "\" is a link");
+  if (IsLink(chunkFolder)) throw RunError("Chunk folder \"" + chunkFolder + "\" is a link");
 
   // The first restore moves the prepared head into its chunk folder.
   if (!FileExists(head)) {
     if (RenameFile(streamFile, head)) {
-      changes_.AddEntry(streamFile);
-      changes_.AddEntry(head);
-    } else if (const std::string why = LastSystemError(); FileExists(streamFile) && DirectoryExists(chunkFolder)) {
+      run_.Changes().AddEntry(streamFile);
+      run_.Changes().AddEntry(head);
+    } else if (const std::string why = LastSystemError(); FileExists(streamFile) && FolderExistsAt(chunkFolder)) {
       const std::string moving = "Unable to move file \"" + streamFile + "\" to \"" + head + "\"";
-      throw WorkerError(moving, moving + ": " + why);
+      throw RunError(moving, moving + ": " + why);
     }
   }
-  if (!FileExists(head)) throw WorkerError(UnableToOpen(head));
+  if (!FileExists(head)) throw RunError(UnableToOpen(head));
 
   // Creating the clip empties it: it must not be one of its chunks.
   const std::string middle = JoinPath(chunkFolder, MiddleChunkName(base));
@@ -137,21 +142,21 @@ bool Worker::RestoreClip(const std::string& streamDir, const std::string& descri
   if (const auto identity = PathExists(streamFile) ? IdentityOf(streamFile) : std::nullopt) {
     for (const std::string* chunk : {&head, &middle, &end}) {
       if (identity == IdentityOf(*chunk))
-        throw WorkerError(UnableToCreate(streamFile),
+        throw RunError(UnableToCreate(streamFile),
                           "The clip \"" + streamFile + "\" is its chunk file \"" + *chunk + "\" itself");
     }
   }
 
   File target;
   if (!target.Create(streamFile))
-    throw WorkerError(UnableToCreate(streamFile), FailureFact(UnableToCreate(streamFile), streamFile, target.LastError()));
-  changes_.AddEntry(streamFile);
-  changes_.AddFile(streamFile);
+    throw RunError(UnableToCreate(streamFile), FailureFact(UnableToCreate(streamFile), streamFile, target.LastError()));
+  run_.Changes().AddEntry(streamFile);
+  run_.Changes().AddFile(streamFile);
   if (!ReplayChunkFile(target, streamFile, head, 1)) return false;
 
   const auto middleCount = ParseDecimal(entry.middleCount, std::numeric_limits<std::int32_t>::min(),
                                         std::numeric_limits<std::int32_t>::max());
-  if (!middleCount) throw WorkerError("\"" + entry.middleCount + "\" is an invalid integer");
+  if (!middleCount) throw RunError("\"" + entry.middleCount + "\" is an invalid integer");
   // A count below 1 gives no middle chunk.
   const std::uint64_t count = *middleCount > 0 ? static_cast<std::uint64_t>(*middleCount) : 0;
   if (!ReplayChunkFile(target, streamFile, middle, count)) return false;
@@ -161,25 +166,25 @@ bool Worker::RestoreClip(const std::string& streamDir, const std::string& descri
   // the size recorded, or else the size they gave then.
   const std::int64_t written = target.Size();
   if (entry.sizeIsNumber && written != entry.size)
-    throw WorkerError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) + " bytes, but line " +
+    throw RunError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) + " bytes, but line " +
                       LineOf(entry, description) + " records " + std::to_string(entry.size));
   if (!entry.sizeIsNumber && expected && (written < 0 || static_cast<std::uint64_t>(written) != *expected))
-    throw WorkerError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) +
+    throw RunError("The rebuilt clip \"" + streamFile + "\" holds " + std::to_string(written) +
                       " bytes, but its chunks gave " + std::to_string(*expected) + " when the restore began");
   return true;
 }
 
-bool Worker::ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path,
+bool Restore::ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path,
                              std::uint64_t count) {
   File chunk;
   const std::uint64_t length = OpenSourceStream(chunk, path);
   try {
-    return copier_.Copy(chunk, 0, target, length, count);
-  } catch (const WorkerError& failure) {
+    return run_.Copier().Copy(chunk, 0, target, length, count);
+  } catch (const RunError& failure) {
     const std::string text = failure.what();
     if (!failure.Fact().empty()) throw;
-    if (text == StreamWriteError) throw WorkerError(text, FailureFact(text, targetPath, target.LastError()));
-    if (text == StreamReadError) throw WorkerError(text, FailureFact(text, path, chunk.LastError()));
+    if (text == StreamWriteError) throw RunError(text, FailureFact(text, targetPath, target.LastError()));
+    if (text == StreamReadError) throw RunError(text, FailureFact(text, path, chunk.LastError()));
     throw;
   }
 }

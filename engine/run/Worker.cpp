@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/TextSplit.h"
+#include "run/CopyRun.h"
+#include "run/Restore.h"
 
 namespace sv {
-
-std::string BaseName(const std::string& fileName) {
-  const auto dot = fileName.rfind('.');
-  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
-}
 
 float Percent(std::uint64_t done, std::uint64_t total) {
   if (total == 0 || done == 0) return 0.0f;
@@ -18,94 +14,70 @@ float Percent(std::uint64_t done, std::uint64_t total) {
   return static_cast<float>(ratio * 100.0L);
 }
 
-Worker::Worker(RunChoice choice, CopyPath copyPath)
-    : choice_(choice.Followed()), copier_(copyPath, stop_.get_token(), counters_) {}
+Worker::Worker(RunChoice choice, CopyPath copyPath) : context_(std::move(choice), copyPath) {}
 
 Worker::~Worker() { RequestStop(); }
 
 void Worker::Start(std::function<void()> changed) {
-  changed_ = std::move(changed);
+  context_.SetChanged(std::move(changed));
   thread_ = std::jthread([this] {
     Run();
     finished_.store(true, std::memory_order_release);
-    Changed();
+    context_.Changed();
   });
-}
-
-void Worker::Changed() const {
-  if (changed_) changed_();
 }
 
 void Worker::Run() {
   // Failures inside the run are raised with their message and become the
   // status here, in one place.
   try {
-    if (const std::int32_t code = CheckStructure(); code != 0) {
-      status_.store(code, std::memory_order_release);
-    } else if (!StopRequested()) {
-      if (choice_.restore) {
-        // A restore writes into the prepared folder: that is its target.
-        if (LockTarget(choice_.source) && TargetFoldersAreOwn(choice_.source)) {
-          RefuseLinkedFoldersIn(JoinPath(JoinPath(choice_.source, "BDMV"), "STREAM"));
-          RestoreDisc();
-        } else {
-          status_.store(output::exit_code::NoTarget, std::memory_order_release);
-        }
-      } else if (const auto target = PrepareTarget()) {
-        CopyRun(*target);
-      } else {
-        status_.store(output::exit_code::NoTarget, std::memory_order_release);
-      }
-    }
+    status_.store(RunSteps(), std::memory_order_release);
     MakeDurable();
-  } catch (const WorkerError& failure) {
+  } catch (const RunError& failure) {
     Fail(failure);
   } catch (const std::exception& failure) {
     Fail(std::string(failure.what()));
   }
 }
 
+std::int32_t Worker::RunSteps() {
+  if (const std::int32_t code = context_.CheckStructure(); code != 0) return code;
+  if (StopRequested()) return 0;
+  if (context_.Choice().restore) return Restore(context_).Run();
+  return CopyRun(context_).Run();
+}
+
 void Worker::MakeDurable() {
   // A stopped or failed run leaves its files as far as they got, and a
   // structure check that failed wrote nothing.
   if (Status() != 0 || StopRequested()) return;
-  changes_.FlushAll(stop_.get_token());
+  context_.Changes().FlushAll(context_.StopToken());
 }
 
-void Worker::Fail(const WorkerError& failure) {
-  if (!failure.Fact().empty()) Note(failure.Fact());
+void Worker::Fail(const RunError& failure) {
+  if (!failure.Fact().empty()) context_.Note(failure.Fact());
   Fail(std::string(failure.what()));
-}
-
-void Worker::Note(const std::string& line) {
-  std::lock_guard lock(notesMutex_);
-  notes_.push_back(line);
-}
-
-std::vector<std::string> Worker::Notes() const {
-  std::lock_guard lock(notesMutex_);
-  return notes_;
 }
 
 void Worker::Fail(const std::string& message) {
   errorText_ = message;
   status_.store(output::exit_code::RunFailed, std::memory_order_release);
-  Changed();
+  context_.Changed();
 }
 
 bool Worker::IsComplete() const {
-  const std::uint64_t total = counters_.total.load();
-  return total != 0 && counters_.totalDone.load() >= total;
+  const std::uint64_t total = context_.Counters().total.load();
+  return total != 0 && context_.Counters().totalDone.load() >= total;
 }
 
-float Worker::TotalPercent() const { return Percent(counters_.totalDone.load(), counters_.total.load()); }
+float Worker::TotalPercent() const { return Percent(context_.Counters().totalDone.load(), context_.Counters().total.load()); }
 
-float Worker::FilePercent() const { return Percent(counters_.fileDone.load(), counters_.file.load()); }
+float Worker::FilePercent() const { return Percent(context_.Counters().fileDone.load(), context_.Counters().file.load()); }
 
 output::ByteProgress Worker::Progress() const {
-  const std::uint64_t total = counters_.total.load();
+  const std::uint64_t total = context_.Counters().total.load();
   // A restore.disc whose total is too small must not give more done than in all.
-  return {std::min(counters_.totalDone.load(), total), total};
+  return {std::min(context_.Counters().totalDone.load(), total), total};
 }
 
 }  // namespace sv

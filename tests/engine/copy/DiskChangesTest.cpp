@@ -82,7 +82,7 @@ TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
     try {
       changes.FlushAll(going);
       ADD_FAILURE() << "no error";
-    } catch (const WorkerError& error) {
+    } catch (const RunError& error) {
       EXPECT_EQ(error.what(), c.message);
     }
   }
@@ -143,7 +143,7 @@ TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {
   try {
     changes.FlushAll(going);
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to create file \"" + (dir / "STREAM/restore.disc") + "\"");
   }
 }
@@ -166,17 +166,17 @@ TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
   try {
     changes.FlushAll(going);
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to flush file \"" + (dir / "BDMV/STREAM/00001.m2ts") + "\"");
   }
 
   changes.AddFolder(dir / "BDMV/STREAM");
-  ASSERT_TRUE(RemoveDir(dir / "BDMV/STREAM"));
+  ASSERT_TRUE(RemoveFolder(dir / "BDMV/STREAM"));
   WriteFile(dir / "BDMV/STREAM", "a file now");
   try {
     changes.FlushAll(going);
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to flush folder \"" + (dir / "BDMV/STREAM") + "\"");
   }
 
@@ -187,7 +187,7 @@ TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
   try {
     changes.PlaceAll();
     ADD_FAILURE() << "no error";
-  } catch (const WorkerError& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(error.what(), "Unable to flush file \"" + (dir / "BDMV/index.bdmv") + "\"");
   }
   EXPECT_FALSE(PathExists(dir / "BDMV/index.bdmv")) << "renamed unflushed";

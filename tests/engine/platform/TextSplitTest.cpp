@@ -2,6 +2,8 @@
 
 #include "platform/TextSplit.h"
 
+#include "platform/FileSystem.h"
+
 namespace sv {
 namespace {
 
@@ -41,6 +43,24 @@ TEST(SplitLinesTest, AcceptsEveryLineBreakAndNoFinalEmptyLine) {
   EXPECT_EQ(SplitLines("a\n\r"), (Items{"a", ""}));  // LF then a lone CR: two breaks
   EXPECT_EQ(SplitLines(""), Items{});
   EXPECT_EQ(SplitLines(" -f \r\n"), (Items{" -f "}));  // lines are taken byte for byte
+}
+
+TEST(PathStartsWithTest, FoldsCaseAndSeparatorRuns) {
+  const std::string d(1, PathSeparator);
+  EXPECT_TRUE(PathStartsWith("/Disc" + d + d + "BDMV" + d + "PLAYLIST" + d + "inner", "/disc" + d + "bdmv" + d + "playlist"));
+  EXPECT_TRUE(PathStartsWith("/Disc" + d + "BDMV", "/Disc" + d + d + "BDMV"));
+  EXPECT_FALSE(PathStartsWith("/Disc" + d + "CLIPINF", "/Disc" + d + "BDMV"));
+  EXPECT_FALSE(PathStartsWith("/Di", "/Disc"));
+#ifdef _WIN32
+  EXPECT_TRUE(PathStartsWith("D:/Discs/X/BDMV\\PLAYLIST/inner", "d:\\discs\\x\\BDMV\\PLAYLIST"));
+#endif
+}
+
+TEST(NoCaseTest, ComparesLettersWithoutCase) {
+  EXPECT_TRUE(EqualsNoCase("00001.M2TS", "00001.m2ts"));
+  EXPECT_FALSE(EqualsNoCase("00001.m2ts", "00001.m2t"));
+  EXPECT_TRUE(StartsWithNoCase("/Disc/BDMV/PLAYLIST/x", "/disc/bdmv/playlist"));
+  EXPECT_FALSE(StartsWithNoCase("/a", "/ab"));
 }
 
 }  // namespace

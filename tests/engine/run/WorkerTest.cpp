@@ -1,17 +1,15 @@
-#include <sys/resource.h>
-#include <unistd.h>
-
+// The worker's lifecycle: its status, counters and end, run with a thread
+// and without.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
-#include <thread>
 
-#include "copy/FileCopy.h"
 #include "rules/ClipBytes.h"
+#include "run/Restore.h"
 #include "run/Worker.h"
 #include "support/TempDir.h"
-#include "platform/Process.h"
 
 namespace sv {
 namespace {
@@ -58,14 +56,14 @@ TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_3.m2ts", std::string(3, 'e'));
   {
     auto worker = RestoreWorker(dir, "0\r\n00001 1 9\r\n");  // no total: never complete
-    worker->RestoreDisc();
+    Restore(worker->Context()).RebuildClips();
     EXPECT_FALSE(worker->IsComplete());
     EXPECT_EQ(worker->Progress(), (output::ByteProgress{0, 0}));
     EXPECT_EQ(worker->Status(), 0);
   }
   {
     auto worker = RestoreWorker(dir, "8\r\n00001 1 9\r\n");  // 9 bytes against a total of 8: done is capped
-    worker->RestoreDisc();
+    Restore(worker->Context()).RebuildClips();
     EXPECT_TRUE(worker->IsComplete());
     EXPECT_FLOAT_EQ(worker->TotalPercent(), 112.5f);
     EXPECT_FLOAT_EQ(worker->FilePercent(), 100.0f);
@@ -114,97 +112,6 @@ TEST(WorkerTest, OwnerStopsAndJoinsARunningWorker) {
     worker.Start([&] { ended = worker.Finished(); });
   }
   EXPECT_TRUE(ended.load());
-}
-
-// The chunk copier on the plain path: from any offset, repeated, stopped,
-// and a source that ends early.
-class ChunkTest : public testing::Test {
- protected:
-  void SetUp() override {
-    source = dir / "source.m2ts";
-    bytes.assign(3 * BlockSize + 100, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
-    test::WriteFile(source, bytes);
-    ASSERT_TRUE(in.OpenRead(source));
-  }
-  bool CopyTo(const std::string& target, std::uint64_t offset, std::uint64_t length, std::uint64_t repeat = 1) {
-    File out;
-    if (!out.Create(target)) throw WorkerError(UnableToCreate(target));
-    return copier.Copy(in, offset, out, length, repeat);
-  }
-  TempDir dir;
-  std::string source, bytes;
-  File in;
-  std::stop_source stop;
-  CopyCounters counters;
-  ChunkCopier copier{CopyPath::Plain, stop.get_token(), counters};
-};
-
-TEST_F(ChunkTest, CopiesFromTheOffsetAndCountsEveryByte) {
-  EXPECT_TRUE(CopyTo(dir / "a", 0, BlockSize + 10));
-  EXPECT_TRUE(CopyTo(dir / "b", BlockSize + 10, 20));
-  EXPECT_TRUE(CopyTo(dir / "c", 5, 7, 3));
-  EXPECT_EQ(test::ReadFile(dir / "a"), bytes.substr(0, BlockSize + 10));
-  EXPECT_EQ(test::ReadFile(dir / "b"), bytes.substr(BlockSize + 10, 20));
-  EXPECT_EQ(test::ReadFile(dir / "c"), bytes.substr(5, 7) + bytes.substr(5, 7) + bytes.substr(5, 7));
-  EXPECT_EQ(counters.totalDone.load(), BlockSize + 10 + 20 + 21);
-  EXPECT_EQ(counters.fileDone.load(), BlockSize + 10 + 20 + 21);
-}
-
-TEST_F(ChunkTest, StopBeforeTheFirstBlockLeavesAnEmptyFile) {
-  stop.request_stop();
-  EXPECT_FALSE(CopyTo(dir / "stopped", 0, 2 * BlockSize));
-  EXPECT_TRUE(std::filesystem::exists(dir / "stopped"));
-  EXPECT_EQ(std::filesystem::file_size(dir / "stopped"), 0u);
-}
-
-TEST_F(ChunkTest, ReplacesAnExistingTarget) {
-  test::WriteFile(dir / "t", std::string(5 * BlockSize, 'x'));
-  EXPECT_TRUE(CopyTo(dir / "t", 0, 10));
-  EXPECT_EQ(std::filesystem::file_size(dir / "t"), 10u);
-}
-
-TEST_F(ChunkTest, SourceEndingEarlyIsAReadErrorNotASpin) {
-  try {
-    CopyTo(dir / "short", 0, 10 * BlockSize);  // more than the file holds
-    FAIL() << "no failure raised";
-  } catch (const WorkerError& failure) {
-    EXPECT_STREQ(failure.what(), "Stream read error");
-  }
-}
-
-TEST(PrepareRestoreTest, StopLeavesNoRestoreFile) {
-  TempDir dir;
-  CopyFolders folders;
-  folders.sourceStream = dir / "in";
-  folders.targetStream = dir / "out";
-  std::filesystem::create_directories(folders.targetStream);
-  test::WriteFile(dir / "in/00001.m2ts", std::string(1000, 'a'));
-  test::WriteFile(dir / "in/00002.m2ts", std::string(1000, 'b'));
-  Worker worker(RunChoice{});
-  worker.RequestStop();
-  worker.PrepareRestore(folders, {"00001.m2ts", "00002.m2ts"});
-  EXPECT_FALSE(std::filesystem::exists(dir / "out/restore.disc"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "out/00001.m2ts"));   // the clip in hand was started
-  EXPECT_FALSE(std::filesystem::exists(dir / "out/00002.m2ts"));  // no later clip
-}
-
-TEST(PathStartsWithTest, FoldsCaseAndSeparatorRuns) {
-  const std::string d(1, PathSeparator);
-  EXPECT_TRUE(PathStartsWith("/Disc" + d + d + "BDMV" + d + "PLAYLIST" + d + "inner", "/disc" + d + "bdmv" + d + "playlist"));
-  EXPECT_TRUE(PathStartsWith("/Disc" + d + "BDMV", "/Disc" + d + d + "BDMV"));
-  EXPECT_FALSE(PathStartsWith("/Disc" + d + "CLIPINF", "/Disc" + d + "BDMV"));
-  EXPECT_FALSE(PathStartsWith("/Di", "/Disc"));
-#ifdef _WIN32
-  EXPECT_TRUE(PathStartsWith("D:/Discs/X/BDMV\\PLAYLIST/inner", "d:\\discs\\x\\BDMV\\PLAYLIST"));
-#endif
-}
-
-TEST(NoCaseTest, ComparesLettersWithoutCase) {
-  EXPECT_TRUE(EqualsNoCase("00001.M2TS", "00001.m2ts"));
-  EXPECT_FALSE(EqualsNoCase("00001.m2ts", "00001.m2t"));
-  EXPECT_TRUE(StartsWithNoCase("/Disc/BDMV/PLAYLIST/x", "/disc/bdmv/playlist"));
-  EXPECT_FALSE(StartsWithNoCase("/a", "/ab"));
 }
 
 }  // namespace

@@ -193,9 +193,9 @@ const char* const UnicodeNames[] = {
 TEST(WinPathTest, UnicodeFileNamesRoundTrip) {
   TempDir dir;
   const std::string folder = dir / "Sammlung ディスク 🎞";
-  ASSERT_TRUE(CreateDir(folder));
+  ASSERT_TRUE(CreateFolder(folder));
   ASSERT_TRUE(fs::is_directory(Native(folder))) << "folder name did not reach the file system intact";
-  EXPECT_TRUE(DirectoryExists(folder));
+  EXPECT_TRUE(FolderExistsAt(folder));
 
   std::set<std::tuple<std::string, bool, std::uint64_t>> expected;
   for (const char* name : UnicodeNames) {
@@ -210,7 +210,7 @@ TEST(WinPathTest, UnicodeFileNamesRoundTrip) {
 
     EXPECT_EQ(ReadNative(path), contents);
     EXPECT_TRUE(FileExists(path));
-    EXPECT_FALSE(DirectoryExists(path));
+    EXPECT_FALSE(FolderExistsAt(path));
     EXPECT_EQ(FileSizeAt(path), static_cast<std::int64_t>(contents.size()));
     std::string read;
     EXPECT_TRUE(ReadWholeFile(path, read));
@@ -235,10 +235,10 @@ TEST(WinPathTest, LongPathsWork) {
   const std::string file = JoinPath(deep, "00001.m2ts");
   ASSERT_GT(Wide(file).size(), 400u);
 
-  ASSERT_TRUE(CreateDirectories(deep));
+  ASSERT_TRUE(CreateFolders(deep));
   EXPECT_TRUE(fs::is_directory(Native(deep)));
-  EXPECT_TRUE(DirectoryExists(deep));
-  EXPECT_TRUE(CreateDirectories(deep)) << "an existing folder counts as made";
+  EXPECT_TRUE(FolderExistsAt(deep));
+  EXPECT_TRUE(CreateFolders(deep)) << "an existing folder counts as made";
 
   const std::string bytes(100000, 'x');
   File out;
@@ -266,7 +266,7 @@ TEST(WinPathTest, LongPathsWork) {
 
   // Removing the levels bottom-up leaves the temporary folder empty.
   for (std::string level = deep; level != dir.str(); level = level.substr(0, level.rfind('\\'))) {
-    ASSERT_TRUE(RemoveDir(level)) << level;
+    ASSERT_TRUE(RemoveFolder(level)) << level;
   }
   EXPECT_TRUE(fs::is_empty(Native(dir.str())));
 }
@@ -292,7 +292,7 @@ TEST(WinPathTest, RelativeLongPathIsResolvedAgainstTheCurrentFolder) {
   for (int i = 0; i < 8; ++i) relative += "/Ordner-" + std::to_string(i) + "-ÄÖÜ-abcdefghijklmnopqrstuvwxyz";
   ASSERT_GT(relative.size(), 260u);
 
-  ASSERT_TRUE(CreateDirectories(relative));
+  ASSERT_TRUE(CreateFolders(relative));
   File out;
   ASSERT_TRUE(out.Create(relative + "/clip.m2ts"));
   out.Close();
@@ -307,7 +307,7 @@ TEST(WinPathTest, RelativeLongPathIsResolvedAgainstTheCurrentFolder) {
 // or typed by a user, must all reach it.
 TEST(WinPathTest, SpellingsOfOnePath) {
   TempDir dir;
-  ASSERT_TRUE(CreateDir(dir / "BDMV"));
+  ASSERT_TRUE(CreateFolder(dir / "BDMV"));
   WriteNative(dir / "BDMV\\index.bdmv", "INDX0200");
   const std::string base = dir.str();
   const std::string spellings[] = {
@@ -325,7 +325,7 @@ TEST(WinPathTest, SpellingsOfOnePath) {
     File file;
     EXPECT_TRUE(file.OpenRead(path));
   }
-  EXPECT_TRUE(DirectoryExists(base + "\\BDMV\\"));
+  EXPECT_TRUE(FolderExistsAt(base + "\\BDMV\\"));
   EXPECT_EQ(Listing(base + "\\BDMV\\").size(), 1u);
 }
 
@@ -335,11 +335,11 @@ TEST(WinPathTest, EmptyAndMalformedPathsNameNothing) {
   for (const std::string& path : bad) {
     SCOPED_TRACE(testing::PrintToString(path));
     EXPECT_FALSE(FileExists(path));
-    EXPECT_FALSE(DirectoryExists(path));
+    EXPECT_FALSE(FolderExistsAt(path));
     EXPECT_FALSE(PathExists(path));
     EXPECT_FALSE(IsLink(path));
-    EXPECT_FALSE(CreateDir(path));
-    EXPECT_FALSE(CreateDirectories(path));
+    EXPECT_FALSE(CreateFolder(path));
+    EXPECT_FALSE(CreateFolders(path));
     File file;
     EXPECT_FALSE(file.Create(path));
     EXPECT_FALSE(file.OpenRead(path));
@@ -463,8 +463,8 @@ TEST(WinFolderTest, ListDirectoryShowsEverythingButDotEntries) {
   WriteNative(dir / "hidden.sys", "abc");
   ASSERT_TRUE(SetFileAttributesW(Native(dir / "hidden.sys").c_str(),
                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY));
-  ASSERT_TRUE(CreateDir(dir / "CLIPINF"));
-  ASSERT_TRUE(CreateDir(dir / ".hidden folder"));
+  ASSERT_TRUE(CreateFolder(dir / "CLIPINF"));
+  ASSERT_TRUE(CreateFolder(dir / ".hidden folder"));
 
   std::vector<DirEntry> entries(3);  // whatever was in the vector goes
   ASSERT_TRUE(ListDirectory(dir.str(), entries));
@@ -487,7 +487,7 @@ TEST(WinFolderTest, ListDirectoryShowsEverythingButDotEntries) {
 TEST(WinFolderTest, ExistenceTests) {
   TempDir dir;
   WriteNative(dir / "file", "x");
-  ASSERT_TRUE(CreateDir(dir / "folder"));
+  ASSERT_TRUE(CreateFolder(dir / "folder"));
   struct Case {
     std::string path;
     bool file, folder, any;
@@ -502,7 +502,7 @@ TEST(WinFolderTest, ExistenceTests) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(FileExists(c.path), c.file);
-    EXPECT_EQ(DirectoryExists(c.path), c.folder);
+    EXPECT_EQ(FolderExistsAt(c.path), c.folder);
     EXPECT_EQ(PathExists(c.path), c.any);
     EXPECT_FALSE(IsLink(c.path));
   }
@@ -511,23 +511,23 @@ TEST(WinFolderTest, ExistenceTests) {
 
 TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
   TempDir dir;
-  EXPECT_TRUE(CreateDir(dir / "STREAM"));
-  EXPECT_FALSE(CreateDir(dir / "STREAM")) << "exists already";
-  EXPECT_FALSE(CreateDir(dir / "no parent\\child"));
-  EXPECT_FALSE(DirectoryExists(dir / "no parent"));
+  EXPECT_TRUE(CreateFolder(dir / "STREAM"));
+  EXPECT_FALSE(CreateFolder(dir / "STREAM")) << "exists already";
+  EXPECT_FALSE(CreateFolder(dir / "no parent\\child"));
+  EXPECT_FALSE(FolderExistsAt(dir / "no parent"));
 
-  EXPECT_TRUE(CreateDirectories(dir / "a\\b\\c\\"));
-  EXPECT_TRUE(DirectoryExists(dir / "a\\b\\c"));
+  EXPECT_TRUE(CreateFolders(dir / "a\\b\\c\\"));
+  EXPECT_TRUE(FolderExistsAt(dir / "a\\b\\c"));
   WriteNative(dir / "a\\in the way", "x");
-  EXPECT_FALSE(CreateDirectories(dir / "a\\in the way\\d")) << "a file stands where a folder must be";
+  EXPECT_FALSE(CreateFolders(dir / "a\\in the way\\d")) << "a file stands where a folder must be";
   wchar_t windows[MAX_PATH];
   GetWindowsDirectoryW(windows, MAX_PATH);
   const std::string drive = Utf8(std::wstring(windows, 3));  // "C:\"
-  EXPECT_TRUE(CreateDirectories(drive)) << drive;
+  EXPECT_TRUE(CreateFolders(drive)) << drive;
 
-  EXPECT_FALSE(RemoveDir(dir / "a")) << "not empty";
-  EXPECT_TRUE(RemoveDir(dir / "a\\b\\c"));
-  EXPECT_FALSE(DirectoryExists(dir / "a\\b\\c"));
+  EXPECT_FALSE(RemoveFolder(dir / "a")) << "not empty";
+  EXPECT_TRUE(RemoveFolder(dir / "a\\b\\c"));
+  EXPECT_FALSE(FolderExistsAt(dir / "a\\b\\c"));
 
   WriteNative(dir / "one", "1");
   WriteNative(dir / "two", "2");
@@ -540,12 +540,12 @@ TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
   EXPECT_TRUE(DeleteFileAt(dir / "two"));
   EXPECT_FALSE(DeleteFileAt(dir / "two")) << "gone already";
   EXPECT_FALSE(DeleteFileAt(dir / "STREAM")) << "a real folder is no file";
-  EXPECT_TRUE(DirectoryExists(dir / "STREAM"));
+  EXPECT_TRUE(FolderExistsAt(dir / "STREAM"));
 }
 
 TEST(WinFolderTest, IdentityIsTheSameForEverySpelling) {
   TempDir dir;
-  ASSERT_TRUE(CreateDirectories(dir / "Disc\\BDMV"));
+  ASSERT_TRUE(CreateFolders(dir / "Disc\\BDMV"));
   WriteNative(dir / "Disc\\BDMV\\index.bdmv", "i");
   const auto disc = IdentityOf(dir / "Disc");
   ASSERT_TRUE(disc.has_value());
@@ -568,7 +568,7 @@ TEST(WinFolderTest, IdentityIsTheSameForEverySpelling) {
 // into the folder, and goes with its owner.
 TEST(WinFolderTest, FolderLockIsExclusiveAndLeavesNoFile) {
   TempDir dir;
-  ASSERT_TRUE(CreateDir(dir / "Share"));
+  ASSERT_TRUE(CreateFolder(dir / "Share"));
   {
     FolderLock first;
     EXPECT_EQ(first.Take(dir / "Share"), FolderLock::Result::Taken);
@@ -584,11 +584,11 @@ TEST(WinFolderTest, FolderLockIsExclusiveAndLeavesNoFile) {
 
 TEST(WinFolderTest, EmptyDirectoryRemovesEverythingInside) {
   TempDir dir;
-  ASSERT_TRUE(CreateDirectories(dir / "Target\\BDMV\\STREAM"));
+  ASSERT_TRUE(CreateFolders(dir / "Target\\BDMV\\STREAM"));
   WriteNative(dir / "Target\\BDMV\\index.bdmv", "i");
   WriteNative(dir / "Target\\BDMV\\STREAM\\00001.m2ts", "c");
-  ASSERT_TRUE(EmptyDirectory(dir / "Target"));
-  EXPECT_TRUE(DirectoryExists(dir / "Target"));
+  ASSERT_TRUE(DeleteFolderContents(dir / "Target"));
+  EXPECT_TRUE(FolderExistsAt(dir / "Target"));
   EXPECT_TRUE(Listing(dir / "Target").empty());
 }
 
@@ -630,7 +630,7 @@ TEST(WinFolderTest, FlushesOfFilesAndFolders) {
   EXPECT_EQ(ReadNative(dir / "00001.m2ts"), "bytes");
 
   EXPECT_TRUE(FlushFileAt(dir / "00001.m2ts"));
-  EXPECT_TRUE(CreateDirectories(dir / "BDMV\\STREAM"));
+  EXPECT_TRUE(CreateFolders(dir / "BDMV\\STREAM"));
   EXPECT_TRUE(FlushFolder(dir / "BDMV\\STREAM"));
   EXPECT_TRUE(FlushFolder(dir.str()));
   wchar_t windows[MAX_PATH];
@@ -649,7 +649,7 @@ TEST(WinSystemTest, ExecutablePathNamesThisProgram) {
   ASSERT_GT(path.size(), 4u);
   EXPECT_EQ(path.substr(path.size() - 4), ".exe");
   EXPECT_TRUE(FileExists(path)) << path;
-  EXPECT_TRUE(DirectoryExists(path.substr(0, path.rfind('\\'))));
+  EXPECT_TRUE(FolderExistsAt(path.substr(0, path.rfind('\\'))));
 }
 
 // The separator is the one the user chose in the regional settings, in
@@ -837,7 +837,7 @@ TEST(WinConsoleTest, UnicodeTextOfSarvoInfoReachesTheConsoleScreen) {
   const std::wstring name = L"タイトル Grüße 🎬";
   const std::string disc = dir / Utf8(name);
   for (const char* folder : {"", "\\BDMV", "\\BDMV\\CLIPINF", "\\BDMV\\PLAYLIST", "\\BDMV\\STREAM"})
-    ASSERT_TRUE(CreateDir(disc + folder)) << folder;
+    ASSERT_TRUE(CreateFolder(disc + folder)) << folder;
 
   WriteStdout("\r\n");
   ASSERT_TRUE(GetConsoleScreenBufferInfo(output, &info));

@@ -1,12 +1,15 @@
 // The structure copy's result: copied, kept (equal or not), skipped or
-// failed, for single files and for folder trees.
-#include "disc/SourceTree.h"
+// failed, for single files and for folder trees; and its bytes on each copy
+// path.
+#include "copy/StructureCopy.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "copy/ChunkCopy.h"
+#include "support/CopyPathCase.h"
 #include "support/TempDir.h"
 
 namespace sv::test {
@@ -32,7 +35,8 @@ TEST_P(CopyResultTest, SaysWhatBecameOfTheFile) {
   TempDir dir;
   c.setUp(dir);
   DiskChanges changes;
-  const FileCopy copy = CopySourceFile(SourceTree(), dir / "in", dir / "out/file", c.replaceExisting, true, changes);
+  const FileCopy copy = CopySourceFile(SourceTree(), dir / "in", dir / "out/file", c.replaceExisting, true, changes,
+                                         CopyPath::Auto);
   EXPECT_EQ(copy.outcome, c.outcome);
   EXPECT_EQ(copy.differs, c.differs);
   std::string error = c.error;
@@ -91,7 +95,7 @@ TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
   WriteFile(dir / "in/sub/c.clpi", "c");
   WriteFile(dir / "out/b.mpls", "other disc's b");
   DiskChanges changes;
-  TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "out", changes);
+  TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "out", changes, CopyPath::Auto);
   changes.PlaceAll();
   EXPECT_FALSE(copy.Failed());
   EXPECT_EQ(copy.keptDiffering, std::vector<std::string>{dir / "out/b.mpls"});
@@ -103,7 +107,7 @@ TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
   WriteFile(other / "in/sub/c.clpi", "c");
   WriteFile(other / "out/sub", "a file");
   DiskChanges moreChanges;
-  copy = CopySourceTree(SourceTree(), other / "in", other / "out", moreChanges);
+  copy = CopySourceTree(SourceTree(), other / "in", other / "out", moreChanges, CopyPath::Auto);
   EXPECT_TRUE(copy.Failed());
   EXPECT_EQ(copy.failure.error, "Unable to create folder \"" + (other / "out/sub") + "\"");
 }
@@ -115,11 +119,37 @@ TEST(TreeCopyTest, ATargetInsideTheSourceIsNotCopiedIntoItself) {
   fs::create_directory_symlink(dir / "in", dir / "link");
   DiskChanges changes;
   // Spelled through a link: only the identity tells that it lies inside.
-  const TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "link/target/PLAYLIST", changes);
+  const TreeCopy copy = CopySourceTree(SourceTree(), dir / "in", dir / "link/target/PLAYLIST", changes, CopyPath::Auto);
   EXPECT_FALSE(copy.Failed());
   EXPECT_FALSE(fs::exists(dir / "in/target/PLAYLIST"));
   EXPECT_TRUE(changes.Waiting().empty());
 }
+
+class StructureCopyPathTest : public CopyPathCase {};
+
+// The structure copy takes the same paths for whole files, as it is given
+// them.
+TEST_P(StructureCopyPathTest, WholeFilesAreTheSourceBytes) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{66}, std::size_t{8'192}, 3 * BlockSize + 17}) {
+    const std::string bytes = Pattern(size, 17 + size);
+    const std::string name = "file" + std::to_string(size);
+    WriteFile(at(name), bytes);
+    DiskChanges changes;
+    ASSERT_EQ(CopySourceFile(SourceTree(), at(name), at("copies/" + name), false, true, changes, path()).outcome,
+              FileCopy::Outcome::Copied)
+        << size;
+    changes.PlaceAll();
+    EXPECT_TRUE(SameBytes(ReadFile(at("copies/" + name)), bytes)) << size << " bytes";
+    const std::uint64_t shared = SharedBytes(at("copies/" + name));
+    if (!shares()) {
+      EXPECT_EQ(shared, 0u) << size << " bytes";
+    } else if (size > 0) {
+      EXPECT_GE(shared, size) << size << " bytes";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StructureCopyPathTest, test::EachCopyPathAndPlace(), test::CopyPathCaseName);
 
 }  // namespace
 }  // namespace sv::test
