@@ -341,10 +341,13 @@ bool Beats(const DiscPlaylist& a, const DiscPlaylist& b) {
   return a.StreamCount() > b.StreamCount();
 }
 
-// Of playlists with the same items: more chapters, then more streams.
+// Of playlists with the same items: more chapters, then more streams, then
+// one that a title plays (the lowest title first).
 bool KeepsThePlace(const DiscPlaylist& a, const DiscPlaylist& b) {
   if (a.chapters != b.chapters) return a.chapters > b.chapters;
-  return a.StreamCount() > b.StreamCount();
+  if (a.StreamCount() != b.StreamCount()) return a.StreamCount() > b.StreamCount();
+  if (a.titles.empty() != b.titles.empty()) return !a.titles.empty();
+  return !a.titles.empty() && a.titles.front() < b.titles.front();
 }
 
 std::string TitleName(unsigned number) { return "Title " + std::to_string(number); }
@@ -474,7 +477,7 @@ void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
   }
 
   // Of playlists with the same items the one with more chapters, then more
-  // streams, then the first keeps the place.
+  // streams, then one a title plays, then the first keeps the place.
   std::map<std::string, DiscPlaylist*> keeper;  // the items' key -> the playlist kept for them
   for (DiscPlaylist* playlist : playable) {
     DiscPlaylist*& kept = keeper[ItemsKey(*playlist)];

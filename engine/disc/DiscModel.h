@@ -170,7 +170,7 @@ DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::st
 // (`missingClips`) or have no five-digit name; those that play one PlayItem
 // (clip, IN, OUT) more than MainTitleRepeatLimit times; of playlists with the
 // same PlayItems all but the one with the most chapters, then streams, then
-// the first; and, while a longer one is there, those shorter than
+// one a title plays, then the first; and, while a longer one is there, those shorter than
 // MainTitleShortTicks. Of the rest, among those within MainTitleNearTicks of
 // the longest, one that a title plays (`titles`) wins, the lowest title
 // first; then the longest, then more chapters, more streams, the first.

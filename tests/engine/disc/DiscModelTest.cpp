@@ -32,29 +32,63 @@ DiscModel ReadModel(const std::string& root, std::string_view language = "") {
 
 // ---- Main title on playlists made here ----------------------------------
 
-DiscPlaylist Made(const std::string& number, const std::vector<std::pair<std::string, std::uint32_t>>& items,
-                  std::size_t chapters = 1, std::size_t streams = 1) {
+// A PlayItem: `seconds` of `clip` from `from` seconds on. Items that share
+// clip, start and length are the same item.
+struct Piece {
+  std::string clip;
+  std::uint32_t seconds;
+  std::uint32_t from = 0;
+};
+
+DiscPlaylist Made(const std::string& number, const std::vector<Piece>& items, std::size_t chapters = 1,
+                  std::size_t streams = 1, std::vector<unsigned> titles = {}) {
   DiscPlaylist playlist;
   playlist.number = number;
+  playlist.file = number + ".mpls";
   playlist.readable = true;
-  std::uint32_t in = 0;
-  for (const auto& [clip, seconds] : items) {
+  for (const Piece& piece : items) {
     PlayItem item;
-    item.clip = clip;
-    item.inTime = in;
-    item.outTime = in + seconds * PlaylistClock;
-    in = item.outTime;
+    item.clip = piece.clip;
+    item.inTime = piece.from * PlaylistClock;
+    item.outTime = item.inTime + piece.seconds * PlaylistClock;
     playlist.ticks += item.Duration();
     playlist.items.push_back(item);
   }
   playlist.chapters = chapters;
   playlist.audio.resize(streams);
+  playlist.titles = std::move(titles);
   return playlist;
 }
 
-std::vector<std::pair<std::string, std::uint32_t>> Repeated(const std::string& clip, std::uint32_t seconds,
-                                                            std::size_t count) {
-  return std::vector<std::pair<std::string, std::uint32_t>>(count, {clip, seconds});
+// The same item `count` times.
+std::vector<Piece> Repeated(const std::string& clip, std::uint32_t seconds, std::size_t count) {
+  return std::vector<Piece>(count, {clip, seconds});
+}
+
+DiscPlaylist WithTicks(DiscPlaylist playlist, std::uint64_t ticks) {
+  playlist.items.front().outTime = playlist.items.front().inTime + static_cast<std::uint32_t>(ticks);
+  playlist.ticks = ticks;
+  return playlist;
+}
+
+DiscPlaylist Missing(DiscPlaylist playlist, std::vector<std::string> clips) {
+  playlist.missingClips = std::move(clips);
+  return playlist;
+}
+
+// Sixty playlists of one length playing the same five pieces in different
+// orders; Title 1 plays the 38th.
+std::vector<DiscPlaylist> Obfuscated() {
+  std::vector<DiscPlaylist> playlists;
+  std::vector<std::uint32_t> order{0, 1, 2, 3, 4};
+  for (std::uint32_t i = 0; i < 60; ++i, std::next_permutation(order.begin(), order.end())) {
+    std::vector<Piece> pieces;
+    for (std::uint32_t k : order) pieces.push_back({"00100", 1440, k * 1440});
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", 100 + i);
+    playlists.push_back(Made(number, pieces, 24, 3, i == 37 ? std::vector<unsigned>{1} : std::vector<unsigned>{}));
+  }
+  return playlists;
 }
 
 DiscPlaylist Unreadable(const std::string& number) {
@@ -105,20 +139,57 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"00002", "repeats 00004 3,000 times"}}},
         MainTitleCase{"aFewRepeatsAreKept",
                       {Made("00001", {{"00003", 600}, {"00021", 100}, {"00021", 100}, {"00021", 100}}),
-                       Made("00002", {{"00005", 800}, {"00005", 100}, {"00005", 100}, {"00005", 100}})},
+                       Made("00002", {{"00005", 800}, {"00005", 100}, {"00005", 100}, {"00005", 100},
+                                      {"00005", 100}})},
                       "00001",
                       {{"00002", "repeats 00005 4 times"}}},
-        MainTitleCase{"copiesGiveWayToTheFirst",
-                      {Made("00003", {{"00001", 5000}, {"00002", 2000}}, 1),
-                       Made("00004", {{"00001", 5000}, {"00002", 2000}}, 30, 9),
+        // Seamless branching: one clip over four different ranges is a film,
+        // not a loop; the trailer beside it is not the main title.
+        MainTitleCase{"rangesOfOneClipAreNoRepeat",
+                      {Made("00001", {{"00100", 1800, 0}, {"00100", 1700, 1800}, {"00100", 1900, 3500},
+                                      {"00100", 1600, 5400}}),
+                       Made("00002", {{"00200", 150}})},
+                      "00001",
+                      {{"00002", "shorter than 00001"}}},
+        MainTitleCase{"sameItemsMoreChaptersThenStreamsKeepThePlace",
+                      {Made("00001", {{"00001", 5000}, {"00002", 2000}}, 1, 2),
+                       Made("00002", {{"00001", 5000}, {"00002", 2000}}, 24, 5),
+                       Made("00003", {{"00001", 5000}, {"00002", 2000}}, 24, 6),
                        Made("00005", {{"00002", 2000}, {"00001", 5000}})},
                       "00003",
-                      {{"00004", "same items as 00003"},
-                       {"00005", "as long as 00003 with as many chapters and streams, later in order"}}},
-        MainTitleCase{"shortOnesWhileALongerIsThere",
-                      {Made("00000", {{"00001", 59}}, 40, 20), Made("00001", {{"00002", 61}})},
+                      {{"00001", "same items as 00003"},
+                       {"00002", "same items as 00003"},
+                       {"00005", "as long as 00003, fewer chapters"}}},
+        MainTitleCase{"sameItemsATitlesCopyBeforeTheFirst",
+                      {Made("00001", {{"00001", 5000}}, 8, 2), Made("00002", {{"00001", 5000}}, 8, 2, {3}),
+                       Made("00003", {{"00001", 5000}}, 8, 2, {1})},
+                      "00003",
+                      {{"00001", "same items as 00003"}, {"00002", "same items as 00003"}}},
+        MainTitleCase{"aMissingClipOrAnUnreachableNameIsNotPlayable",
+                      {Missing(Made("00001", {{"00001", 9000}}), {"00001"}),
+                       Missing(Made("00002", {{"00001", 9000}, {"00003", 10}}), {"00001", "00003"}),
+                       Made("00800_4Angle", {{"00004", 8000}}), Made("00003", {{"00002", 7000}})},
+                      "00003",
+                      {{"00001", "clip 00001 is not on the disc"},
+                       {"00002", "clips 00001, 00003 are not on the disc"},
+                       {"00800_4Angle", "no player plays it: 00800_4Angle.mpls is not a five-digit name"}}},
+        MainTitleCase{"obfuscatedTheTitlesChoice", Obfuscated(), "00137",
+                      {{"00100", "within 1 s of 00137, which Title 1 plays"}}},
+        MainTitleCase{"titleOneBeforeOthersWithinASecond",
+                      {Made("00001", {{"00001", 7200}}, 9, 9), Made("00002", {{"00002", 7200}}, 1, 1, {2}),
+                       WithTicks(Made("00003", {{"00003", 7200}}, 1, 1, {1, 2}), 7200 * PlaylistClock - 44'999)},
+                      "00003",
+                      {{"00001", "within 1 s of 00003, which Title 1 plays"},
+                       {"00002", "within 1 s of 00003, which Title 1 plays before Title 2"}}},
+        MainTitleCase{"aTitleDoesNotOutweighMoreThanASecond",
+                      {Made("00001", {{"00001", 7200}}), Made("00002", {{"00002", 7198}}, 1, 1, {1})},
                       "00001",
-                      {{"00000", "only 0:00:59 long"}}},
+                      {{"00002", "shorter than 00001"}}},
+        MainTitleCase{"shortOnesWhileALongerIsThere",
+                      {WithTicks(Made("00000", {{"00001", 59}}, 40, 20), MainTitleShortTicks - 30),
+                       Made("00001", {{"00002", 61}})},
+                      "00001",
+                      {{"00000", "only 0:00:59 long"}}},  // 59.9993 s: not "0:01:00"
         MainTitleCase{"allShortTheLongestWins",
                       {Made("00000", {{"00001", 12}}), Made("00001", {{"00002", 30}})},
                       "00001",
@@ -141,6 +212,25 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt,
                       {{"00001", "repeats 00001 100 times"}}}),
     [](const testing::TestParamInfo<MainTitleCase>& param) { return std::string(param.param.name); });
+
+TEST(MainTitleReasonTest, SaysHowManyWereLeftOfHowMany) {
+  std::vector<DiscPlaylist> disc{Made("00001", {{"00001", 6000}}), Made("00002", {{"00002", 5000}}),
+                                 Made("00003", {{"00003", 10}}),   Made("00004", Repeated("00004", 3, 300)),
+                                 Made("00005", {}),                Unreadable("00006"),
+                                 Made("00007", {{"00001", 6000}})};
+  ChooseMainTitle(disc);
+  EXPECT_EQ(disc[0].mainReason, "the longest of the 2 playlists left after the decoys and short ones (of 7)");
+
+  std::vector<DiscPlaylist> one{Made("00001", {{"00001", 6000}}, 1, 1, {1}), Made("00002", {{"00002", 10}})};
+  ChooseMainTitle(one);
+  EXPECT_EQ(one[0].mainReason, "the only playlist left after the decoys and short ones (of 2)");
+
+  std::vector<DiscPlaylist> titled = Obfuscated();
+  ChooseMainTitle(titled);
+  EXPECT_EQ(titled[37].mainReason,
+            "played by Title 1, within 1 s of the longest of the 60 playlists left after the decoys and short ones "
+            "(of 60)");
+}
 
 // ---- Titles and the JSON text ---------------------------------------------
 
