@@ -157,9 +157,16 @@ bool Write(const std::string& root, const Disc& disc, std::string* error,
   for (const Clip& clip : disc.clips) {
     if (!out.Stream(bdmv / "STREAM" / (clip.number + ".m2ts"), clip)) return false;
   }
+  for (const Clip& file : disc.ssif) {
+    if (!out.MakeFolder(bdmv / "STREAM" / "SSIF")) return false;
+    if (!out.Stream(bdmv / "STREAM" / "SSIF" / (file.number + ".ssif"), {SsifPattern(file.number), file.size}))
+      return false;
+  }
   if (disc.backup && !WriteNavigation(out, bdmv / "BACKUP", disc)) return false;
   return WriteOptional(out, fs::path(root), disc);
 }
+
+std::string SsifPattern(const std::string& number) { return "ssif" + number; }
 
 Disc SampleDisc() {
   Disc disc;

@@ -411,6 +411,96 @@ TEST_F(GeneratedDiscTest, ImageReportsAsItsFolder) {
   EXPECT_EQ(DiscReportText(ReadModel(Image()), "DISC"), DiscReportText(ReadModel(Folder()), "DISC"));
 }
 
+// A 3D disc: its film plays 00001 with the dependent view 00002 (and its SSIF
+// file), beside a 2D copy of it and a trailer; index.bdmv says 3D, Title 1
+// plays the 3D film through a jump, Title 2 plays the 2D one, Title 3 is BD-J
+// and Title 4 names its playlist by a register.
+bdgen::Disc StereoDisc() {
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 60'000, 5400}, {"00002", 30'000, 5400}, {"00003", 9'000, 150}};
+  bdgen::Playlist film{"00010", {{"00001", {}}}, {}, {"eng", "fra"}, {"fre", "eng", "fra"}, 12};
+  film.dependentView = {"00002"};
+  bdgen::Playlist flat{"00011", {{"00001", {}}}, {}, {"eng", "fra"}, {"fre", "eng"}, 12};
+  disc.playlists = {film, flat, {"00012", {{"00003", {}}}, {}}};
+  disc.navigation = {{"00010", false, true}, {"00011"}, {"", true}, {"00012", false, false, true}};
+  disc.stereoscopic = true;
+  disc.ssif = {{"00001", 90'000}};
+  return disc;
+}
+
+TEST(DiscModelTest, StereoDiscDependentViewTitlesAndSsif) {
+  TempDir dir;
+  test::MakeDisc(dir.path(), StereoDisc());
+  const DiscModel model = ReadModel(dir.str());
+  EXPECT_TRUE(model.navigation) << model.navigationError;
+  EXPECT_TRUE(model.stereoscopic);
+  ASSERT_EQ(model.titles.size(), 4u);
+  EXPECT_EQ(model.titles[0].playlists, Names{"00010"});  // through JumpObject
+  EXPECT_EQ(model.titles[1].playlists, Names{"00011"});
+  EXPECT_EQ(model.titles[2].kind, "BD-J");
+  EXPECT_TRUE(model.titles[3].playlists.empty());
+  EXPECT_TRUE(model.titles[3].fromRegister);
+  EXPECT_EQ(model.BdjTitleCount(), 1u);
+
+  const DiscPlaylist& film = *model.FindPlaylist("00010");
+  EXPECT_EQ(film.dependentClips, Names{"00002"});
+  EXPECT_EQ(film.ClipsWithDependentView(), (Names{"00001", "00002"}));
+  ASSERT_EQ(film.stereoVideo.size(), 1u);
+  EXPECT_EQ(film.stereoVideo[0].coding, "MVC");
+  EXPECT_EQ(film.titles, std::vector<unsigned>{1});
+  EXPECT_TRUE(model.FindPlaylist("00011")->dependentClips.empty());
+  // Same length, chapters and streams: Title 1's playlist is the main title.
+  EXPECT_TRUE(film.main) << film.passedOver;
+  EXPECT_EQ(model.FindPlaylist("00011")->passedOver, "same items as 00010");
+  EXPECT_EQ(model.FindClip("00002")->dependentPlaylists, Names{"00010"});
+  ASSERT_EQ(model.ssif.size(), 1u);
+  EXPECT_EQ(model.ssif[0].name, "00001.ssif");
+  EXPECT_EQ(model.ssif[0].bytes, 90'000u);
+
+  std::string read;
+  ASSERT_NO_THROW(read = test::ReadFile(dir.path() / "BDMV/PLAYLIST/00010.mpls"));
+  EXPECT_EQ(DependentViewClipNames(read), Names{"00002"});
+  EXPECT_TRUE(DependentViewClipNames(test::ReadFile(dir.path() / "BDMV/PLAYLIST/00011.mpls")).empty());
+
+  const std::string text = DiscReportText(model, "DISC");
+  // Codes as the disc writes them, one language for "fre" and "fra".
+  EXPECT_NE(text.find("audio eng (1), fra (1), subtitles fre/fra (2), eng (1)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Disc:    index 0200, 4 titles (1 BD-J), 3D, 1 SSIF files"), std::string::npos) << text;
+}
+
+// UHD: HEVC 2160p with HDR10, HDR10+ and Dolby Vision (with its enhancement
+// layer), each on a playlist of its own; the film plays a 10 s logo first.
+TEST(DiscModelTest, UhdDynamicRangeAndTheLongestItemsStreams) {
+  TempDir dir;
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 9'000, 10}, {"00002", 90'000, 7000}};
+  const bdgen::Video hdr10{0x24, 8, 1, 1, 2, false};
+  bdgen::Playlist film{"00001", {{"00001", {}}, {"00002", {}}}, {}, {"eng", "fra", "deu"}, {"eng", "fre"}, 20, hdr10};
+  film.version = "0300";
+  bdgen::Playlist plus = film;
+  plus.number = "00002";
+  plus.video.hdrPlus = true;
+  bdgen::Playlist vision = film;
+  vision.number = "00003";
+  vision.dolbyVisionLayer = true;
+  disc.playlists = {film, plus, vision};
+  test::MakeDisc(dir.path(), disc);
+  const DiscModel model = ReadModel(dir.str());
+  const DiscPlaylist& hdr = *model.FindPlaylist("00001");
+  EXPECT_EQ(hdr.version, "0300");
+  EXPECT_EQ(hdr.streamsItem, 1u);
+  ASSERT_EQ(hdr.video.size(), 1u);
+  EXPECT_EQ(hdr.video[0].coding + " " + hdr.video[0].format + " " + hdr.video[0].rate, "HEVC 2160p 23.976");
+  EXPECT_EQ(hdr.video[0].dynamicRange, "HDR10");
+  EXPECT_EQ(hdr.video[0].colourSpace, "BT.2020");
+  EXPECT_EQ(model.FindPlaylist("00002")->video[0].dynamicRange, "HDR10+");
+  const DiscPlaylist& dv = *model.FindPlaylist("00003");
+  ASSERT_EQ(dv.enhancementLayers.size(), 1u);
+  EXPECT_EQ(dv.enhancementLayers[0].dynamicRange, "Dolby Vision");
+  EXPECT_EQ(dv.enhancementLayers[0].format, "1080p");
+  EXPECT_TRUE(hdr.enhancementLayers.empty());
+}
+
 TEST(DiscModelTest, CutAndOversizedPlaylistsAreKeptWithTheirError) {
   TempDir dir;
   bdgen::Disc disc;
