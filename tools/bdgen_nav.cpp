@@ -368,7 +368,7 @@ void JumpObjectCommand(ByteWriter& w, std::uint32_t object) {
 }
 
 void BdjObjectRef(ByteWriter& w) {
-  w.U16(0);  // BDJ_Title_playback_type, reserved
+  w.U16(0x8000);  // BDJ_Title_playback_type 2 (movie), reserved
   w.Text("00000");
   w.U8(0);
 }

@@ -519,7 +519,9 @@ void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
                                : "the longest of the " + std::to_string(candidates.size()) + " playlists";
   const std::string afterDecoys =
       " left after the decoys and short ones (of " + std::to_string(playlists.size()) + ")";
-  if (played(*best) && candidates.size() > 1)
+  const bool decided = played(*best) && std::count_if(candidates.begin(), candidates.end(),
+                                                      [&](const DiscPlaylist* p) { return near(*p); }) > 1;
+  if (decided)
     best->mainReason = "played by " + TitleName(best->titles.front()) + ", within 1 s of " + left + afterDecoys;
   else
     best->mainReason = left + afterDecoys;
@@ -527,7 +529,7 @@ void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
   for (DiscPlaylist* playlist : candidates) {
     if (playlist == best) continue;
     const std::string& winner = best->number;
-    if (played(*best) && near(*playlist)) {
+    if (decided && near(*playlist)) {
       playlist->passedOver =
           played(*playlist)
               ? "within 1 s of " + winner + ", which " + TitleName(best->titles.front()) + " plays before " +
