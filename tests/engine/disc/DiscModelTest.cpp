@@ -643,6 +643,17 @@ TEST(RealDiscModelTest, StreamsOfTheRealFiles) {
     EXPECT_EQ(audio, c.audio) << c.file;
     EXPECT_EQ(subtitles, c.subtitles) << c.file;
   }
+
+  // disc5's film: HEVC attributes 0x24 0x81 0x12, dynamic_range_type 1 and
+  // color_space 2, and no HDR10+ flag.
+  TempDir dir;
+  test::WriteFile(dir.path() / "BDMV/PLAYLIST/00001.mpls",
+                  test::ReadFile(RealFixtures() / "bdpl/disc5/BDMV/PLAYLIST/00001.mpls"));
+  const DiscPlaylist& uhd = ReadModel(dir.str()).playlists.at(0);
+  ASSERT_EQ(uhd.video.size(), 1u);
+  EXPECT_EQ(uhd.version, "0300");
+  EXPECT_EQ(uhd.video[0].rate + " " + uhd.video[0].dynamicRange + " " + uhd.video[0].colourSpace,
+            "23.976 HDR10 BT.2020");
 }
 
 }  // namespace
