@@ -97,6 +97,13 @@ struct Disc {
   // STREAM/SSIF/<number>.ssif files, of `size` bytes of the clip pattern of
   // SsifPattern(number).
   std::vector<Clip> ssif = {};
+  // BDMV/META/TN/tnmt_<language>_<playlist>.xml with a playlist's chapter names.
+  struct ChapterNames {
+    std::string language;  // three letters
+    std::string playlist;  // five digits
+    std::vector<std::string> names;
+  };
+  std::vector<ChapterNames> chapterNames = {};
 };
 
 // The name under which an SSIF file's bytes are made (ClipByte): "ssif" and
@@ -159,5 +166,7 @@ std::uint32_t ClipDuration(const Clip& clip);
 
 // META/DL/bdmt_<language>.xml naming the disc `name` (escaped for XML).
 std::string DiscTitleBytes(const std::string& language, const std::string& name);
+// META/TN/tnmt_<language>_<playlist>.xml with the chapter names (escaped).
+std::string ChapterNamesBytes(const std::string& language, const std::vector<std::string>& names);
 
 }  // namespace bdgen

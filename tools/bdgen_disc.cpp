@@ -105,6 +105,13 @@ std::string CheckDisc(const Disc& disc) {
       }
     }
   }
+  for (const Disc::ChapterNames& chapters : disc.chapterNames) {
+    const bool letters = chapters.language.size() == 3 &&
+                         std::all_of(chapters.language.begin(), chapters.language.end(),
+                                     [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!letters || !IsName(chapters.playlist, true))
+      return "Invalid chapter names file \"" + chapters.language + "_" + chapters.playlist + "\"";
+  }
   for (const Disc::Title& title : disc.titles) {
     const bool letters = title.language.size() == 3 &&
                          std::all_of(title.language.begin(), title.language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -139,6 +146,14 @@ bool WriteOptional(DiscWriter& out, const fs::path& root, const Disc& disc) {
   if (disc.bdjo && !out.File(bdmv / "BDJO" / "00000.bdjo", BdjoBytes())) return false;
   if (disc.jar && !out.File(bdmv / "JAR" / "00000.jar", JarBytes())) return false;
   if (disc.meta && !out.File(bdmv / "META" / "DL" / "bdmt_eng.xml", MetaBytes())) return false;
+  for (const Disc::ChapterNames& chapters : disc.chapterNames)
+    if (!out.File(bdmv / "META" / "TN" / ("tnmt_" + chapters.language + "_" + chapters.playlist + ".xml"),
+                  ChapterNamesBytes(chapters.language, chapters.names)))
+      return false;
+  for (const Disc::ChapterNames& chapters : disc.chapterNames)
+    if (!out.File(bdmv / "META" / "TN" / ("tnmt_" + chapters.language + "_" + chapters.playlist + ".xml"),
+                  ChapterNamesBytes(chapters.language, chapters.names)))
+      return false;
   for (const Disc::Title& title : disc.titles)
     if (!out.File(bdmv / "META" / "DL" / ("bdmt_" + title.language + ".xml"), DiscTitleBytes(title.language, title.name)))
       return false;

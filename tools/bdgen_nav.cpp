@@ -606,14 +606,30 @@ std::string JarBytes() {
 
 std::string MetaBytes() { return DiscTitleBytes("eng", "Sarvo sample disc"); }
 
-std::string DiscTitleBytes(const std::string& language, const std::string& name) {
+namespace {
+std::string Escaped(const std::string& text) {
   std::string escaped;
-  for (char c : name) {
+  for (char c : text) {
     if (c == '&') escaped += "&amp;";
     else if (c == '<') escaped += "&lt;";
     else if (c == '>') escaped += "&gt;";
     else escaped += c;
   }
+  return escaped;
+}
+}  // namespace
+
+std::string ChapterNamesBytes(const std::string& language, const std::vector<std::string>& names) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                    "<disclib xmlns=\"urn:BDA:bdmv;disclib\" xmlns:tn=\"urn:BDA:bdmv;tn\">\n"
+                    "  <tn:language>" + language + "</tn:language>\n"
+                    "  <tn:chapters>\n";
+  for (const std::string& name : names) out += "    <tn:name>" + Escaped(name) + "</tn:name>\n";
+  return out + "  </tn:chapters>\n</disclib>\n";
+}
+
+std::string DiscTitleBytes(const std::string& language, const std::string& name) {
+  const std::string escaped = Escaped(name);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<disclib xmlns=\"urn:BDA:bdmv;disclib\">\n"
          "  <di:discinfo xmlns:di=\"urn:BDA:bdmv;discinfo\">\n"

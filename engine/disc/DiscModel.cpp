@@ -412,8 +412,14 @@ const DiscClip* DiscModel::FindClip(std::string_view number) const {
   return nullptr;
 }
 
-std::optional<std::string> TitleFromDiscLibrary(std::string_view xml) {
-  int titleDepth = 0;
+namespace {
+
+// Walks the elements of `xml` and hands `take` the text of each <element>
+// inside a <container> (local names); stops when `take` returns false or the
+// text ends inside a tag.
+template <typename Take>
+void ElementTexts(std::string_view xml, std::string_view container, std::string_view element, Take take) {
+  int depth = 0;
   for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
     const std::string_view rest = xml.substr(at);
     // Comments, declarations and CDATA sections are skipped whole.
@@ -422,21 +428,44 @@ std::optional<std::string> TitleFromDiscLibrary(std::string_view xml) {
     else if (rest.starts_with("<![CDATA[")) closer = "]]>";
     else if (rest.starts_with("<?")) closer = "?>";
     const auto end = xml.find(closer, at + 1);
-    if (end == std::string_view::npos) return std::nullopt;
+    if (end == std::string_view::npos) return;
     const std::string_view tag = xml.substr(at + 1, end - at - 1);
     at = end + closer.size();
     if (closer != ">" || tag.starts_with("!")) continue;
     const bool closing = tag.starts_with("/");
     const bool empty = tag.ends_with("/");
     const std::string_view name = LocalName(closing ? tag.substr(1) : tag);
-    if (name == "title" && !empty) titleDepth += closing ? (titleDepth > 0 ? -1 : 0) : 1;
-    if (name != "name" || closing || empty || titleDepth == 0) continue;
+    if (name == container && !empty) depth += closing ? (depth > 0 ? -1 : 0) : 1;
+    if (name != element || closing || depth == 0) continue;
+    if (empty) {
+      if (!take(std::string())) return;
+      continue;
+    }
     const auto textEnd = xml.find('<', at);
-    if (textEnd == std::string_view::npos) return std::nullopt;
-    std::string text = DecodeText(xml.substr(at, textEnd - at));
-    if (!text.empty()) return text;
+    if (textEnd == std::string_view::npos) return;
+    if (!take(DecodeText(xml.substr(at, textEnd - at)))) return;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> TitleFromDiscLibrary(std::string_view xml) {
+  std::optional<std::string> title;
+  ElementTexts(xml, "title", "name", [&](std::string text) {
+    if (text.empty()) return true;
+    title = std::move(text);
+    return false;
+  });
+  return title;
+}
+
+std::vector<std::string> ChapterNamesFromTitleInfo(std::string_view xml) {
+  std::vector<std::string> names;
+  ElementTexts(xml, "chapters", "name", [&](std::string text) {
+    names.push_back(std::move(text));
+    return names.size() < 0xFFFF;  // no more than a playlist has marks
+  });
+  return names;
 }
 
 std::vector<std::string> TitleFilesInOrder(std::vector<std::string> names, std::string_view userLanguage) {
@@ -627,6 +656,44 @@ void MarkMissingClips(std::vector<DiscPlaylist>& playlists, const std::vector<Di
         if (!present.count(LowerText(clip))) AddOnce(playlist.missingClips, clip);
 }
 
+// "tnmt_jpn_00001.xml" -> {"jpn", "00001"}; empty texts for another form.
+std::pair<std::string, std::string> ChapterFileOf(std::string_view name) {
+  const std::string lower = LowerText(name);
+  if (lower.size() != 18 || lower.compare(0, 5, "tnmt_") != 0 || lower[8] != '_' ||
+      lower.compare(14, 4, ".xml") != 0)
+    return {};
+  const std::string language = LanguageCode(lower.substr(5, 3));
+  const std::string number = lower.substr(9, 5);
+  if (language.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {};
+  return {language, number};
+}
+
+void ReadChapterNames(const SourceTree& tree, const std::string& bdmv, std::string_view userLanguage,
+                      std::vector<DiscPlaylist>& playlists) {
+  const std::string folder = JoinPath(JoinPath(bdmv, "META"), "TN");
+  std::vector<DirEntry> entries = ListSourceFolder(tree, folder);
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  const std::set<std::string> user = CodesOf(userLanguage);
+  const auto rank = [&](const std::string& language) { return user.count(language) ? 0 : language == "eng" ? 1 : 2; };
+  std::map<std::string, std::pair<int, std::string>> best;  // playlist -> rank and file name
+  for (const DirEntry& entry : entries) {
+    if (entry.isDirectory) continue;
+    const auto [language, number] = ChapterFileOf(entry.name);
+    if (language.empty()) continue;
+    const auto found = best.find(number);
+    if (found == best.end() || rank(language) < found->second.first) best[number] = {rank(language), entry.name};
+  }
+  for (DiscPlaylist& playlist : playlists) {
+    const auto found = best.find(playlist.number);
+    if (found == best.end()) continue;
+    std::string xml, error;
+    if (!ReadSmallFile(tree, JoinPath(folder, found->second.second), MaxTitleFile, xml, error)) continue;
+    playlist.chapterNames = ChapterNamesFromTitleInfo(xml);
+    playlist.chapterNamesLanguage = ChapterFileOf(found->second.second).first;
+  }
+}
+
 std::vector<DiscSsif> ListSsif(const SourceTree& tree, const std::string& bdmv, bool& truncated) {
   std::vector<DiscSsif> files;
   for (const DirEntry& entry : ListSourceFolder(tree, JoinPath(JoinPath(bdmv, "STREAM"), "SSIF"))) {
@@ -676,6 +743,8 @@ DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::st
   MarkTitles(model.playlists, model);
   MarkMissingClips(model.playlists, model.clips);
   ChooseMainTitle(model.playlists);
+
+  ReadChapterNames(tree, bdmv, userLanguage, model.playlists);
 
   const std::string titleFolder = JoinPath(JoinPath(bdmv, "META"), "DL");
   std::vector<std::string> names;

@@ -95,6 +95,11 @@ struct DiscPlaylist {
   std::vector<unsigned> titles;
   bool firstPlay = false;
   bool topMenu = false;
+  // Chapter names from BDMV/META/TN/tnmt_<language>_<number>.xml in the
+  // user's language where the disc has it, else English, else the first by
+  // name; in mark order, empty without such a file.
+  std::vector<std::string> chapterNames;
+  std::string chapterNamesLanguage;
 
   bool main = false;       // the main title
   std::string passedOver;  // why it is not the main title; empty for the main one
@@ -184,6 +189,11 @@ void MarkTitles(std::vector<DiscPlaylist>& playlists, const DiscModel& navigatio
 // entities resolved and the white space at either end removed; none when
 // the file has no such name.
 std::optional<std::string> TitleFromDiscLibrary(std::string_view xml);
+
+// The chapter names in one META/TN file: the text of every <name> inside a
+// <chapters> element (any prefix), entities resolved, white space at either
+// end removed; an empty name stays in its place.
+std::vector<std::string> ChapterNamesFromTitleInfo(std::string_view xml);
 
 // The META/DL file names ("bdmt_jpn.xml", ...) in the order in which the
 // title is looked for: the user's language where there is one, then

@@ -74,6 +74,8 @@ std::string PlaylistJson(const DiscPlaylist& playlist) {
   out += ", \"missingClips\": " + JsonList(playlist.missingClips);
   out += ", \"titles\": " + NumberList(playlist.titles);
   out += ", \"firstPlay\": " + Bool(playlist.firstPlay) + ", \"topMenu\": " + Bool(playlist.topMenu);
+  out += ", \"chapterNames\": " + JsonList(playlist.chapterNames);
+  out += ", \"chapterNamesLanguage\": " + JsonStringOrNull(playlist.chapterNamesLanguage);
   return out + "}";
 }
 
@@ -258,6 +260,11 @@ std::string DiscReportText(const DiscModel& model, const std::string& source) {
     out += "         streams of PlayItem " + std::to_string(main->streamsItem + 1) + " of " +
            std::to_string(main->items.size()) + " (the longest): audio " + Languages(main->audio) +
            ", subtitles " + Languages(main->subtitles) + "\n";
+    if (!main->chapterNames.empty()) {
+      std::string names;
+      for (const std::string& name : main->chapterNames) names += (names.empty() ? "" : ", ") + name;
+      out += "         chapters (" + main->chapterNamesLanguage + "): " + names + "\n";
+    }
   }
   std::string disc = model.navigation ? "index " + model.indexVersion + ", " + std::to_string(model.titles.size()) +
                                             " titles (" + std::to_string(model.BdjTitleCount()) + " BD-J)"

@@ -254,6 +254,18 @@ TEST(DiscTitleTest, NameInsideTitleWithEntitiesAndAnyPrefix) {
   for (const auto& [xml, title] : cases) EXPECT_EQ(TitleFromDiscLibrary(xml), title) << xml;
 }
 
+TEST(DiscTitleTest, ChapterNamesInsideChapters) {
+  const std::vector<std::pair<std::string, Names>> cases{
+      {"<tn:chapters><tn:name>One</tn:name><tn:name/><tn:name> Two &amp; a half </tn:name></tn:chapters>",
+       {"One", "", "Two & a half"}},
+      {"<name>Outside</name><x:chapters><!-- <x:name>No</x:name> --><x:name>In</x:name></x:chapters><name>Out</name>",
+       {"In"}},
+      {"<tn:chapters><tn:name>Cut", {}},
+      {"", {}},
+  };
+  for (const auto& [xml, names] : cases) EXPECT_EQ(ChapterNamesFromTitleInfo(xml), names) << xml;
+}
+
 TEST(DiscTitleTest, UsersLanguageThenEnglishThenTheFirst) {
   const Names files{"bdmt_jpn.xml", "bdmt_ger.xml", "bdmt_eng.xml", "bdmt_fra.xml", "thumb_S.jpg", "bdmt_xx.xml"};
   EXPECT_EQ(TitleFilesInOrder(files, "de"), (Names{"bdmt_ger.xml", "bdmt_eng.xml", "bdmt_fra.xml", "bdmt_jpn.xml"}));
@@ -425,6 +437,9 @@ bdgen::Disc StereoDisc() {
   disc.navigation = {{"00010", false, true}, {"00011"}, {"", true}, {"00012", false, false, true}};
   disc.stereoscopic = true;
   disc.ssif = {{"00001", 90'000}};
+  disc.chapterNames = {{"eng", "00010", {"Opening", "R&D", "", "End"}},
+                       {"fra", "00010", {"Ouverture", "R&D", "", "Fin"}},
+                       {"jpn", "00012", {"予告"}}};
   return disc;
 }
 
@@ -456,6 +471,11 @@ TEST(DiscModelTest, StereoDiscDependentViewTitlesAndSsif) {
   ASSERT_EQ(model.ssif.size(), 1u);
   EXPECT_EQ(model.ssif[0].name, "00001.ssif");
   EXPECT_EQ(model.ssif[0].bytes, 90'000u);
+  EXPECT_EQ(film.chapterNames, (Names{"Opening", "R&D", "", "End"}));  // English without the user's
+  EXPECT_EQ(film.chapterNamesLanguage, "eng");
+  EXPECT_EQ(ReadModel(dir.str(), "fr").FindPlaylist("00010")->chapterNames.front(), "Ouverture");
+  EXPECT_EQ(ReadModel(dir.str(), "de").FindPlaylist("00012")->chapterNamesLanguage, "jpn");  // the only one
+  EXPECT_TRUE(model.FindPlaylist("00011")->chapterNames.empty());
 
   std::string read;
   ASSERT_NO_THROW(read = test::ReadFile(dir.path() / "BDMV/PLAYLIST/00010.mpls"));
