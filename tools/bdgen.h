@@ -129,6 +129,13 @@ bool Write(const std::string& root, const Disc& disc, std::string* error = nullp
 // them above 83,804,160 bytes, and every optional folder.
 Disc SampleDisc();
 
+// A disc of the disc's own navigation, 3D and UHD: a 3D film (00010, with the
+// dependent view 00002, its SSIF file and chapter names) that Title 1 plays
+// through a jump, a 2D copy of it that Title 2 plays, a BD-J Title 3, and a
+// UHD HDR10+ film with a Dolby Vision layer that plays one clip over three
+// ranges joined seamlessly (00020, Title 4).
+Disc NavigationSample();
+
 // Clip bytes are a fixed, cheap function of (clip number, offset): 64-bit words
 // mixed from a per-clip seed and the word index, stored little-endian. Two
 // clips, or two offsets of one clip, practically never share a run of 8 bytes.

@@ -183,6 +183,30 @@ bool Write(const std::string& root, const Disc& disc, std::string* error,
 
 std::string SsifPattern(const std::string& number) { return "ssif" + number; }
 
+Disc NavigationSample() {
+  Disc disc;
+  disc.clips = {{"00001", 600'000, 5400}, {"00002", 300'000, 5400}, {"00003", 90'000, 15}, {"00100", 900'000, 7000}};
+  Playlist film{"00010", {{"00001", {}}}, {}, {"eng", "fra"}, {"fre", "eng", "fra"}, 12};
+  film.dependentView = {"00002"};
+  Playlist flat{"00011", {{"00001", {}}}, {}, {"eng"}, {}, 1};
+  Playlist uhd{"00020",
+               {{"00003", {}}, {"00100", {}, 0, 1800}, {"00100", {}, 1800, 1700, 6}, {"00100", {}, 3500, 1900, 6}},
+               {},
+               {"eng", "jpn"},
+               {"eng"},
+               3,
+               {0x24, 8, 1, 1, 2, true},
+               true};
+  uhd.version = "0300";
+  disc.playlists = {film, flat, uhd};
+  disc.navigation = {{"00010", false, true}, {"00011"}, {"", true}, {"00020"}};
+  disc.stereoscopic = true;
+  disc.ssif = {{"00001", 900'000}};
+  disc.chapterNames = {{"eng", "00010", {"Opening", "Middle", "End"}}};
+  disc.bdjo = true;
+  return disc;
+}
+
 Disc SampleDisc() {
   Disc disc;
   disc.clips = {
