@@ -34,6 +34,26 @@ void Playlists(const fs::path& folder) {
   // Cut at a few places inside the header and the first PlayItem.
   const std::string whole = bdgen::MplsBytes(disc.playlists[2], disc.clips);
   for (std::size_t cut : {0, 7, 11, 60, 75, 80}) Put(folder, "cut-" + std::to_string(cut) + ".mpls", whole.substr(0, cut));
+  // A 3D playlist (extension data with STN_table_SS and the dependent view)
+  // and a UHD one with HDR10+ and a Dolby Vision layer.
+  bdgen::Playlist stereo{"00011", {{"00001", {}}, {"00002", {}, 0, 0, 6}}, {}, {"eng"}, {"eng", "fre"}};
+  stereo.dependentView = {"00003", "00004"};
+  Put(folder, "stereo.mpls", bdgen::MplsBytes(stereo));
+  bdgen::Playlist uhd{"00012", {{"00001", {}}}, {}, {"eng"}, {}, 1, {0x24, 8, 1, 1, 2, true}, true};
+  uhd.version = "0300";
+  Put(folder, "uhd.mpls", bdgen::MplsBytes(uhd));
+}
+
+// index.bdmv and MovieObject.bdmv of the sample disc and of one with titles
+// of its own: a jump, a BD-J title and a register.
+void NavigationInputs(const fs::path& folder) {
+  bdgen::Disc disc = bdgen::SampleDisc();
+  Put(folder, "sample-index.bdmv", bdgen::IndexBytes(disc));
+  Put(folder, "sample-movieobject.bdmv", bdgen::MovieObjectBytes(disc));
+  disc.navigation = {{"00001", false, true}, {"", true}, {"00002", false, false, true}, {"00003"}};
+  disc.stereoscopic = true;
+  Put(folder, "titles-index.bdmv", bdgen::IndexBytes(disc));
+  Put(folder, "titles-movieobject.bdmv", bdgen::MovieObjectBytes(disc));
 }
 
 void RestoreFiles(const fs::path& folder) {
@@ -127,6 +147,7 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   Playlists(root / "playlist");
+  NavigationInputs(root / "navigation");
   RestoreFiles(root / "restore_lines");
   RestoreFiles(root / "restore_file");
   ParameterInputs(root / "parameters");

@@ -54,7 +54,32 @@ void CheckWholeReader(std::string_view bytes, const std::vector<std::string>* na
         if (item.clip.size() != 5 || item.moreClips.size() * 10 > bytes.size()) std::abort();
     }
     if (info.marks.size() * 14 > bytes.size() || info.ChapterCount() > info.marks.size()) std::abort();
-    if (info.AngleCount() < 1 || info.AngleCount() > 256) std::abort();
+    if (info.AngleCount() > 256 || (info.AngleCount() == 0) != info.items.empty()) std::abort();
+    // The extension data's SubPaths and the dependent-view clips inside the bytes.
+    if (info.extensionSubPaths.size() * 10 > bytes.size() || info.stereoVideo.size() > 1) std::abort();
+    for (const auto& clip : info.DependentViewClips())
+      if (clip.size() != 5) std::abort();
+    if (info.LongestItem() > 0 && info.LongestItem() >= info.items.size()) std::abort();
+    // The copy's reader of the dependent view agrees with the whole reader.
+    const std::vector<std::string> dependent = sv::DependentViewClipNames(bytes);
+    if (!info.extensionDamaged) {
+      std::vector<std::string> fromExtension;
+      for (const auto& path : info.extensionSubPaths)
+        if (path.type == sv::SubPath::DependentView)
+          for (const auto& item : path.items) {
+            for (const auto* clip : {&item.clip}) {
+              bool seen = false;
+              for (const auto& known : fromExtension) seen = seen || known == *clip;
+              if (!seen) fromExtension.push_back(*clip);
+            }
+            for (const auto& clip : item.moreClips) {
+              bool seen = false;
+              for (const auto& known : fromExtension) seen = seen || known == clip;
+              if (!seen) fromExtension.push_back(clip);
+            }
+          }
+      if (dependent != fromExtension) std::abort();
+    }
   } catch (const sv::ReadOverrun&) {
   }
 }

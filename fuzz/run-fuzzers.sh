@@ -5,7 +5,7 @@
 # executions, coverage and findings.
 #
 # Usage: fuzz/run-fuzzers.sh [seconds per target] [target...]
-#   targets: playlist restore_lines restore_file parameters console_keys image disc_model (all when none is named)
+#   targets: playlist navigation restore_lines restore_file parameters console_keys image disc_model (all when none is named)
 # Seeds: the generator's (make_seeds) and the real playlists in
 # ../shared/fixtures/real beside the repository, when that folder exists.
 # The corpus grows in build-fuzz/corpus/<target>; findings land in
@@ -16,7 +16,7 @@ build="$repo/build-fuzz"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(playlist restore_lines restore_file parameters console_keys image disc_model)
+[ ${#targets[@]} -eq 0 ] && targets=(playlist navigation restore_lines restore_file parameters console_keys image disc_model)
 
 clang=""
 for candidate in clang++ clang++-14; do
@@ -61,6 +61,9 @@ if [ -d "$real" ]; then
     count=$((count + 1))
   done < <(find "$real" -type f -name '*.mpls' -print0)
   echo "== $count real playlists added to the seeds"
+  while IFS= read -r -d '' file; do
+    cp "$file" "$seeds/navigation/real-$(echo "${file#"$real"/}" | tr '/' '_')"
+  done < <(find "$real" -type f \( -name 'index.bdmv' -o -name 'MovieObject.bdmv' \) -print0)
 else
   echo "== No real fixtures at $real; generated seeds only"
 fi

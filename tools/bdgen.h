@@ -27,6 +27,23 @@ struct Clip {
 struct PlayItem {
   std::string clip;
   std::vector<std::string> angles;
+  // The range of the clip it plays: from `from` seconds after the clip's
+  // start, `seconds` long (0: the clip's whole play time), joined to the item
+  // before with connection_condition `connection` (1, 5 or 6).
+  std::uint32_t from = 0;
+  std::uint32_t seconds = 0;
+  std::uint32_t connection = 1;
+};
+
+// The primary video stream of every PlayItem: H.264 1080p at 23.976 by
+// default; HEVC (0x24) carries a dynamic range and colour space.
+struct Video {
+  std::uint32_t coding = 0x1B;
+  std::uint32_t format = 6;  // video_format: 6 1080p, 8 2160p
+  std::uint32_t rate = 1;    // frame_rate: 1 23.976
+  std::uint32_t dynamicRange = 0;  // HEVC: 0 SDR, 1 HDR10, 2 Dolby Vision
+  std::uint32_t colourSpace = 0;   // HEVC: 1 BT.709, 2 BT.2020
+  bool hdrPlus = false;            // HEVC: the HDR10+ flag
 };
 
 struct Playlist {
@@ -39,6 +56,13 @@ struct Playlist {
   std::vector<std::string> audioLanguages = {};
   std::vector<std::string> subtitleLanguages = {};
   std::size_t chapters = 1;  // entry marks on the first PlayItem (none without PlayItems)
+  Video video = {};
+  bool dolbyVisionLayer = false;  // a Dolby Vision enhancement layer stream in each STN_table
+  // A stereoscopic (3D) playlist: the dependent-view clip of each PlayItem,
+  // written as a SubPath of type 8 in the extension data, with an MVC stream
+  // in STN_table_SS. Empty: a 2D playlist.
+  std::vector<std::string> dependentView = {};
+  std::string version = "0200";  // version_number of the file
 };
 
 // A playlist may name clips that the disc does not have; Write then makes no
@@ -59,7 +83,32 @@ struct Disc {
     std::string name;
   };
   std::vector<Title> titles = {};
+  // index.bdmv's titles. Empty: title n plays the n-th playlist, and First
+  // Play and the Top Menu run title 1's object. Otherwise each entry is one
+  // title, and First Play and the Top Menu run an object that plays nothing.
+  struct TitleEntry {
+    std::string playlist;       // the playlist its movie object plays (PlayPL, immediate)
+    bool bdj = false;           // a BD-J title instead (BDJO 00000); `playlist` unused
+    bool throughJump = false;   // its object jumps to another object that plays it
+    bool fromRegister = false;  // the play command takes the number from a register
+  };
+  std::vector<TitleEntry> navigation = {};
+  bool stereoscopic = false;  // index.bdmv's SS_content_exist_flag
+  // STREAM/SSIF/<number>.ssif files, of `size` bytes of the clip pattern of
+  // SsifPattern(number).
+  std::vector<Clip> ssif = {};
+  // BDMV/META/TN/tnmt_<language>_<playlist>.xml with a playlist's chapter names.
+  struct ChapterNames {
+    std::string language;  // three letters
+    std::string playlist;  // five digits
+    std::vector<std::string> names;
+  };
+  std::vector<ChapterNames> chapterNames = {};
 };
+
+// The name under which an SSIF file's bytes are made (ClipByte): "ssif" and
+// the number, so that they differ from the clip's own.
+std::string SsifPattern(const std::string& number);
 
 // One file that Write made: its path and size in bytes.
 struct WrittenFile {
@@ -79,6 +128,13 @@ bool Write(const std::string& root, const Disc& disc, std::string* error = nullp
 // repeats a clip, one with a SubPath), six clips of about 118 MB in all, one of
 // them above 83,804,160 bytes, and every optional folder.
 Disc SampleDisc();
+
+// A disc of the disc's own navigation, 3D and UHD: a 3D film (00010, with the
+// dependent view 00002, its SSIF file and chapter names) that Title 1 plays
+// through a jump, a 2D copy of it that Title 2 plays, a BD-J Title 3, and a
+// UHD HDR10+ film with a Dolby Vision layer that plays one clip over three
+// ranges joined seamlessly (00020, Title 4).
+Disc NavigationSample();
 
 // Clip bytes are a fixed, cheap function of (clip number, offset): 64-bit words
 // mixed from a per-clip seed and the word index, stored little-endian. Two
@@ -117,5 +173,7 @@ std::uint32_t ClipDuration(const Clip& clip);
 
 // META/DL/bdmt_<language>.xml naming the disc `name` (escaped for XML).
 std::string DiscTitleBytes(const std::string& language, const std::string& name);
+// META/TN/tnmt_<language>_<playlist>.xml with the chapter names (escaped).
+std::string ChapterNamesBytes(const std::string& language, const std::vector<std::string>& names);
 
 }  // namespace bdgen

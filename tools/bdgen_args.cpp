@@ -164,13 +164,13 @@ bool ParseArguments(const std::vector<std::string>& args, Command* command, std:
     command->help = true;
     return true;
   }
-  if (!args.empty() && args[0] == "--sample") {
+  if (!args.empty() && (args[0] == "--sample" || args[0] == "--navigation-sample")) {
     if (args.size() != 2) {
-      *error = "--sample takes exactly one folder";
+      *error = args[0] + " takes exactly one folder";
       return false;
     }
     command->root = args[1];
-    command->disc = SampleDisc();
+    command->disc = args[0] == "--sample" ? SampleDisc() : NavigationSample();
     return true;
   }
   std::vector<PendingSubPath> pending;
@@ -225,11 +225,13 @@ bool ParseArguments(const std::vector<std::string>& args, Command* command, std:
 std::string UsageText() {
   return "Usage:\n"
          "  bdgen --sample <folder>\n"
+         "  bdgen --navigation-sample <folder>\n"
          "  bdgen <folder> [--clip NUMBER:SIZE[:SECONDS]]... [--playlist NUMBER:ITEM,ITEM...]...\n"
          "                 [--subpath PLAYLIST:CLIP,CLIP...]... [--streams PLAYLIST:AUDIO,.../SUBTITLE,...]...\n"
          "                 [--chapters PLAYLIST:COUNT]... [--title LANGUAGE:NAME]... [--full] [--no-backup]\n"
          "Writes a Blu-ray folder structure (BDMV) into <folder>.\n"
          "  --sample     the sample disc: 4 playlists, 6 clips, 118 MB, all folders\n"
+         "  --navigation-sample  a 3D and UHD disc whose titles name their playlists\n"
          "  --clip       a clip of SIZE bytes (STREAM/NUMBER.m2ts, CLIPINF/NUMBER.clpi) that\n"
          "               plays SECONDS (default: its size at 6,000,000 bytes a second)\n"
          "  --playlist   a playlist; an ITEM is a clip number, \"/NUMBER\" adds an angle\n"

@@ -16,6 +16,7 @@ struct Command {
 
 // Reads the arguments after the program name:
 //   --sample <folder>
+//   --navigation-sample <folder>
 //   <folder> [--clip NUMBER:SIZE]... [--playlist NUMBER:ITEM,ITEM...]...
 //            [--subpath PLAYLIST:CLIP,CLIP...]... [--full] [--no-backup]
 // An ITEM is a clip number, followed by "/NUMBER" for each further angle. Returns

@@ -105,6 +105,13 @@ std::string CheckDisc(const Disc& disc) {
       }
     }
   }
+  for (const Disc::ChapterNames& chapters : disc.chapterNames) {
+    const bool letters = chapters.language.size() == 3 &&
+                         std::all_of(chapters.language.begin(), chapters.language.end(),
+                                     [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!letters || !IsName(chapters.playlist, true))
+      return "Invalid chapter names file \"" + chapters.language + "_" + chapters.playlist + "\"";
+  }
   for (const Disc::Title& title : disc.titles) {
     const bool letters = title.language.size() == 3 &&
                          std::all_of(title.language.begin(), title.language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -139,6 +146,14 @@ bool WriteOptional(DiscWriter& out, const fs::path& root, const Disc& disc) {
   if (disc.bdjo && !out.File(bdmv / "BDJO" / "00000.bdjo", BdjoBytes())) return false;
   if (disc.jar && !out.File(bdmv / "JAR" / "00000.jar", JarBytes())) return false;
   if (disc.meta && !out.File(bdmv / "META" / "DL" / "bdmt_eng.xml", MetaBytes())) return false;
+  for (const Disc::ChapterNames& chapters : disc.chapterNames)
+    if (!out.File(bdmv / "META" / "TN" / ("tnmt_" + chapters.language + "_" + chapters.playlist + ".xml"),
+                  ChapterNamesBytes(chapters.language, chapters.names)))
+      return false;
+  for (const Disc::ChapterNames& chapters : disc.chapterNames)
+    if (!out.File(bdmv / "META" / "TN" / ("tnmt_" + chapters.language + "_" + chapters.playlist + ".xml"),
+                  ChapterNamesBytes(chapters.language, chapters.names)))
+      return false;
   for (const Disc::Title& title : disc.titles)
     if (!out.File(bdmv / "META" / "DL" / ("bdmt_" + title.language + ".xml"), DiscTitleBytes(title.language, title.name)))
       return false;
@@ -157,8 +172,39 @@ bool Write(const std::string& root, const Disc& disc, std::string* error,
   for (const Clip& clip : disc.clips) {
     if (!out.Stream(bdmv / "STREAM" / (clip.number + ".m2ts"), clip)) return false;
   }
+  for (const Clip& file : disc.ssif) {
+    if (!out.MakeFolder(bdmv / "STREAM" / "SSIF")) return false;
+    if (!out.Stream(bdmv / "STREAM" / "SSIF" / (file.number + ".ssif"), {SsifPattern(file.number), file.size}))
+      return false;
+  }
   if (disc.backup && !WriteNavigation(out, bdmv / "BACKUP", disc)) return false;
   return WriteOptional(out, fs::path(root), disc);
+}
+
+std::string SsifPattern(const std::string& number) { return "ssif" + number; }
+
+Disc NavigationSample() {
+  Disc disc;
+  disc.clips = {{"00001", 600'000, 5400}, {"00002", 300'000, 5400}, {"00003", 90'000, 15}, {"00100", 900'000, 7000}};
+  Playlist film{"00010", {{"00001", {}}}, {}, {"eng", "fra"}, {"fre", "eng", "fra"}, 12};
+  film.dependentView = {"00002"};
+  Playlist flat{"00011", {{"00001", {}}}, {}, {"eng"}, {}, 1};
+  Playlist uhd{"00020",
+               {{"00003", {}}, {"00100", {}, 0, 1800}, {"00100", {}, 1800, 1700, 6}, {"00100", {}, 3500, 1900, 6}},
+               {},
+               {"eng", "jpn"},
+               {"eng"},
+               3,
+               {0x24, 8, 1, 1, 2, true},
+               true};
+  uhd.version = "0300";
+  disc.playlists = {film, flat, uhd};
+  disc.navigation = {{"00010", false, true}, {"00011"}, {"", true}, {"00020"}};
+  disc.stereoscopic = true;
+  disc.ssif = {{"00001", 900'000}};
+  disc.chapterNames = {{"eng", "00010", {"Opening", "Middle", "End"}}};
+  disc.bdjo = true;
+  return disc;
 }
 
 Disc SampleDisc() {

@@ -59,11 +59,23 @@ void StreamEntry(ByteWriter& w, std::uint32_t pid, bool inSubPath) {
   }
 }
 
-void VideoAttributes(ByteWriter& w) {
+constexpr std::uint32_t kDependentVideoPid = 0x1012;
+constexpr std::uint32_t kDolbyVisionPid = 0x1015;
+constexpr std::uint32_t kSubPathTypeDependentView = 8;
+
+// stream_coding_type, video_format and frame_rate, and for HEVC
+// dynamic_range_type, color_space and HDR_plus_flag.
+void VideoAttributes(ByteWriter& w, const Video& video) {
   w.U8(5);
-  w.U8(0x1B);  // H.264
-  w.U8(0x61);  // 1080p, 23.976 Hz
-  w.Zeros(3);
+  w.U8(video.coding);
+  w.U8((video.format << 4) | video.rate);
+  if (video.coding == 0x24) {
+    w.U8((video.dynamicRange << 4) | video.colourSpace);
+    w.U8(video.hdrPlus ? 0x40 : 0);
+    w.U8(0);
+  } else {
+    w.Zeros(3);
+  }
 }
 
 // A language code as three bytes: cut or padded with spaces.
@@ -91,9 +103,10 @@ void StnTable(ByteWriter& w, const Playlist& playlist, bool withMenu) {
   w.U8(static_cast<std::uint32_t>(subtitles.size()));  // presentation graphics
   w.U8(withMenu ? 1 : 0);                                // interactive graphics
   w.Zeros(3);  // secondary audio, secondary video, PiP PG
-  w.Zeros(5);
+  w.U8(playlist.dolbyVisionLayer ? 1 : 0);  // Dolby Vision enhancement layers
+  w.Zeros(4);
   StreamEntry(w, kVideoPid, false);
-  VideoAttributes(w);
+  VideoAttributes(w, playlist.video);
   for (std::size_t i = 0; i < audio.size(); ++i) {
     StreamEntry(w, kAudioPid + static_cast<std::uint32_t>(i), false);
     LanguageAttributes(w, 0x81, 0x31, audio[i]);  // AC-3, stereo, 48 kHz
@@ -106,19 +119,25 @@ void StnTable(ByteWriter& w, const Playlist& playlist, bool withMenu) {
     StreamEntry(w, kMenuPid, true);
     LanguageAttributes(w, 0x91, -1);  // interactive graphics
   }
+  if (playlist.dolbyVisionLayer) {
+    StreamEntry(w, kDolbyVisionPid, false);
+    VideoAttributes(w, {0x24, 6, playlist.video.rate, 2, playlist.video.colourSpace, false});  // 1080p layer
+  }
   w.EndLength16(start);
 }
 
 void PlayItemEntry(ByteWriter& w, const Playlist& playlist, const PlayItem& item, std::uint32_t duration,
                    bool withMenu) {
   const bool multiAngle = !item.angles.empty();
+  const std::uint32_t in = kStartTime + item.from * 45000;
+  const std::uint32_t length = item.seconds > 0 ? item.seconds * 45000 : duration;
   std::size_t start = w.BeginLength16();
   w.Text(FiveChars(item.clip));
   w.Text("M2TS");
-  w.U16((multiAngle ? 0x10u : 0u) | 1u);  // is_multi_angle, connection_condition 1
+  w.U16((multiAngle ? 0x10u : 0u) | (item.connection & 0x0F));  // is_multi_angle, connection_condition
   w.U8(0);                                // ref_to_STC_id
-  w.U32(kStartTime);                      // IN_time
-  w.U32(kStartTime + duration);           // OUT_time
+  w.U32(in);                              // IN_time
+  w.U32(in + length);                     // OUT_time
   w.Zeros(8);                             // UO_mask_table
   w.U8(0);                                // PlayItem_random_access_flag
   w.U8(0);                                // still_mode
@@ -136,7 +155,7 @@ void PlayItemEntry(ByteWriter& w, const Playlist& playlist, const PlayItem& item
   w.EndLength16(start);
 }
 
-void SubPlayItemEntry(ByteWriter& w, const std::string& clip, std::uint32_t duration) {
+void SubPlayItemEntry(ByteWriter& w, const std::string& clip, std::uint32_t duration, std::uint32_t syncItem = 0) {
   std::size_t start = w.BeginLength16();
   w.Text(FiveChars(clip));
   w.Text("M2TS");
@@ -144,7 +163,7 @@ void SubPlayItemEntry(ByteWriter& w, const std::string& clip, std::uint32_t dura
   w.U8(0);         // ref_to_STC_id
   w.U32(kStartTime);
   w.U32(kStartTime + duration);
-  w.U16(0);           // sync_PlayItem_id
+  w.U16(syncItem);    // sync_PlayItem_id
   w.U32(kStartTime);  // sync_start_PTS_of_PlayItem
   w.EndLength16(start);
 }
@@ -159,6 +178,59 @@ void SubPathEntry(ByteWriter& w, const std::vector<std::string>& clips,
   w.U8(static_cast<std::uint32_t>(clips.size()));
   for (const std::string& clip : clips) SubPlayItemEntry(w, clip, DurationOf(clip, known));
   w.EndLength32(start);
+}
+
+// ExtensionData with STN_table_SS (2/1) and the dependent view's SubPath
+// (2/2): entry addresses count from the start of ExtensionData.
+void StereoExtension(ByteWriter& w, const Playlist& playlist, const std::vector<Clip>& clips) {
+  const std::size_t base = w.Size();
+  std::size_t length = w.BeginLength32();
+  const std::size_t dataStart = w.ReserveU32();
+  w.Zeros(3);
+  w.U8(2);  // number_of_ext_data_entries
+  std::size_t address[2], size[2];
+  for (int entry = 0; entry < 2; ++entry) {
+    w.U16(2);
+    w.U16(static_cast<std::uint32_t>(entry + 1));
+    address[entry] = w.ReserveU32();
+    size[entry] = w.ReserveU32();
+  }
+  w.PatchU32(dataStart, static_cast<std::uint32_t>(w.Size() - base));
+  // STN_table_SS: for each PlayItem its video's MVC stream on SubPath 0, and
+  // no offsets for its subtitles and menus.
+  std::size_t blockStart = w.Size();
+  w.PatchU32(address[0], static_cast<std::uint32_t>(blockStart - base));
+  for (std::size_t i = 0; i < playlist.items.size(); ++i) {
+    std::size_t item = w.BeginLength16();
+    w.U16(0);  // Fixed_offset_during_PopUp_flag 0
+    StreamEntry(w, kDependentVideoPid, true);
+    VideoAttributes(w, {0x20, playlist.video.format, playlist.video.rate});  // MVC
+    w.U16(0);  // number_of_offset_sequences 0
+    for (std::size_t s = 0; s < playlist.subtitleLanguages.size(); ++s) w.U16(0);
+    if (!playlist.subPaths.empty()) w.Zeros(4);
+    w.EndLength16(item);
+  }
+  w.PatchU32(size[0], static_cast<std::uint32_t>(w.Size() - blockStart));
+  blockStart = w.Size();
+  w.PatchU32(address[1], static_cast<std::uint32_t>(blockStart - base));
+  std::size_t block = w.BeginLength32();
+  w.U16(1);  // number_of_SubPaths
+  std::size_t path = w.BeginLength32();
+  w.U8(0);
+  w.U8(kSubPathTypeDependentView);
+  w.U16(0);
+  w.U8(0);
+  w.U8(static_cast<std::uint32_t>(playlist.dependentView.size()));
+  for (std::size_t i = 0; i < playlist.dependentView.size(); ++i) {
+    const PlayItem* item = i < playlist.items.size() ? &playlist.items[i] : nullptr;
+    const std::uint32_t duration =
+        item && item->seconds > 0 ? item->seconds * 45000 : DurationOf(playlist.dependentView[i], clips);
+    SubPlayItemEntry(w, playlist.dependentView[i], duration, static_cast<std::uint32_t>(i));
+  }
+  w.EndLength32(path);
+  w.EndLength32(block);
+  w.PatchU32(size[1], static_cast<std::uint32_t>(w.Size() - blockStart));
+  w.EndLength32(length);
 }
 
 void PlayListSection(ByteWriter& w, const Playlist& playlist, const std::vector<Clip>& clips) {
@@ -279,12 +351,26 @@ void HdmvObjectRef(ByteWriter& w, bool interactive, std::uint32_t objectId) {
   w.Zeros(4);
 }
 
-void PlayPlaylistCommand(ByteWriter& w, std::uint32_t playlist) {
-  w.U8(0x22);  // one operand, branch group, play sub-group
-  w.U8(0x80);  // immediate operand; PlayPL
+void PlayPlaylistCommand(ByteWriter& w, std::uint32_t playlist, bool immediate = true) {
+  w.U8(0x22);                   // one operand, branch group, play sub-group
+  w.U8(immediate ? 0x80 : 0);   // immediate operand (or general register); PlayPL
   w.U16(0);
   w.U32(playlist);
   w.U32(0);
+}
+
+void JumpObjectCommand(ByteWriter& w, std::uint32_t object) {
+  w.U8(0x21);  // one operand, branch group, jump sub-group
+  w.U8(0x80);  // immediate operand; JumpObject
+  w.U16(0);
+  w.U32(object);
+  w.U32(0);
+}
+
+void BdjObjectRef(ByteWriter& w) {
+  w.U16(0x8000);  // BDJ_Title_playback_type 2 (movie), reserved
+  w.Text("00000");
+  w.U8(0);
 }
 
 std::uint32_t PlaylistId(const std::string& number) {
@@ -308,16 +394,20 @@ std::string MplsBytes(const Playlist& playlist) { return MplsBytes(playlist, {})
 
 std::string MplsBytes(const Playlist& playlist, const std::vector<Clip>& clips) {
   ByteWriter w;
-  w.Text("MPLS0200");
+  w.Text("MPLS" + (playlist.version + "0000").substr(0, 4));
   const std::size_t playListStart = w.ReserveU32();
   const std::size_t markStart = w.ReserveU32();
-  w.U32(0);  // ExtensionData_start_address: none
+  const std::size_t extensionStart = w.ReserveU32();  // ExtensionData_start_address: 0 for none
   w.Zeros(20);
   AppInfoPlayList(w);
   w.PatchU32(playListStart, w.Position());
   PlayListSection(w, playlist, clips);
   w.PatchU32(markStart, w.Position());
   PlayListMarkSection(w, playlist);
+  if (!playlist.dependentView.empty()) {
+    w.PatchU32(extensionStart, w.Position());
+    StereoExtension(w, playlist, clips);
+  }
   return w.Take();
 }
 
@@ -349,15 +439,22 @@ std::string ClpiBytes(const Clip& clip) {
 }
 
 // First Playback and Top Menu run movie object 0; title n runs object n - 1,
-// which plays the n-th playlist.
+// which plays the n-th playlist. With a navigation of its own, title n runs
+// object n - 1 (or BD-J object 00000), the objects that titles jump through
+// follow, and the last object, which plays nothing, is First Playback's and
+// the Top Menu's.
 std::string IndexBytes(const Disc& disc) {
   ByteWriter w;
+  const bool own = !disc.navigation.empty();
+  std::size_t jumps = 0;
+  for (const auto& title : disc.navigation) jumps += title.throughJump ? 1 : 0;
+  const std::uint32_t menuObject = own ? static_cast<std::uint32_t>(disc.navigation.size() + jumps) : 0;
   w.Text("INDX0200");
   const std::size_t indexesStart = w.ReserveU32();
   w.U32(0);  // ExtensionData_start_address: none
   w.Zeros(24);
   std::size_t appInfo = w.BeginLength32();  // AppInfoBDMV
-  w.U8(0);
+  w.U8(disc.stereoscopic ? 0x20 : 0);  // SS_content_exist_flag
   w.U8(0);                       // video format and frame rate: not given
   w.Text(std::string(32, ' '));  // content provider user data
   w.EndLength32(appInfo);
@@ -366,13 +463,16 @@ std::string IndexBytes(const Disc& disc) {
   for (int menu = 0; menu < 2; ++menu) {  // FirstPlayback, TopMenu
     w.U8(0x40);                           // object type HDMV
     w.Zeros(3);
-    HdmvObjectRef(w, false, 0);
+    HdmvObjectRef(w, false, menuObject);
   }
-  w.U16(static_cast<std::uint32_t>(disc.playlists.size()));
-  for (std::size_t i = 0; i < disc.playlists.size(); ++i) {
-    w.U8(0x40);  // object type HDMV, access type 0
+  const std::size_t titles = own ? disc.navigation.size() : disc.playlists.size();
+  w.U16(static_cast<std::uint32_t>(titles));
+  for (std::size_t i = 0; i < titles; ++i) {
+    const bool bdj = own && disc.navigation[i].bdj;
+    w.U8(bdj ? 0x80 : 0x40);  // object type BD-J or HDMV, access type 0
     w.Zeros(3);
-    HdmvObjectRef(w, false, static_cast<std::uint32_t>(i));
+    if (bdj) BdjObjectRef(w);
+    else HdmvObjectRef(w, false, static_cast<std::uint32_t>(i));
   }
   w.EndLength32(indexes);
   return w.Take();
@@ -385,6 +485,35 @@ std::string MovieObjectBytes(const Disc& disc) {
   w.Zeros(28);
   std::size_t objects = w.BeginLength32();
   w.Zeros(4);
+  if (!disc.navigation.empty()) {
+    const std::size_t titles = disc.navigation.size();
+    std::vector<const Disc::TitleEntry*> jumps;
+    for (const auto& title : disc.navigation)
+      if (title.throughJump) jumps.push_back(&title);
+    w.U16(static_cast<std::uint32_t>(titles + jumps.size() + 1));
+    std::size_t jump = 0;
+    for (const auto& title : disc.navigation) {
+      w.U16(0);
+      if (title.bdj) {
+        w.U16(0);
+      } else if (title.throughJump) {
+        w.U16(1);
+        JumpObjectCommand(w, static_cast<std::uint32_t>(titles + jump++));
+      } else {
+        w.U16(1);
+        PlayPlaylistCommand(w, PlaylistId(title.playlist), !title.fromRegister);
+      }
+    }
+    for (const auto* title : jumps) {
+      w.U16(0);
+      w.U16(1);
+      PlayPlaylistCommand(w, PlaylistId(title->playlist), !title->fromRegister);
+    }
+    w.U16(0);  // First Playback's and the Top Menu's object: no commands
+    w.U16(0);
+    w.EndLength32(objects);
+    return w.Take();
+  }
   const std::size_t count = std::max<std::size_t>(disc.playlists.size(), 1);
   w.U16(static_cast<std::uint32_t>(count));
   for (std::size_t i = 0; i < count; ++i) {
@@ -477,14 +606,30 @@ std::string JarBytes() {
 
 std::string MetaBytes() { return DiscTitleBytes("eng", "Sarvo sample disc"); }
 
-std::string DiscTitleBytes(const std::string& language, const std::string& name) {
+namespace {
+std::string Escaped(const std::string& text) {
   std::string escaped;
-  for (char c : name) {
+  for (char c : text) {
     if (c == '&') escaped += "&amp;";
     else if (c == '<') escaped += "&lt;";
     else if (c == '>') escaped += "&gt;";
     else escaped += c;
   }
+  return escaped;
+}
+}  // namespace
+
+std::string ChapterNamesBytes(const std::string& language, const std::vector<std::string>& names) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                    "<disclib xmlns=\"urn:BDA:bdmv;disclib\" xmlns:tn=\"urn:BDA:bdmv;tn\">\n"
+                    "  <tn:language>" + language + "</tn:language>\n"
+                    "  <tn:chapters>\n";
+  for (const std::string& name : names) out += "    <tn:name>" + Escaped(name) + "</tn:name>\n";
+  return out + "  </tn:chapters>\n</disclib>\n";
+}
+
+std::string DiscTitleBytes(const std::string& language, const std::string& name) {
+  const std::string escaped = Escaped(name);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<disclib xmlns=\"urn:BDA:bdmv;disclib\">\n"
          "  <di:discinfo xmlns:di=\"urn:BDA:bdmv;discinfo\">\n"

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "disc/IndexTable.h"
+#include "disc/MovieObjects.h"
 #include "platform/FileSystem.h"
 
 namespace sv {
@@ -71,11 +73,24 @@ void AddOnce(std::vector<std::string>& list, const std::string& name) {
   if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
 }
 
+VideoStream Video(const StreamAttributes& video) {
+  VideoStream stream{StreamCodingName(video.codingType), VideoFormatName(video.format), FrameRateName(video.rate), {},
+                     {}};
+  if (video.codingType == 0x24) {
+    stream.dynamicRange = DynamicRangeName(video.dynamicRange, video.hdrPlus);
+    stream.colourSpace = ColourSpaceName(video.colourSpace);
+  }
+  return stream;
+}
+
 void FillFromPlaylist(DiscPlaylist& playlist, PlaylistInfo info) {
   playlist.readable = true;
+  playlist.version = info.version;
   playlist.ticks = info.Duration();
   playlist.chapters = info.ChapterCount();
   playlist.angles = info.AngleCount();
+  playlist.dependentClips = info.DependentViewClips();
+  for (const StreamAttributes& video : info.stereoVideo) playlist.stereoVideo.push_back(Video(video));
   for (const PlayItem& item : info.items) AddOnce(playlist.clips, item.clip);
   for (const PlayItem& item : info.items)
     for (const std::string& clip : item.angleClips) AddOnce(playlist.angleClips, clip);
@@ -85,9 +100,10 @@ void FillFromPlaylist(DiscPlaylist& playlist, PlaylistInfo info) {
       for (const std::string& clip : item.moreClips) AddOnce(playlist.subPathClips, clip);
     }
   if (!info.items.empty()) {
-    const StreamTable& streams = info.items.front().streams;
-    for (const StreamAttributes& video : streams.video)
-      playlist.video.push_back({StreamCodingName(video.codingType), VideoFormatName(video.format)});
+    playlist.streamsItem = info.LongestItem();
+    const StreamTable& streams = info.items[playlist.streamsItem].streams;
+    for (const StreamAttributes& video : streams.video) playlist.video.push_back(Video(video));
+    for (const StreamAttributes& video : streams.dolbyVision) playlist.enhancementLayers.push_back(Video(video));
     for (const StreamAttributes& audio : streams.audio)
       playlist.audio.push_back({StreamCodingName(audio.codingType), LanguageCode(audio.language)});
     for (const StreamAttributes& subtitle : streams.subtitles)
@@ -143,7 +159,7 @@ std::vector<DiscClip> ListClips(const SourceTree& tree, const std::string& bdmv,
       break;
     }
     const std::string number = entry.name.substr(0, entry.name.size() - 5);
-    clips[LowerText(number)] = DiscClip{number, entry.size, {}, {}};
+    clips[LowerText(number)] = DiscClip{number, entry.size, {}, {}, {}};
   }
   const auto use = [&](const std::string& clip) -> DiscClip* {
     const auto found = clips.find(LowerText(clip));
@@ -152,7 +168,7 @@ std::vector<DiscClip> ListClips(const SourceTree& tree, const std::string& bdmv,
       truncated = true;
       return nullptr;
     }
-    return &(clips[LowerText(clip)] = DiscClip{clip, std::nullopt, {}, {}});
+    return &(clips[LowerText(clip)] = DiscClip{clip, std::nullopt, {}, {}, {}});
   };
   for (const DiscPlaylist& playlist : playlists) {
     for (const auto* list : {&playlist.clips, &playlist.angleClips})
@@ -160,6 +176,8 @@ std::vector<DiscClip> ListClips(const SourceTree& tree, const std::string& bdmv,
         if (DiscClip* used = use(clip)) AddOnce(used->playlists, playlist.number);
     for (const std::string& clip : playlist.subPathClips)
       if (DiscClip* used = use(clip)) AddOnce(used->subPathPlaylists, playlist.number);
+    for (const std::string& clip : playlist.dependentClips)
+      if (DiscClip* used = use(clip)) AddOnce(used->dependentPlaylists, playlist.number);
   }
   std::vector<DiscClip> list;
   list.reserve(clips.size());
@@ -284,12 +302,17 @@ std::string_view LocalName(std::string_view tag) {
 
 // ---- The main title -----------------------------------------------------
 
-// The clip that the PlayItems use most, and how often.
-std::pair<std::string, std::size_t> MostRepeatedClip(const DiscPlaylist& playlist) {
+std::string ItemKey(const PlayItem& item) {
+  return LowerText(item.clip) + ":" + std::to_string(item.inTime) + "-" + std::to_string(item.outTime);
+}
+
+// The PlayItem (clip, IN, OUT) that the playlist plays most, by its clip,
+// and how often.
+std::pair<std::string, std::size_t> MostRepeatedItem(const DiscPlaylist& playlist) {
   std::map<std::string, std::size_t> uses;
   std::pair<std::string, std::size_t> most{"", 0};
   for (const PlayItem& item : playlist.items) {
-    const std::size_t count = ++uses[item.clip];
+    const std::size_t count = ++uses[ItemKey(item)];
     if (count > most.second) most = {item.clip, count};
   }
   return most;
@@ -299,20 +322,21 @@ std::pair<std::string, std::size_t> MostRepeatedClip(const DiscPlaylist& playlis
 std::string ItemsKey(const DiscPlaylist& playlist) {
   std::string key;
   for (const PlayItem& item : playlist.items) {
-    key += LowerText(item.clip) + ":" + std::to_string(item.inTime) + "-" + std::to_string(item.outTime);
+    key += ItemKey(item);
     for (const std::string& angle : item.angleClips) key += "/" + LowerText(angle);
     key += ";";
   }
   return key;
 }
 
-// Why `loser` is not chosen over `winner`, both candidates.
-std::string LostTo(const DiscPlaylist& loser, const DiscPlaylist& winner) {
-  if (loser.ticks != winner.ticks) return "shorter than " + winner.number;
-  if (loser.chapters != winner.chapters) return "as long as " + winner.number + ", fewer chapters";
-  if (loser.StreamCount() != winner.StreamCount())
-    return "as long as " + winner.number + " with as many chapters, fewer streams";
-  return "as long as " + winner.number + " with as many chapters and streams, later in order";
+bool FiveDigits(std::string_view number) {
+  return number.size() == 5 && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
 }
 
 bool Beats(const DiscPlaylist& a, const DiscPlaylist& b) {
@@ -320,6 +344,17 @@ bool Beats(const DiscPlaylist& a, const DiscPlaylist& b) {
   if (a.chapters != b.chapters) return a.chapters > b.chapters;
   return a.StreamCount() > b.StreamCount();
 }
+
+// Of playlists with the same items: more chapters, then more streams, then
+// one that a title plays (the lowest title first).
+bool KeepsThePlace(const DiscPlaylist& a, const DiscPlaylist& b) {
+  if (a.chapters != b.chapters) return a.chapters > b.chapters;
+  if (a.StreamCount() != b.StreamCount()) return a.StreamCount() > b.StreamCount();
+  if (a.titles.empty() != b.titles.empty()) return !a.titles.empty();
+  return !a.titles.empty() && a.titles.front() < b.titles.front();
+}
+
+std::string TitleName(unsigned number) { return "Title " + std::to_string(number); }
 
 std::string TwoDigits(std::uint64_t value) {
   char text[8];
@@ -394,8 +429,14 @@ const DiscClip* DiscModel::FindClip(std::string_view number) const {
   return nullptr;
 }
 
-std::optional<std::string> TitleFromDiscLibrary(std::string_view xml) {
-  int titleDepth = 0;
+namespace {
+
+// Walks the elements of `xml` and hands `take` the text of each <element>
+// inside a <container> (local names); stops when `take` returns false or the
+// text ends inside a tag.
+template <typename Take>
+void ElementTexts(std::string_view xml, std::string_view container, std::string_view element, Take take) {
+  int depth = 0;
   for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
     const std::string_view rest = xml.substr(at);
     // Comments, declarations and CDATA sections are skipped whole.
@@ -404,21 +445,44 @@ std::optional<std::string> TitleFromDiscLibrary(std::string_view xml) {
     else if (rest.starts_with("<![CDATA[")) closer = "]]>";
     else if (rest.starts_with("<?")) closer = "?>";
     const auto end = xml.find(closer, at + 1);
-    if (end == std::string_view::npos) return std::nullopt;
+    if (end == std::string_view::npos) return;
     const std::string_view tag = xml.substr(at + 1, end - at - 1);
     at = end + closer.size();
     if (closer != ">" || tag.starts_with("!")) continue;
     const bool closing = tag.starts_with("/");
     const bool empty = tag.ends_with("/");
     const std::string_view name = LocalName(closing ? tag.substr(1) : tag);
-    if (name == "title" && !empty) titleDepth += closing ? (titleDepth > 0 ? -1 : 0) : 1;
-    if (name != "name" || closing || empty || titleDepth == 0) continue;
+    if (name == container && !empty) depth += closing ? (depth > 0 ? -1 : 0) : 1;
+    if (name != element || closing || depth == 0) continue;
+    if (empty) {
+      if (!take(std::string())) return;
+      continue;
+    }
     const auto textEnd = xml.find('<', at);
-    if (textEnd == std::string_view::npos) return std::nullopt;
-    std::string text = DecodeText(xml.substr(at, textEnd - at));
-    if (!text.empty()) return text;
+    if (textEnd == std::string_view::npos) return;
+    if (!take(DecodeText(xml.substr(at, textEnd - at)))) return;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> TitleFromDiscLibrary(std::string_view xml) {
+  std::optional<std::string> title;
+  ElementTexts(xml, "title", "name", [&](std::string text) {
+    if (text.empty()) return true;
+    title = std::move(text);
+    return false;
+  });
+  return title;
+}
+
+std::vector<std::string> ChapterNamesFromTitleInfo(std::string_view xml) {
+  std::vector<std::string> names;
+  ElementTexts(xml, "chapters", "name", [&](std::string text) {
+    names.push_back(std::move(text));
+    return names.size() < 0xFFFF;  // no more than a playlist has marks
+  });
+  return names;
 }
 
 std::vector<std::string> TitleFilesInOrder(std::vector<std::string> names, std::string_view userLanguage) {
@@ -435,49 +499,255 @@ std::vector<std::string> TitleFilesInOrder(std::vector<std::string> names, std::
 }
 
 void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
-  std::map<std::string, std::string> firstWithItems;  // the items' key -> the first playlist with them
-  std::vector<DiscPlaylist*> candidates;
+  std::vector<DiscPlaylist*> playable;
   for (DiscPlaylist& playlist : playlists) {
     playlist.main = false;
     playlist.mainReason.clear();
     playlist.passedOver.clear();
     if (!playlist.readable) {
       playlist.passedOver = "cannot be read: " + playlist.error;
-      continue;
-    }
-    if (playlist.items.empty() || playlist.ticks == 0) {
+    } else if (playlist.items.empty() || playlist.ticks == 0) {
       playlist.passedOver = "plays nothing";
-      continue;
+    } else if (!playlist.missingClips.empty()) {
+      playlist.passedOver = (playlist.missingClips.size() == 1 ? "clip " : "clips ") + Listed(playlist.missingClips) +
+                            (playlist.missingClips.size() == 1 ? " is" : " are") + " not on the disc";
+    } else if (!FiveDigits(playlist.number)) {
+      playlist.passedOver = "no player plays it: " + playlist.file + " is not a five-digit name";
+    } else {
+      const auto [clip, count] = MostRepeatedItem(playlist);
+      if (count > MainTitleRepeatLimit)
+        playlist.passedOver = "repeats " + clip + " " + GroupedNumber(count) + " times";
+      else
+        playable.push_back(&playlist);
     }
-    const auto [clip, count] = MostRepeatedClip(playlist);
-    if (count > MainTitleRepeatLimit) {
-      playlist.passedOver = "repeats " + clip + " " + GroupedNumber(count) + " times";
-      continue;
-    }
-    const auto [first, added] = firstWithItems.emplace(ItemsKey(playlist), playlist.number);
-    if (!added) {
-      playlist.passedOver = "same items as " + first->second;
-      continue;
-    }
-    candidates.push_back(&playlist);
   }
+
+  // Of playlists with the same items the one with more chapters, then more
+  // streams, then one a title plays, then the first keeps the place.
+  std::map<std::string, DiscPlaylist*> keeper;  // the items' key -> the playlist kept for them
+  for (DiscPlaylist* playlist : playable) {
+    DiscPlaylist*& kept = keeper[ItemsKey(*playlist)];
+    if (!kept || KeepsThePlace(*playlist, *kept)) kept = playlist;
+  }
+  std::vector<DiscPlaylist*> candidates;
+  for (DiscPlaylist* playlist : playable) {
+    DiscPlaylist* kept = keeper[ItemsKey(*playlist)];
+    if (kept == playlist) candidates.push_back(playlist);
+    else playlist->passedOver = "same items as " + kept->number;
+  }
+
   const bool anyLong = std::any_of(candidates.begin(), candidates.end(),
                                    [](const DiscPlaylist* p) { return p->ticks >= MainTitleShortTicks; });
   if (anyLong)
     std::erase_if(candidates, [](DiscPlaylist* playlist) {
       if (playlist->ticks >= MainTitleShortTicks) return false;
-      playlist->passedOver = "only " + Clock(playlist->ticks) + " long";
+      playlist->passedOver = "only " + ClockDown(playlist->ticks) + " long";
       return true;
     });
   if (candidates.empty()) return;
+
+  // Among those within a second of the longest, the disc's own choice goes
+  // first: a playlist that a title plays, the lowest title first.
+  std::uint64_t longest = 0;
+  for (const DiscPlaylist* playlist : candidates) longest = std::max(longest, playlist->ticks);
+  const auto near = [&](const DiscPlaylist& p) { return p.ticks + MainTitleNearTicks >= longest; };
+  const auto played = [&](const DiscPlaylist& p) { return near(p) && !p.titles.empty(); };
+  const auto before = [&](const DiscPlaylist* a, const DiscPlaylist* b) {
+    if (played(*a) != played(*b)) return played(*a);
+    if (played(*a) && a->titles.front() != b->titles.front()) return a->titles.front() < b->titles.front();
+    return Beats(*a, *b);
+  };
   // The first of the best stays first: playlists are in number order.
-  DiscPlaylist* best = *std::min_element(candidates.begin(), candidates.end(),
-                                         [](const DiscPlaylist* a, const DiscPlaylist* b) { return Beats(*a, *b); });
+  DiscPlaylist* best = *std::min_element(candidates.begin(), candidates.end(), before);
   best->main = true;
-  best->mainReason = candidates.size() == 1 ? "the only playlist left after the decoys and short ones"
-                                            : "the longest of " + std::to_string(candidates.size()) + " playlists";
-  for (DiscPlaylist* playlist : candidates)
-    if (playlist != best) playlist->passedOver = LostTo(*playlist, *best);
+  const std::string left = candidates.size() == 1
+                               ? "the only playlist"
+                               : "the longest of the " + std::to_string(candidates.size()) + " playlists";
+  const std::string afterDecoys =
+      " left after the decoys and short ones (of " + std::to_string(playlists.size()) + ")";
+  const bool decided = played(*best) && std::count_if(candidates.begin(), candidates.end(),
+                                                      [&](const DiscPlaylist* p) { return near(*p); }) > 1;
+  if (decided)
+    best->mainReason = "played by " + TitleName(best->titles.front()) + ", within 1 s of " + left + afterDecoys;
+  else
+    best->mainReason = left + afterDecoys;
+
+  for (DiscPlaylist* playlist : candidates) {
+    if (playlist == best) continue;
+    const std::string& winner = best->number;
+    if (decided && near(*playlist)) {
+      playlist->passedOver =
+          played(*playlist)
+              ? "within 1 s of " + winner + ", which " + TitleName(best->titles.front()) + " plays before " +
+                    TitleName(playlist->titles.front())
+              : "within 1 s of " + winner + ", which " + TitleName(best->titles.front()) + " plays";
+    } else if (playlist->ticks != best->ticks) {
+      playlist->passedOver = "shorter than " + winner;
+    } else if (playlist->chapters != best->chapters) {
+      playlist->passedOver = "as long as " + winner + ", fewer chapters";
+    } else if (playlist->StreamCount() != best->StreamCount()) {
+      playlist->passedOver = "as long as " + winner + " with as many chapters, fewer streams";
+    } else {
+      playlist->passedOver = "as long as " + winner + " with as many chapters and streams, later in order";
+    }
+  }
+}
+
+void MarkTitles(std::vector<DiscPlaylist>& playlists, const DiscModel& navigation) {
+  for (DiscPlaylist& playlist : playlists) {
+    playlist.titles.clear();
+    const auto plays = [&](const DiscTitle& title) {
+      return std::find(title.playlists.begin(), title.playlists.end(), playlist.number) != title.playlists.end();
+    };
+    for (const DiscTitle& title : navigation.titles)
+      if (plays(title)) playlist.titles.push_back(title.number);
+    playlist.firstPlay = plays(navigation.firstPlay);
+    playlist.topMenu = plays(navigation.topMenu);
+  }
+}
+
+namespace {
+
+std::string PlaylistNumber(std::uint32_t number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%05u", static_cast<unsigned>(number));
+  return text;
+}
+
+DiscTitle TitleOf(const TitleObject& object, unsigned number, const std::vector<MovieObject>& objects) {
+  DiscTitle title;
+  title.number = number;
+  if (object.kind == TitleObject::Kind::BdJ) title.kind = "BD-J";
+  if (object.kind != TitleObject::Kind::Hdmv) return title;
+  title.kind = "HDMV";
+  const PlayedPlaylists played = PlaylistsPlayedBy(objects, object.movieObject);
+  for (std::uint32_t playlist : played.playlists) title.playlists.push_back(PlaylistNumber(playlist));
+  title.fromRegister = played.fromRegister;
+  return title;
+}
+
+// index.bdmv and MovieObject.bdmv into `model`; a disc without them, or with
+// one that cannot be read, keeps `navigation` false and says why.
+void ReadNavigation(const SourceTree& tree, const std::string& bdmv, DiscModel& model) {
+  std::string index, objects, error;
+  if (!ReadSmallFile(tree, JoinPath(bdmv, "index.bdmv"), MaxTitleFile, index, error)) {
+    model.navigationError = "index.bdmv " + error;
+    return;
+  }
+  IndexTable table;
+  try {
+    table = ReadIndexTable(index);
+  } catch (const ReadOverrun&) {
+    model.navigationError = "index.bdmv cut short or damaged";
+    return;
+  }
+  model.indexVersion = table.version;
+  model.stereoscopic = table.stereoscopic;
+  std::vector<MovieObject> movieObjects;
+  if (!ReadSmallFile(tree, JoinPath(bdmv, "MovieObject.bdmv"), MaxTitleFile, objects, error)) {
+    model.navigationError = "MovieObject.bdmv " + error;
+  } else {
+    try {
+      movieObjects = ReadMovieObjects(objects);
+    } catch (const ReadOverrun&) {
+      model.navigationError = "MovieObject.bdmv cut short or damaged";
+    }
+  }
+  model.navigation = model.navigationError.empty();
+  model.firstPlay = TitleOf(table.firstPlay, 0, movieObjects);
+  model.topMenu = TitleOf(table.topMenu, 0, movieObjects);
+  for (std::size_t i = 0; i < table.titles.size(); ++i)
+    model.titles.push_back(TitleOf(table.titles[i], static_cast<unsigned>(i + 1), movieObjects));
+}
+
+// The PlayItems' clips (and their angles') that the STREAM folder does not
+// hold, when it holds any clip at all.
+void MarkMissingClips(std::vector<DiscPlaylist>& playlists, const std::vector<DiscClip>& clips) {
+  if (std::none_of(clips.begin(), clips.end(), [](const DiscClip& clip) { return clip.bytes.has_value(); })) return;
+  std::set<std::string> present;
+  for (const DiscClip& clip : clips)
+    if (clip.bytes) present.insert(LowerText(clip.number));
+  for (DiscPlaylist& playlist : playlists)
+    for (const auto* list : {&playlist.clips, &playlist.angleClips})
+      for (const std::string& clip : *list)
+        if (!present.count(LowerText(clip))) AddOnce(playlist.missingClips, clip);
+}
+
+// "tnmt_jpn_00001.xml" -> {"jpn", "00001"}; empty texts for another form.
+std::pair<std::string, std::string> ChapterFileOf(std::string_view name) {
+  const std::string lower = LowerText(name);
+  if (lower.size() != 18 || lower.compare(0, 5, "tnmt_") != 0 || lower[8] != '_' ||
+      lower.compare(14, 4, ".xml") != 0)
+    return {};
+  const std::string language = LanguageCode(lower.substr(5, 3));
+  const std::string number = lower.substr(9, 5);
+  if (language.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {};
+  return {language, number};
+}
+
+void ReadChapterNames(const SourceTree& tree, const std::string& bdmv, std::string_view userLanguage,
+                      std::vector<DiscPlaylist>& playlists) {
+  const std::string folder = JoinPath(JoinPath(bdmv, "META"), "TN");
+  std::vector<DirEntry> entries = ListSourceFolder(tree, folder);
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  const std::set<std::string> user = CodesOf(userLanguage);
+  const auto rank = [&](const std::string& language) { return user.count(language) ? 0 : language == "eng" ? 1 : 2; };
+  std::map<std::string, std::pair<int, std::string>> best;  // playlist -> rank and file name
+  for (const DirEntry& entry : entries) {
+    if (entry.isDirectory) continue;
+    const auto [language, number] = ChapterFileOf(entry.name);
+    if (language.empty()) continue;
+    const auto found = best.find(number);
+    if (found == best.end() || rank(language) < found->second.first) best[number] = {rank(language), entry.name};
+  }
+  for (DiscPlaylist& playlist : playlists) {
+    const auto found = best.find(playlist.number);
+    if (found == best.end()) continue;
+    std::string xml, error;
+    if (!ReadSmallFile(tree, JoinPath(folder, found->second.second), MaxTitleFile, xml, error)) continue;
+    playlist.chapterNames = ChapterNamesFromTitleInfo(xml);
+    playlist.chapterNamesLanguage = ChapterFileOf(found->second.second).first;
+  }
+}
+
+std::vector<DiscSsif> ListSsif(const SourceTree& tree, const std::string& bdmv, bool& truncated) {
+  std::vector<DiscSsif> files;
+  for (const DirEntry& entry : ListSourceFolder(tree, JoinPath(JoinPath(bdmv, "STREAM"), "SSIF"))) {
+    if (entry.isDirectory || !EndsWithNoCase(entry.name, ".ssif")) continue;
+    if (files.size() >= MaxDiscClips) {
+      truncated = true;
+      break;
+    }
+    files.push_back({entry.name, entry.size});
+  }
+  std::sort(files.begin(), files.end(), [](const DiscSsif& a, const DiscSsif& b) { return a.name < b.name; });
+  return files;
+}
+
+}  // namespace
+
+std::vector<std::string> DiscPlaylist::ClipsWithDependentView() const {
+  std::vector<std::string> all = clips;
+  for (const std::string& clip : dependentClips) AddOnce(all, clip);
+  return all;
+}
+
+std::size_t DiscModel::BdjTitleCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(titles.begin(), titles.end(), [](const DiscTitle& entry) { return entry.kind == "BD-J"; }));
+}
+
+std::string ClockDown(std::uint64_t ticks) {
+  const std::uint64_t seconds = ticks / PlaylistClock;
+  return std::to_string(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
+
+std::string BibliographicLanguage(std::string_view code) {
+  const std::string lower = LowerText(code);
+  for (const LanguageCodes& known : Languages)
+    if (lower == known.terminology) return known.bibliographic;
+  return lower;
 }
 
 DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::string_view userLanguage,
@@ -487,7 +757,13 @@ DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::st
   model.playlists = ReadPlaylists(tree, bdmv, model.truncated, abandon);
   if (abandon && abandon->load(std::memory_order_relaxed)) return model;
   model.clips = ListClips(tree, bdmv, model.playlists, model.truncated);
+  model.ssif = ListSsif(tree, bdmv, model.truncated);
+  ReadNavigation(tree, bdmv, model);
+  MarkTitles(model.playlists, model);
+  MarkMissingClips(model.playlists, model.clips);
   ChooseMainTitle(model.playlists);
+
+  ReadChapterNames(tree, bdmv, userLanguage, model.playlists);
 
   const std::string titleFolder = JoinPath(JoinPath(bdmv, "META"), "DL");
   std::vector<std::string> names;

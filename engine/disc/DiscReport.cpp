@@ -25,6 +25,25 @@ std::string JsonObjects(const std::vector<Item>& items, Write write) {
   return out + "]";
 }
 
+std::string VideoJson(const VideoStream& s) {
+  return "\"coding\": " + JsonString(s.coding) + ", \"format\": " + JsonStringOrNull(s.format) +
+         ", \"rate\": " + JsonStringOrNull(s.rate) + ", \"dynamicRange\": " + JsonStringOrNull(s.dynamicRange) +
+         ", \"colourSpace\": " + JsonStringOrNull(s.colourSpace);
+}
+
+std::string NumberList(const std::vector<unsigned>& numbers) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < numbers.size(); ++i) out += (i ? ", " : "") + std::to_string(numbers[i]);
+  return out + "]";
+}
+
+std::string Bool(bool value) { return value ? "true" : "false"; }
+
+std::string TitleJson(const DiscTitle& title) {
+  return "{\"number\": " + std::to_string(title.number) + ", \"kind\": " + JsonStringOrNull(title.kind) +
+         ", \"playlists\": " + JsonList(title.playlists) + ", \"fromRegister\": " + Bool(title.fromRegister) + "}";
+}
+
 std::string PlaylistJson(const DiscPlaylist& playlist) {
   std::string out = "{\"number\": " + JsonString(playlist.number);
   out += ", \"seconds\": " + playlist.SecondsText();
@@ -34,9 +53,7 @@ std::string PlaylistJson(const DiscPlaylist& playlist) {
   out += ", \"clips\": " + JsonList(playlist.clips);
   out += ", \"angleClips\": " + JsonList(playlist.angleClips);
   out += ", \"subPathClips\": " + JsonList(playlist.subPathClips);
-  out += ", \"video\": " + JsonObjects(playlist.video, [](const VideoStream& s) {
-    return "\"coding\": " + JsonString(s.coding) + ", \"format\": " + JsonStringOrNull(s.format);
-  });
+  out += ", \"video\": " + JsonObjects(playlist.video, VideoJson);
   out += ", \"audio\": " + JsonObjects(playlist.audio, [](const AudioStream& s) {
     return "\"coding\": " + JsonString(s.coding) + ", \"language\": " + JsonStringOrNull(s.language);
   });
@@ -48,6 +65,17 @@ std::string PlaylistJson(const DiscPlaylist& playlist) {
   out += ", \"mainReason\": " + JsonStringOrNull(playlist.mainReason);
   out += ", \"file\": " + JsonString(playlist.file);
   out += ", \"readable\": " + std::string(playlist.readable ? "true" : "false");
+  out += ", \"version\": " + JsonStringOrNull(playlist.version);
+  out += ", \"streamsItem\": " + std::to_string(playlist.streamsItem);
+  out += ", \"enhancementLayers\": " + JsonObjects(playlist.enhancementLayers, VideoJson);
+  out += ", \"stereoscopic\": " + Bool(playlist.Stereoscopic());
+  out += ", \"dependentClips\": " + JsonList(playlist.dependentClips);
+  out += ", \"stereoVideo\": " + JsonObjects(playlist.stereoVideo, VideoJson);
+  out += ", \"missingClips\": " + JsonList(playlist.missingClips);
+  out += ", \"titles\": " + NumberList(playlist.titles);
+  out += ", \"firstPlay\": " + Bool(playlist.firstPlay) + ", \"topMenu\": " + Bool(playlist.topMenu);
+  out += ", \"chapterNames\": " + JsonList(playlist.chapterNames);
+  out += ", \"chapterNamesLanguage\": " + JsonStringOrNull(playlist.chapterNamesLanguage);
   return out + "}";
 }
 
@@ -56,6 +84,7 @@ std::string ClipJson(const DiscClip& clip) {
   out += ", \"bytes\": " + (clip.bytes ? std::to_string(*clip.bytes) : std::string("null"));
   out += ", \"playlists\": " + JsonList(clip.playlists);
   out += ", \"subPathPlaylists\": " + JsonList(clip.subPathPlaylists);
+  out += ", \"dependentPlaylists\": " + JsonList(clip.dependentPlaylists);
   return out + "}";
 }
 
@@ -76,6 +105,66 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 std::string OrUnknown(const std::string& text) { return text.empty() ? "?" : text; }
+
+std::string VideoText(const VideoStream& s) {
+  std::string text = s.coding;
+  for (const std::string* part : {&s.format, &s.rate, &s.dynamicRange, &s.colourSpace})
+    if (!part->empty()) text += " " + *part;
+  return text;
+}
+
+// Languages grouped by their ISO 639-2 language: the codes as the disc writes
+// them, joined by "/" where two name one language ("fre/fra"), with the
+// count of streams: "jpn (4), fre/fra (2)".
+template <typename Stream>
+std::string Languages(const std::vector<Stream>& streams) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;  // language -> codes as written
+  std::vector<std::size_t> counts;
+  for (const Stream& stream : streams) {
+    const std::string code = OrUnknown(stream.language);
+    const std::string language = BibliographicLanguage(code);
+    auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == language; });
+    if (found == groups.end()) {
+      groups.push_back({language, {code}});
+      counts.push_back(1);
+      continue;
+    }
+    if (std::find(found->second.begin(), found->second.end(), code) == found->second.end())
+      found->second.push_back(code);
+    ++counts[static_cast<std::size_t>(found - groups.begin())];
+  }
+  std::string out;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    std::string codes;
+    for (const std::string& code : groups[i].second) codes += (codes.empty() ? "" : "/") + code;
+    out += (i ? ", " : "") + codes + " (" + std::to_string(counts[i]) + ")";
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string Marks(const DiscPlaylist& playlist) {
+  std::vector<std::string> marks;
+  if (playlist.Stereoscopic()) marks.push_back("3D");
+  for (const VideoStream& video : playlist.video) {
+    if (video.format == "2160p") marks.push_back("UHD");
+    if (!video.dynamicRange.empty() && video.dynamicRange != "SDR") marks.push_back(video.dynamicRange);
+  }
+  if (!playlist.enhancementLayers.empty()) marks.push_back("DV layer");
+  std::string out;
+  for (const std::string& mark : marks)
+    if (out.find(mark) == std::string::npos) out += (out.empty() ? "" : ",") + mark;
+  return out.empty() ? "-" : out;
+}
+
+std::string TitleNumbers(const DiscPlaylist& playlist) {
+  std::vector<std::string> titles;
+  if (playlist.firstPlay) titles.push_back("First Play");
+  if (playlist.topMenu) titles.push_back("Top Menu");
+  for (unsigned number : playlist.titles) titles.push_back(std::to_string(number));
+  std::string out;
+  for (const std::string& title : titles) out += (out.empty() ? "" : ",") + title;
+  return out.empty() ? "-" : out;
+}
 
 // Characters, not bytes: a UTF-8 continuation byte starts none.
 std::size_t Width(const std::string& text) {
@@ -146,6 +235,17 @@ std::string DiscReportJson(const DiscModel& model, const std::string& source) {
   out += "  \"titleLanguage\": " + JsonStringOrNull(model.title ? model.titleLanguage : std::string()) + ",\n";
   out += "  \"mainPlaylist\": " + (main ? JsonString(main->number) : std::string("null")) + ",\n";
   out += "  \"truncated\": " + std::string(model.truncated ? "true" : "false") + ",\n";
+  out += "  \"navigation\": " + Bool(model.navigation) + ",\n";
+  out += "  \"navigationError\": " + JsonStringOrNull(model.navigationError) + ",\n";
+  out += "  \"indexVersion\": " + JsonStringOrNull(model.indexVersion) + ",\n";
+  out += "  \"stereoscopic\": " + Bool(model.stereoscopic) + ",\n";
+  out += "  \"bdjTitles\": " + std::to_string(model.BdjTitleCount()) + ",\n";
+  out += "  \"firstPlay\": " + TitleJson(model.firstPlay) + ",\n";
+  out += "  \"topMenu\": " + TitleJson(model.topMenu) + ",\n";
+  out += "  \"titles\": " + JsonLines(model.titles, &TitleJson) + ",\n";
+  out += "  \"ssif\": " + JsonObjects(model.ssif, [](const DiscSsif& f) {
+    return "\"name\": " + JsonString(f.name) + ", \"bytes\": " + std::to_string(f.bytes);
+  }) + ",\n";
   out += "  \"playlists\": " + JsonLines(model.playlists, &PlaylistJson) + ",\n";
   out += "  \"clips\": " + JsonLines(model.clips, &ClipJson) + "\n";
   return out + "}\n";
@@ -155,27 +255,49 @@ std::string DiscReportText(const DiscModel& model, const std::string& source) {
   const DiscPlaylist* main = model.Main();
   std::string out = "Source:  " + source + "\n";
   out += "Title:   " + (model.title ? *model.title + " (" + model.titleLanguage + ")" : std::string("-")) + "\n";
-  out += "Main:    " + (main ? main->number + ", " + main->mainReason : std::string("-")) + "\n\n";
+  out += "Main:    " + (main ? main->number + ", " + main->mainReason : std::string("-")) + "\n";
+  if (main) {
+    out += "         streams of PlayItem " + std::to_string(main->streamsItem + 1) + " of " +
+           std::to_string(main->items.size()) + " (the longest): audio " + Languages(main->audio) +
+           ", subtitles " + Languages(main->subtitles) + "\n";
+    if (!main->chapterNames.empty()) {
+      std::string names;
+      for (const std::string& name : main->chapterNames) names += (names.empty() ? "" : ", ") + name;
+      out += "         chapters (" + main->chapterNamesLanguage + "): " + names + "\n";
+    }
+  }
+  std::string disc = model.navigation ? "index " + model.indexVersion + ", " + std::to_string(model.titles.size()) +
+                                            " titles (" + std::to_string(model.BdjTitleCount()) + " BD-J)"
+                                      : "navigation not read: " + model.navigationError;
+  if (model.stereoscopic) disc += ", 3D";
+  if (!model.ssif.empty()) disc += ", " + std::to_string(model.ssif.size()) + " SSIF files";
+  out += "Disc:    " + disc + "\n\n";
 
-  std::vector<std::vector<std::string>> rows{
-      {"Playlist", "Length", "Chapters", "Items", "Angles", "Clips", "Video", "Audio", "Subtitles", "Main title"}};
+  std::vector<std::vector<std::string>> rows{{"Playlist", "Length", "Chapters", "Items", "Angles", "Clips", "Video",
+                                              "Audio", "Subtitles", "Marks", "Titles", "Main title"}};
   for (const DiscPlaylist& playlist : model.playlists) {
     std::vector<std::string> video, audio, subtitles;
-    for (const VideoStream& s : playlist.video) video.push_back(s.coding + (s.format.empty() ? "" : " " + s.format));
+    for (const VideoStream& s : playlist.video) video.push_back(VideoText(s));
     for (const AudioStream& s : playlist.audio) audio.push_back(s.coding + " " + OrUnknown(s.language));
     for (const SubtitleStream& s : playlist.subtitles) subtitles.push_back(OrUnknown(s.language));
     rows.push_back({playlist.number, playlist.readable ? Clock(playlist.ticks) : "-",
                     std::to_string(playlist.chapters), std::to_string(playlist.items.size()),
-                    std::to_string(playlist.angles), Joined(playlist.clips), Joined(video), Joined(audio),
-                    Joined(subtitles), playlist.main ? "yes" : "no: " + playlist.passedOver});
+                    std::to_string(playlist.angles), Joined(playlist.ClipsWithDependentView()), Joined(video),
+                    Joined(audio), Joined(subtitles), Marks(playlist), TitleNumbers(playlist),
+                    playlist.main ? "yes" : "no: " + playlist.passedOver});
   }
   out += Table(rows) + "\n";
 
-  std::vector<std::vector<std::string>> clipRows{{"Clip", "Bytes", "Playlists", "SubPaths of"}};
+  std::vector<std::vector<std::string>> clipRows{{"Clip", "Bytes", "Playlists", "SubPaths of", "Dependent view of"}};
   for (const DiscClip& clip : model.clips)
     clipRows.push_back({clip.number, clip.bytes ? GroupedNumber(*clip.bytes) : "missing", Joined(clip.playlists),
-                        Joined(clip.subPathPlaylists)});
+                        Joined(clip.subPathPlaylists), Joined(clip.dependentPlaylists)});
   out += Table(clipRows);
+  if (!model.ssif.empty()) {
+    std::vector<std::vector<std::string>> ssifRows{{"SSIF file", "Bytes"}};
+    for (const DiscSsif& file : model.ssif) ssifRows.push_back({file.name, GroupedNumber(file.bytes)});
+    out += "\n" + Table(ssifRows);
+  }
   return out;
 }
 

@@ -10,13 +10,15 @@
 
 namespace sv {
 
-inline constexpr int DiscReportVersion = 1;
+// 2: "streams" are the longest PlayItem's (they were the first one's); the
+// navigation, 3D and UHD fields were added.
+inline constexpr int DiscReportVersion = 2;
 
 // `text` as a JSON string, quotes included. Bytes that are no UTF-8 become
 // U+FFFD; control characters, '"' and '\' are escaped.
 std::string JsonString(std::string_view text);
 
-// {"report": "sarvo-disc", "version": 1, "source": ..., "title": ..., ...}
+// {"report": "sarvo-disc", "version": 2, "source": ..., "title": ..., ...}
 // with a line of its own for each playlist and clip; ends with a newline.
 std::string DiscReportJson(const DiscModel& model, const std::string& source);
 

@@ -11,6 +11,10 @@ namespace {
 // PlayList_start_address (4), PlayListMark_start_address (4), ...
 constexpr std::uint64_t PlayListStartField = 8;
 constexpr std::uint64_t PlayListMarkStartField = 12;
+constexpr std::uint64_t ExtensionDataStartField = 16;
+
+// stream_coding_type of HEVC video, whose attributes carry the dynamic range.
+constexpr std::uint8_t HevcCoding = 0x24;
 
 // PlayList(): length (4), reserved (2), number_of_PlayItems (2),
 // number_of_SubPaths (2), then the PlayItems one after the other.
@@ -55,7 +59,9 @@ enum class StreamGroup { Video, Audio, Subtitles };
 
 // One stream of an STN_table at `at`: stream_entry() (length (1), then the
 // entry), then stream_attributes() (length (1), stream_coding_type (1), and by
-// group: video_format (4 bits) and frame_rate (4 bits); audio_presentation_type
+// group: video_format (4 bits) and frame_rate (4 bits), for HEVC then
+// dynamic_range_type (4 bits), color_space (4 bits), CR_flag (1 bit) and
+// HDR_plus_flag (1 bit); audio_presentation_type
 // (4 bits), sampling_frequency (4 bits) and language_code (3); for
 // presentation graphics language_code (3), for text subtitles
 // character_code (1) and then language_code (3)). `at` moves past both.
@@ -72,6 +78,12 @@ StreamAttributes ReadStream(const ByteReader& table, std::uint64_t& at, StreamGr
       stream.format = static_cast<std::uint8_t>(formatAndRate >> 4);
       stream.rate = static_cast<std::uint8_t>(formatAndRate & 0x0F);
       if (group == StreamGroup::Audio) stream.language = std::string(attributes.Slice(3, 3));
+      if (group == StreamGroup::Video && stream.codingType == HevcCoding && attributes.Has(3, 2)) {
+        const std::uint32_t range = attributes.BigEndian(3, 1);
+        stream.dynamicRange = static_cast<std::uint8_t>(range >> 4);
+        stream.colourSpace = static_cast<std::uint8_t>(range & 0x0F);
+        stream.hdrPlus = (attributes.BigEndian(4, 1) & 0x40) != 0;
+      }
       break;
     }
     case StreamGroup::Subtitles:
@@ -91,9 +103,12 @@ std::vector<StreamAttributes> ReadStreams(const ByteReader& table, std::uint64_t
 // STN_table(): length (2), reserved (2), number_of_primary_video_stream_entries
 // (1), number_of_primary_audio_stream_entries (1),
 // number_of_PG_textST_stream_entries (1), then the counts of the interactive
-// graphics, secondary audio, secondary video and PiP subtitle streams (1
-// each) and 5 reserved bytes; the streams follow in that order. The lists
-// after the subtitles are not read.
+// graphics, secondary audio, secondary video, PiP subtitle and Dolby Vision
+// enhancement layer streams (1 each) and 4 reserved bytes; the streams
+// follow in that order. Of the lists after the subtitles only the enhancement
+// layers are read, and only when the lists before them can be stepped over:
+// a table with secondary streams (whose entries carry references of their
+// own) or interactive graphics keeps its enhancement layers unread.
 StreamTable ReadStreamTable(const ByteReader& item, std::uint64_t at) {
   const ByteReader table(item.Slice(at, 2 + item.BigEndian(at, 2)));
   const std::uint32_t videos = table.BigEndian(4, 1);
@@ -106,6 +121,13 @@ StreamTable ReadStreamTable(const ByteReader& item, std::uint64_t at) {
   streams.video = ReadStreams(table, next, videos, StreamGroup::Video);
   streams.audio = ReadStreams(table, next, audios, StreamGroup::Audio);
   streams.subtitles = ReadStreams(table, next, subtitles, StreamGroup::Subtitles);
+  const std::uint32_t others = table.BigEndian(7, 1) + table.BigEndian(8, 1) + table.BigEndian(9, 1);
+  const std::uint32_t pipSubtitles = table.BigEndian(10, 1);
+  const std::uint32_t enhancement = table.BigEndian(11, 1);
+  if (others == 0 && enhancement > 0 && table.Has(next, (pipSubtitles + enhancement) * 3)) {
+    ReadStreams(table, next, pipSubtitles, StreamGroup::Subtitles);
+    streams.dolbyVision = ReadStreams(table, next, enhancement, StreamGroup::Video);
+  }
   return streams;
 }
 
@@ -122,6 +144,7 @@ PlayItem ReadPlayItem(const ByteReader& bytes, std::uint64_t at) {
   result.clip = ReadClipName(item, 2);
   result.inTime = item.BigEndian(14, 4);
   result.outTime = item.BigEndian(18, 4);
+  result.connection = static_cast<std::uint8_t>(item.BigEndian(12, 1) & 0x0F);
   const bool multiAngle = (item.BigEndian(12, 1) & 0x10) != 0;
   std::uint64_t tableAt = 34;
   if (multiAngle) {
@@ -189,8 +212,7 @@ SubPath ReadSubPath(const ByteReader& path) {
   return result;
 }
 
-std::vector<SubPath> ReadSubPaths(const ByteReader& bytes, std::uint64_t at) {
-  const std::uint32_t count = ReadSubPathCount(bytes);
+std::vector<SubPath> ReadSubPathList(const ByteReader& bytes, std::uint64_t at, std::uint32_t count) {
   if (!bytes.Has(at, count * SubPathMinimum)) throw ReadOverrun();
   std::vector<SubPath> paths;
   paths.reserve(count);
@@ -200,6 +222,46 @@ std::vector<SubPath> ReadSubPaths(const ByteReader& bytes, std::uint64_t at) {
     at += path.size();
   }
   return paths;
+}
+
+std::vector<SubPath> ReadSubPaths(const ByteReader& bytes, std::uint64_t at) {
+  return ReadSubPathList(bytes, at, ReadSubPathCount(bytes));
+}
+
+// ExtensionData(): length (4), data_block_start_address (4), reserved (3),
+// number_of_ext_data_entries (1), then entries of ID1 (2), ID2 (2),
+// ext_data_start_address (4, from the start of ExtensionData) and
+// ext_data_length (4). `visit` gets each entry's IDs and its bytes.
+template <typename Visit>
+void ForEachExtension(const ByteReader& bytes, Visit visit) {
+  const std::uint64_t start = bytes.BigEndian(ExtensionDataStartField, 4);
+  if (start == 0) return;
+  const ByteReader data(bytes.Slice(start, std::uint64_t{4} + bytes.BigEndian(start, 4)));
+  if (data.size() <= 4) return;
+  const std::uint32_t entries = data.BigEndian(11, 1);
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const std::uint64_t entry = 12 + std::uint64_t{i} * 12;
+    const std::uint32_t id1 = data.BigEndian(entry, 2);
+    const std::uint32_t id2 = data.BigEndian(entry + 2, 2);
+    visit(id1, id2, ByteReader(data.Slice(data.BigEndian(entry + 4, 4), data.BigEndian(entry + 8, 4))));
+  }
+}
+
+// SubPath entries extension (2/2): length (4), number_of_SubPaths (2), then
+// SubPath() structures as in the PlayList.
+std::vector<SubPath> ReadExtensionSubPaths(const ByteReader& block) {
+  return ReadSubPathList(block, 6, block.BigEndian(4, 2));
+}
+
+// STN_table_SS (2/1): for each PlayItem length (2), flags (2), then for each
+// primary video stream of its STN_table stream_entry() and
+// stream_attributes_SS() (each a length byte and its bytes), ... Only the
+// first PlayItem's first video stream is read: the MVC dependent view.
+std::vector<StreamAttributes> ReadStereoVideo(const ByteReader& block, const std::vector<PlayItem>& items) {
+  if (items.empty() || items.front().streams.video.empty()) return {};
+  const ByteReader item(block.Slice(0, 2 + block.BigEndian(0, 2)));
+  std::uint64_t at = 4;
+  return {ReadStream(item, at, StreamGroup::Video)};
 }
 
 // PlayListMark(): length (4), number_of_PlayList_marks (2), then marks of
@@ -237,9 +299,47 @@ std::size_t PlaylistInfo::ChapterCount() const {
 }
 
 std::size_t PlaylistInfo::AngleCount() const {
-  std::size_t most = 1;
+  std::size_t most = 0;
   for (const auto& item : items) most = std::max(most, item.angleClips.size() + 1);
   return most;
+}
+
+namespace {
+void AddOnce(std::vector<std::string>& list, const std::string& name) {
+  if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
+
+std::vector<std::string> DependentClipsOf(const std::vector<SubPath>& paths) {
+  std::vector<std::string> clips;
+  for (const SubPath& path : paths) {
+    if (path.type != SubPath::DependentView) continue;
+    for (const SubPlayItem& item : path.items) {
+      AddOnce(clips, item.clip);
+      for (const std::string& clip : item.moreClips) AddOnce(clips, clip);
+    }
+  }
+  return clips;
+}
+}  // namespace
+
+std::vector<std::string> PlaylistInfo::DependentViewClips() const {
+  std::vector<std::string> clips = DependentClipsOf(extensionSubPaths);
+  for (const std::string& clip : DependentClipsOf(subPaths)) AddOnce(clips, clip);
+  return clips;
+}
+
+std::vector<std::string> PlaylistInfo::ClipsWithDependentView() const {
+  std::vector<std::string> clips;
+  for (const PlayItem& item : items) AddOnce(clips, item.clip);
+  for (const std::string& clip : DependentViewClips()) AddOnce(clips, clip);
+  return clips;
+}
+
+std::size_t PlaylistInfo::LongestItem() const {
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i < items.size(); ++i)
+    if (items[i].Duration() > items[longest].Duration()) longest = i;
+  return longest;
 }
 
 std::string ReadClipName(const ByteReader& bytes, std::uint64_t offset) {
@@ -258,13 +358,51 @@ std::vector<std::string> PlaylistClipNames(std::string_view playlist) {
   return names;
 }
 
+namespace {
+// The extension data's stereoscopic part into `info`; a damaged extension
+// leaves what it read so far out and marks it.
+void ReadStereoscopicPart(const ByteReader& bytes, PlaylistInfo& info) {
+  try {
+    std::vector<SubPath> paths;
+    std::vector<StreamAttributes> video;
+    ForEachExtension(bytes, [&](std::uint32_t id1, std::uint32_t id2, const ByteReader& block) {
+      if (id1 == 2 && id2 == 2) {
+        for (SubPath& path : ReadExtensionSubPaths(block)) paths.push_back(std::move(path));
+      } else if (id1 == 2 && id2 == 1) {
+        video = ReadStereoVideo(block, info.items);
+      }
+    });
+    info.extensionSubPaths = std::move(paths);
+    info.stereoVideo = std::move(video);
+  } catch (const ReadOverrun&) {
+    info.extensionDamaged = true;
+  }
+}
+}  // namespace
+
+std::vector<std::string> DependentViewClipNames(std::string_view playlist) {
+  const ByteReader bytes(playlist);
+  std::vector<SubPath> paths;
+  try {
+    ForEachExtension(bytes, [&](std::uint32_t id1, std::uint32_t id2, const ByteReader& block) {
+      if (id1 != 2 || id2 != 2) return;
+      for (SubPath& path : ReadExtensionSubPaths(block)) paths.push_back(std::move(path));
+    });
+  } catch (const ReadOverrun&) {
+    return {};
+  }
+  return DependentClipsOf(paths);
+}
+
 PlaylistInfo ReadPlaylist(std::string_view playlist) {
   const ByteReader bytes(playlist);
   PlaylistInfo info;
+  info.version = std::string(bytes.Slice(4, 4));
   std::uint64_t subPathsAt = 0;
   info.items = ReadPlayItems(bytes, subPathsAt);
   info.subPaths = ReadSubPaths(bytes, subPathsAt);
   info.marks = ReadMarks(bytes);
+  ReadStereoscopicPart(bytes, info);
   return info;
 }
 
@@ -319,6 +457,43 @@ std::optional<std::vector<std::string>> ReadPlaylistClipNames(std::string_view p
   } catch (const ReadOverrun&) {
     return std::nullopt;
   }
+}
+
+std::string FrameRateName(std::uint8_t rate) {
+  switch (rate) {
+    case 0: return "";
+    case 1: return "23.976";
+    case 2: return "24";
+    case 3: return "25";
+    case 4: return "29.97";
+    case 6: return "50";
+    case 7: return "59.94";
+    default: break;
+  }
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[rate >> 4] + digits[rate & 0x0F];
+}
+
+std::string DynamicRangeName(std::uint8_t dynamicRange, bool hdrPlus) {
+  switch (dynamicRange) {
+    case 0: return "SDR";
+    case 1: return hdrPlus ? "HDR10+" : "HDR10";
+    case 2: return "Dolby Vision";
+    default: break;
+  }
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[dynamicRange >> 4] + digits[dynamicRange & 0x0F];
+}
+
+std::string ColourSpaceName(std::uint8_t colourSpace) {
+  switch (colourSpace) {
+    case 0: return "";
+    case 1: return "BT.709";
+    case 2: return "BT.2020";
+    default: break;
+  }
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[colourSpace >> 4] + digits[colourSpace & 0x0F];
 }
 
 bool MatchesClipPattern(std::string_view fileName) {

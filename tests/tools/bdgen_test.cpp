@@ -540,6 +540,11 @@ TEST(Arguments, BuildTheDiscTheyDescribe) {
   ASSERT_TRUE(bdgen::ParseArguments({"--sample", "x"}, &command, &error));
   EXPECT_EQ(command.root, "x");
   EXPECT_EQ(command.disc.clips.size(), bdgen::SampleDisc().clips.size());
+
+  ASSERT_TRUE(bdgen::ParseArguments({"--navigation-sample", "y"}, &command, &error));
+  EXPECT_EQ(command.root, "y");
+  EXPECT_TRUE(command.disc.stereoscopic);
+  EXPECT_EQ(command.disc.navigation.size(), bdgen::NavigationSample().navigation.size());
 }
 
 // What the disc model's tests need: play times, repeated items, stream
@@ -612,6 +617,7 @@ TEST(Arguments, RejectWhatTheyCannotUse) {
       {{"out", "other"}, "More than one folder"},
       {{"--sample"}, "exactly one folder"},
       {{"--sample", "a", "b"}, "exactly one folder"},
+      {{"--navigation-sample"}, "exactly one folder"},
   };
   for (const Case& c : cases) {
     bdgen::Command command;

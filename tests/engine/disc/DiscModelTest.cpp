@@ -32,29 +32,63 @@ DiscModel ReadModel(const std::string& root, std::string_view language = "") {
 
 // ---- Main title on playlists made here ----------------------------------
 
-DiscPlaylist Made(const std::string& number, const std::vector<std::pair<std::string, std::uint32_t>>& items,
-                  std::size_t chapters = 1, std::size_t streams = 1) {
+// A PlayItem: `seconds` of `clip` from `from` seconds on. Items that share
+// clip, start and length are the same item.
+struct Piece {
+  std::string clip;
+  std::uint32_t seconds;
+  std::uint32_t from = 0;
+};
+
+DiscPlaylist Made(const std::string& number, const std::vector<Piece>& items, std::size_t chapters = 1,
+                  std::size_t streams = 1, std::vector<unsigned> titles = {}) {
   DiscPlaylist playlist;
   playlist.number = number;
+  playlist.file = number + ".mpls";
   playlist.readable = true;
-  std::uint32_t in = 0;
-  for (const auto& [clip, seconds] : items) {
+  for (const Piece& piece : items) {
     PlayItem item;
-    item.clip = clip;
-    item.inTime = in;
-    item.outTime = in + seconds * PlaylistClock;
-    in = item.outTime;
+    item.clip = piece.clip;
+    item.inTime = piece.from * PlaylistClock;
+    item.outTime = item.inTime + piece.seconds * PlaylistClock;
     playlist.ticks += item.Duration();
     playlist.items.push_back(item);
   }
   playlist.chapters = chapters;
   playlist.audio.resize(streams);
+  playlist.titles = std::move(titles);
   return playlist;
 }
 
-std::vector<std::pair<std::string, std::uint32_t>> Repeated(const std::string& clip, std::uint32_t seconds,
-                                                            std::size_t count) {
-  return std::vector<std::pair<std::string, std::uint32_t>>(count, {clip, seconds});
+// The same item `count` times.
+std::vector<Piece> Repeated(const std::string& clip, std::uint32_t seconds, std::size_t count) {
+  return std::vector<Piece>(count, {clip, seconds});
+}
+
+DiscPlaylist WithTicks(DiscPlaylist playlist, std::uint64_t ticks) {
+  playlist.items.front().outTime = playlist.items.front().inTime + static_cast<std::uint32_t>(ticks);
+  playlist.ticks = ticks;
+  return playlist;
+}
+
+DiscPlaylist Missing(DiscPlaylist playlist, std::vector<std::string> clips) {
+  playlist.missingClips = std::move(clips);
+  return playlist;
+}
+
+// Sixty playlists of one length playing the same five pieces in different
+// orders; Title 1 plays the 38th.
+std::vector<DiscPlaylist> Obfuscated() {
+  std::vector<DiscPlaylist> playlists;
+  std::vector<std::uint32_t> order{0, 1, 2, 3, 4};
+  for (std::uint32_t i = 0; i < 60; ++i, std::next_permutation(order.begin(), order.end())) {
+    std::vector<Piece> pieces;
+    for (std::uint32_t k : order) pieces.push_back({"00100", 1440, k * 1440});
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", 100 + i);
+    playlists.push_back(Made(number, pieces, 24, 3, i == 37 ? std::vector<unsigned>{1} : std::vector<unsigned>{}));
+  }
+  return playlists;
 }
 
 DiscPlaylist Unreadable(const std::string& number) {
@@ -105,20 +139,57 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"00002", "repeats 00004 3,000 times"}}},
         MainTitleCase{"aFewRepeatsAreKept",
                       {Made("00001", {{"00003", 600}, {"00021", 100}, {"00021", 100}, {"00021", 100}}),
-                       Made("00002", {{"00005", 800}, {"00005", 100}, {"00005", 100}, {"00005", 100}})},
+                       Made("00002", {{"00005", 800}, {"00005", 100}, {"00005", 100}, {"00005", 100},
+                                      {"00005", 100}})},
                       "00001",
                       {{"00002", "repeats 00005 4 times"}}},
-        MainTitleCase{"copiesGiveWayToTheFirst",
-                      {Made("00003", {{"00001", 5000}, {"00002", 2000}}, 1),
-                       Made("00004", {{"00001", 5000}, {"00002", 2000}}, 30, 9),
+        // Seamless branching: one clip over four different ranges is a film,
+        // not a loop; the trailer beside it is not the main title.
+        MainTitleCase{"rangesOfOneClipAreNoRepeat",
+                      {Made("00001", {{"00100", 1800, 0}, {"00100", 1700, 1800}, {"00100", 1900, 3500},
+                                      {"00100", 1600, 5400}}),
+                       Made("00002", {{"00200", 150}})},
+                      "00001",
+                      {{"00002", "shorter than 00001"}}},
+        MainTitleCase{"sameItemsMoreChaptersThenStreamsKeepThePlace",
+                      {Made("00001", {{"00001", 5000}, {"00002", 2000}}, 1, 2),
+                       Made("00002", {{"00001", 5000}, {"00002", 2000}}, 24, 5),
+                       Made("00003", {{"00001", 5000}, {"00002", 2000}}, 24, 6),
                        Made("00005", {{"00002", 2000}, {"00001", 5000}})},
                       "00003",
-                      {{"00004", "same items as 00003"},
-                       {"00005", "as long as 00003 with as many chapters and streams, later in order"}}},
-        MainTitleCase{"shortOnesWhileALongerIsThere",
-                      {Made("00000", {{"00001", 59}}, 40, 20), Made("00001", {{"00002", 61}})},
+                      {{"00001", "same items as 00003"},
+                       {"00002", "same items as 00003"},
+                       {"00005", "as long as 00003, fewer chapters"}}},
+        MainTitleCase{"sameItemsATitlesCopyBeforeTheFirst",
+                      {Made("00001", {{"00001", 5000}}, 8, 2), Made("00002", {{"00001", 5000}}, 8, 2, {3}),
+                       Made("00003", {{"00001", 5000}}, 8, 2, {1})},
+                      "00003",
+                      {{"00001", "same items as 00003"}, {"00002", "same items as 00003"}}},
+        MainTitleCase{"aMissingClipOrAnUnreachableNameIsNotPlayable",
+                      {Missing(Made("00001", {{"00001", 9000}}), {"00001"}),
+                       Missing(Made("00002", {{"00001", 9000}, {"00003", 10}}), {"00001", "00003"}),
+                       Made("00800_4Angle", {{"00004", 8000}}), Made("00003", {{"00002", 7000}})},
+                      "00003",
+                      {{"00001", "clip 00001 is not on the disc"},
+                       {"00002", "clips 00001, 00003 are not on the disc"},
+                       {"00800_4Angle", "no player plays it: 00800_4Angle.mpls is not a five-digit name"}}},
+        MainTitleCase{"obfuscatedTheTitlesChoice", Obfuscated(), "00137",
+                      {{"00100", "within 1 s of 00137, which Title 1 plays"}}},
+        MainTitleCase{"titleOneBeforeOthersWithinASecond",
+                      {Made("00001", {{"00001", 7200}}, 9, 9), Made("00002", {{"00002", 7200}}, 1, 1, {2}),
+                       WithTicks(Made("00003", {{"00003", 7200}}, 1, 1, {1, 2}), 7200 * PlaylistClock - 44'999)},
+                      "00003",
+                      {{"00001", "within 1 s of 00003, which Title 1 plays"},
+                       {"00002", "within 1 s of 00003, which Title 1 plays before Title 2"}}},
+        MainTitleCase{"aTitleDoesNotOutweighMoreThanASecond",
+                      {Made("00001", {{"00001", 7200}}), Made("00002", {{"00002", 7198}}, 1, 1, {1})},
                       "00001",
-                      {{"00000", "only 0:00:59 long"}}},
+                      {{"00002", "shorter than 00001"}}},
+        MainTitleCase{"shortOnesWhileALongerIsThere",
+                      {WithTicks(Made("00000", {{"00001", 59}}, 40, 20), MainTitleShortTicks - 30),
+                       Made("00001", {{"00002", 61}})},
+                      "00001",
+                      {{"00000", "only 0:00:59 long"}}},  // 59.9993 s: not "0:01:00"
         MainTitleCase{"allShortTheLongestWins",
                       {Made("00000", {{"00001", 12}}), Made("00001", {{"00002", 30}})},
                       "00001",
@@ -142,6 +213,25 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"00001", "repeats 00001 100 times"}}}),
     [](const testing::TestParamInfo<MainTitleCase>& param) { return std::string(param.param.name); });
 
+TEST(MainTitleReasonTest, SaysHowManyWereLeftOfHowMany) {
+  std::vector<DiscPlaylist> disc{Made("00001", {{"00001", 6000}}), Made("00002", {{"00002", 5000}}),
+                                 Made("00003", {{"00003", 10}}),   Made("00004", Repeated("00004", 3, 300)),
+                                 Made("00005", {}),                Unreadable("00006"),
+                                 Made("00007", {{"00001", 6000}})};
+  ChooseMainTitle(disc);
+  EXPECT_EQ(disc[0].mainReason, "the longest of the 2 playlists left after the decoys and short ones (of 7)");
+
+  std::vector<DiscPlaylist> one{Made("00001", {{"00001", 6000}}, 1, 1, {1}), Made("00002", {{"00002", 10}})};
+  ChooseMainTitle(one);
+  EXPECT_EQ(one[0].mainReason, "the only playlist left after the decoys and short ones (of 2)");
+
+  std::vector<DiscPlaylist> titled = Obfuscated();
+  ChooseMainTitle(titled);
+  EXPECT_EQ(titled[37].mainReason,
+            "played by Title 1, within 1 s of the longest of the 60 playlists left after the decoys and short ones "
+            "(of 60)");
+}
+
 // ---- Titles and the JSON text ---------------------------------------------
 
 TEST(DiscTitleTest, NameInsideTitleWithEntitiesAndAnyPrefix) {
@@ -162,6 +252,18 @@ TEST(DiscTitleTest, NameInsideTitleWithEntitiesAndAnyPrefix) {
       {"", std::nullopt},
   };
   for (const auto& [xml, title] : cases) EXPECT_EQ(TitleFromDiscLibrary(xml), title) << xml;
+}
+
+TEST(DiscTitleTest, ChapterNamesInsideChapters) {
+  const std::vector<std::pair<std::string, Names>> cases{
+      {"<tn:chapters><tn:name>One</tn:name><tn:name/><tn:name> Two &amp; a half </tn:name></tn:chapters>",
+       {"One", "", "Two & a half"}},
+      {"<name>Outside</name><x:chapters><!-- <x:name>No</x:name> --><x:name>In</x:name></x:chapters><name>Out</name>",
+       {"In"}},
+      {"<tn:chapters><tn:name>Cut", {}},
+      {"", {}},
+  };
+  for (const auto& [xml, names] : cases) EXPECT_EQ(ChapterNamesFromTitleInfo(xml), names) << xml;
 }
 
 TEST(DiscTitleTest, UsersLanguageThenEnglishThenTheFirst) {
@@ -321,6 +423,104 @@ TEST_F(GeneratedDiscTest, ImageReportsAsItsFolder) {
   EXPECT_EQ(DiscReportText(ReadModel(Image()), "DISC"), DiscReportText(ReadModel(Folder()), "DISC"));
 }
 
+// A 3D disc: its film plays 00001 with the dependent view 00002 (and its SSIF
+// file), beside a 2D copy of it and a trailer; index.bdmv says 3D, Title 1
+// plays the 3D film through a jump, Title 2 plays the 2D one, Title 3 is BD-J
+// and Title 4 names its playlist by a register.
+bdgen::Disc StereoDisc() {
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 60'000, 5400}, {"00002", 30'000, 5400}, {"00003", 9'000, 150}};
+  bdgen::Playlist film{"00010", {{"00001", {}}}, {}, {"eng", "fra"}, {"fre", "eng", "fra"}, 12};
+  film.dependentView = {"00002"};
+  bdgen::Playlist flat{"00011", {{"00001", {}}}, {}, {"eng", "fra"}, {"fre", "eng"}, 12};
+  disc.playlists = {film, flat, {"00012", {{"00003", {}}}, {}}};
+  disc.navigation = {{"00010", false, true}, {"00011"}, {"", true}, {"00012", false, false, true}};
+  disc.stereoscopic = true;
+  disc.ssif = {{"00001", 90'000}};
+  disc.chapterNames = {{"eng", "00010", {"Opening", "R&D", "", "End"}},
+                       {"fra", "00010", {"Ouverture", "R&D", "", "Fin"}},
+                       {"jpn", "00012", {"予告"}}};
+  return disc;
+}
+
+TEST(DiscModelTest, StereoDiscDependentViewTitlesAndSsif) {
+  TempDir dir;
+  test::MakeDisc(dir.path(), StereoDisc());
+  const DiscModel model = ReadModel(dir.str());
+  EXPECT_TRUE(model.navigation) << model.navigationError;
+  EXPECT_TRUE(model.stereoscopic);
+  ASSERT_EQ(model.titles.size(), 4u);
+  EXPECT_EQ(model.titles[0].playlists, Names{"00010"});  // through JumpObject
+  EXPECT_EQ(model.titles[1].playlists, Names{"00011"});
+  EXPECT_EQ(model.titles[2].kind, "BD-J");
+  EXPECT_TRUE(model.titles[3].playlists.empty());
+  EXPECT_TRUE(model.titles[3].fromRegister);
+  EXPECT_EQ(model.BdjTitleCount(), 1u);
+
+  const DiscPlaylist& film = *model.FindPlaylist("00010");
+  EXPECT_EQ(film.dependentClips, Names{"00002"});
+  EXPECT_EQ(film.ClipsWithDependentView(), (Names{"00001", "00002"}));
+  ASSERT_EQ(film.stereoVideo.size(), 1u);
+  EXPECT_EQ(film.stereoVideo[0].coding, "MVC");
+  EXPECT_EQ(film.titles, std::vector<unsigned>{1});
+  EXPECT_TRUE(model.FindPlaylist("00011")->dependentClips.empty());
+  // Same length, chapters and streams: Title 1's playlist is the main title.
+  EXPECT_TRUE(film.main) << film.passedOver;
+  EXPECT_EQ(model.FindPlaylist("00011")->passedOver, "same items as 00010");
+  EXPECT_EQ(model.FindClip("00002")->dependentPlaylists, Names{"00010"});
+  ASSERT_EQ(model.ssif.size(), 1u);
+  EXPECT_EQ(model.ssif[0].name, "00001.ssif");
+  EXPECT_EQ(model.ssif[0].bytes, 90'000u);
+  EXPECT_EQ(film.chapterNames, (Names{"Opening", "R&D", "", "End"}));  // English without the user's
+  EXPECT_EQ(film.chapterNamesLanguage, "eng");
+  EXPECT_EQ(ReadModel(dir.str(), "fr").FindPlaylist("00010")->chapterNames.front(), "Ouverture");
+  EXPECT_EQ(ReadModel(dir.str(), "de").FindPlaylist("00012")->chapterNamesLanguage, "jpn");  // the only one
+  EXPECT_TRUE(model.FindPlaylist("00011")->chapterNames.empty());
+
+  std::string read;
+  ASSERT_NO_THROW(read = test::ReadFile(dir.path() / "BDMV/PLAYLIST/00010.mpls"));
+  EXPECT_EQ(DependentViewClipNames(read), Names{"00002"});
+  EXPECT_TRUE(DependentViewClipNames(test::ReadFile(dir.path() / "BDMV/PLAYLIST/00011.mpls")).empty());
+
+  const std::string text = DiscReportText(model, "DISC");
+  // Codes as the disc writes them, one language for "fre" and "fra".
+  EXPECT_NE(text.find("audio eng (1), fra (1), subtitles fre/fra (2), eng (1)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Disc:    index 0200, 4 titles (1 BD-J), 3D, 1 SSIF files"), std::string::npos) << text;
+}
+
+// UHD: HEVC 2160p with HDR10, HDR10+ and Dolby Vision (with its enhancement
+// layer), each on a playlist of its own; the film plays a 10 s logo first.
+TEST(DiscModelTest, UhdDynamicRangeAndTheLongestItemsStreams) {
+  TempDir dir;
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 9'000, 10}, {"00002", 90'000, 7000}};
+  const bdgen::Video hdr10{0x24, 8, 1, 1, 2, false};
+  bdgen::Playlist film{"00001", {{"00001", {}}, {"00002", {}}}, {}, {"eng", "fra", "deu"}, {"eng", "fre"}, 20, hdr10};
+  film.version = "0300";
+  bdgen::Playlist plus = film;
+  plus.number = "00002";
+  plus.video.hdrPlus = true;
+  bdgen::Playlist vision = film;
+  vision.number = "00003";
+  vision.dolbyVisionLayer = true;
+  disc.playlists = {film, plus, vision};
+  test::MakeDisc(dir.path(), disc);
+  const DiscModel model = ReadModel(dir.str());
+  const DiscPlaylist& hdr = *model.FindPlaylist("00001");
+  EXPECT_EQ(hdr.version, "0300");
+  EXPECT_EQ(hdr.streamsItem, 1u);
+  ASSERT_EQ(hdr.video.size(), 1u);
+  EXPECT_EQ(hdr.video[0].coding + " " + hdr.video[0].format + " " + hdr.video[0].rate, "HEVC 2160p 23.976");
+  EXPECT_EQ(hdr.video[0].dynamicRange, "HDR10");
+  EXPECT_EQ(hdr.video[0].colourSpace, "BT.2020");
+  EXPECT_EQ(model.FindPlaylist("00002")->video[0].dynamicRange, "HDR10+");
+  const DiscPlaylist& dv = *model.FindPlaylist("00003");
+  ASSERT_EQ(dv.enhancementLayers.size(), 1u);
+  EXPECT_EQ(dv.enhancementLayers[0].dynamicRange, "Dolby Vision");
+  EXPECT_EQ(dv.enhancementLayers[0].format, "1080p");
+  EXPECT_TRUE(hdr.enhancementLayers.empty());
+}
+
 TEST(DiscModelTest, CutAndOversizedPlaylistsAreKeptWithTheirError) {
   TempDir dir;
   bdgen::Disc disc;
@@ -463,6 +663,17 @@ TEST(RealDiscModelTest, StreamsOfTheRealFiles) {
     EXPECT_EQ(audio, c.audio) << c.file;
     EXPECT_EQ(subtitles, c.subtitles) << c.file;
   }
+
+  // disc5's film: HEVC attributes 0x24 0x81 0x12, dynamic_range_type 1 and
+  // color_space 2, and no HDR10+ flag.
+  TempDir dir;
+  test::WriteFile(dir.path() / "BDMV/PLAYLIST/00001.mpls",
+                  test::ReadFile(RealFixtures() / "bdpl/disc5/BDMV/PLAYLIST/00001.mpls"));
+  const DiscPlaylist& uhd = ReadModel(dir.str()).playlists.at(0);
+  ASSERT_EQ(uhd.video.size(), 1u);
+  EXPECT_EQ(uhd.version, "0300");
+  EXPECT_EQ(uhd.video[0].rate + " " + uhd.video[0].dynamicRange + " " + uhd.video[0].colourSpace,
+            "23.976 HDR10 BT.2020");
 }
 
 }  // namespace

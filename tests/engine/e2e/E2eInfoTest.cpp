@@ -80,7 +80,7 @@ TEST_F(InfoProgramTest, ReportOfADecoyDisc) {
   EXPECT_EQ(run.errors, "");
   TempDir scratch;
   const std::vector<std::pair<std::string, std::string>> queries{
-      {".report, .version, .source", "sarvo-disc\n1\n" + Folder() + "\n"},
+      {".report, .version, .source", "sarvo-disc\n2\n" + Folder() + "\n"},
       {".title, .mainPlaylist", "A \"quoted\" film\\\n00001\n"},
       {".playlists | map(.number) | join(\",\")", "00001,00002,00003,00004\n"},
       {".playlists[0] | [.seconds, .chapters, .items, .angles, .main] | map(tostring) | join(\" \")",
