@@ -83,7 +83,7 @@ void ReadFile(const sv::DiscImage& image, const std::string& path, std::vector<s
 
 void Walk(const sv::DiscImage& image, const std::string& folder, int depth, int& visited,
           std::vector<std::uint8_t>& buffer, std::int64_t& budget) {
-  std::vector<sv::DirEntry> entries;
+  std::vector<sv::FolderEntry> entries;
   if (!image.ListFolder(folder, entries)) return;
   if (entries.size() > sv::ImageMaxFolderEntries) std::abort();
   for (const auto& entry : entries) {
@@ -92,7 +92,7 @@ void Walk(const sv::DiscImage& image, const std::string& folder, int depth, int&
         entry.name.find_first_of("/\\:") != std::string::npos)
       std::abort();  // a name that could leave a target folder
     const std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
-    if (entry.isDirectory) {
+    if (entry.isFolder) {
       if (depth < sv::ImageMaxDepth) Walk(image, path, depth + 1, visited, buffer, budget);
     } else {
       // Whole reads, as of the navigation files, only of small files: a

@@ -45,11 +45,11 @@ QString fromBytes(const std::string& text)
 // The entries (files or folders) among `listed` whose names end in
 // `suffix`, in any case, sorted by their first five characters without
 // regard to case.
-void listEntries(const std::vector<sv::DirEntry>& listed, const QString& suffix, QStringList& names,
+void listEntries(const std::vector<sv::FolderEntry>& listed, const QString& suffix, QStringList& names,
                  QStringList& entries)
 {
     QStringList found;
-    for (const sv::DirEntry& entry : listed) {
+    for (const sv::FolderEntry& entry : listed) {
         const QString name = fromEnginePath(entry.name);
         if (name.endsWith(suffix, Qt::CaseInsensitive))
             found.append(name);
@@ -131,7 +131,7 @@ DiscListing DiscScan::list(const QString& sourcePath)
     listing.structureFound = check.code == 0;
     if (!listing.structureFound)
         return listing;
-    std::vector<sv::DirEntry> playlists;
+    std::vector<sv::FolderEntry> playlists;
     tree->ListFolder(sv::JoinPath(bdmv, "PLAYLIST"), playlists);
     listEntries(playlists, QStringLiteral(".mpls"), listing.playlistNames, listing.playlistEntries);
     // Listed once: the clip list and the clip choice take the same entries.

@@ -206,7 +206,7 @@ bool CopyLevel(TreeWalk& walk, const std::string& source, const std::string& tar
     walk.result.failure = Failure("Folder \"" + target + "\" " + why + "; nothing is written into it");
     return false;
   }
-  std::vector<DirEntry> entries;
+  std::vector<FolderEntry> entries;
   if (!tree.ListFolder(source, entries)) {
     const std::string reason = tree.IsImage() ? std::string() : LastSystemError();
     if (tree.IsAbsent(source)) {
@@ -227,7 +227,7 @@ bool CopyLevel(TreeWalk& walk, const std::string& source, const std::string& tar
         return false;
       }
     }
-    if (entry.isDirectory) {
+    if (entry.isFolder) {
       // A link to a folder of the disc is walked as that folder, unless the
       // tree's target lies in it: that is not copied into itself.
       if (entry.isLink && LiesWithin(ExistingFolderOf(walk.target), from)) continue;

@@ -142,7 +142,7 @@ std::string DiscImage::DisplayPath(const std::string& inner) const {
   return shown;
 }
 
-bool DiscImage::ListFolder(const std::string& folder, std::vector<DirEntry>& entries) const {
+bool DiscImage::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) const {
   entries.clear();
   if (!udf_) return false;
   const FolderHandle dir(udfread_opendir(udf_, UdfPath(folder).c_str()));
@@ -150,10 +150,10 @@ bool DiscImage::ListFolder(const std::string& folder, std::vector<DirEntry>& ent
   udfread_dirent entry{};
   while (entries.size() < ImageMaxFolderEntries && udfread_readdir(dir.get(), &entry)) {
     if (!entry.d_name || !IsPlainName(entry.d_name)) continue;
-    DirEntry item;
+    FolderEntry item;
     item.name = entry.d_name;
-    item.isDirectory = entry.d_type == UDF_DT_DIR;
-    if (!item.isDirectory) {
+    item.isFolder = entry.d_type == UDF_DT_DIR;
+    if (!item.isFolder) {
       if (const FileHandle file{udfread_file_openat(dir.get(), entry.d_name)})
         item.size = static_cast<std::uint64_t>(std::max<std::int64_t>(udfread_file_size(file.get()), 0));
     }

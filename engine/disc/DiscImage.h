@@ -52,7 +52,7 @@ class DiscImage {
   // names that are no plain file name (empty, ".", "..", or holding a path
   // separator or ':'); sizes are filled in for files. At most
   // ImageMaxFolderEntries are listed. False when there is no such folder.
-  bool ListFolder(const std::string& folder, std::vector<DirEntry>& entries) const;
+  bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) const;
   bool FolderExists(const std::string& folder) const;
   bool FileExists(const std::string& path) const;
   // Size of a file in the image, or -1 when there is none (or it is no

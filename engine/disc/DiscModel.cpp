@@ -53,8 +53,8 @@ bool ReadSmallFile(const SourceTree& tree, const std::string& path, std::uint64_
 }
 
 // The entries of a folder of the source; none when it is not there.
-std::vector<DirEntry> ListSourceFolder(const SourceTree& tree, const std::string& folder) {
-  std::vector<DirEntry> entries;
+std::vector<FolderEntry> ListSourceFolder(const SourceTree& tree, const std::string& folder) {
+  std::vector<FolderEntry> entries;
   if (!tree.ListFolder(folder, entries)) entries.clear();
   return entries;
 }
@@ -113,7 +113,7 @@ void FillFromPlaylist(DiscPlaylist& playlist, PlaylistInfo info) {
   playlist.subPaths = std::move(info.subPaths);
 }
 
-DiscPlaylist ReadOnePlaylist(const SourceTree& tree, const std::string& folder, const DirEntry& entry) {
+DiscPlaylist ReadOnePlaylist(const SourceTree& tree, const std::string& folder, const FolderEntry& entry) {
   const std::string number = entry.name.substr(0, entry.name.size() - 5);
   std::string bytes, error;
   DiscPlaylist playlist;
@@ -130,18 +130,18 @@ DiscPlaylist ReadOnePlaylist(const SourceTree& tree, const std::string& folder, 
 std::vector<DiscPlaylist> ReadPlaylists(const SourceTree& tree, const std::string& bdmv, bool& truncated,
                                         const std::atomic<bool>* abandon) {
   const std::string folder = JoinPath(bdmv, "PLAYLIST");
-  std::vector<DirEntry> entries = ListSourceFolder(tree, folder);
-  std::erase_if(entries, [](const DirEntry& entry) {
-    return entry.isDirectory || entry.name.size() <= 5 || !EndsWithNoCase(entry.name, ".mpls");
+  std::vector<FolderEntry> entries = ListSourceFolder(tree, folder);
+  std::erase_if(entries, [](const FolderEntry& entry) {
+    return entry.isFolder || entry.name.size() <= 5 || !EndsWithNoCase(entry.name, ".mpls");
   });
-  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   if (entries.size() > MaxDiscPlaylists) {
     entries.resize(MaxDiscPlaylists);
     truncated = true;
   }
   std::vector<DiscPlaylist> playlists;
   playlists.reserve(entries.size());
-  for (const DirEntry& entry : entries) {
+  for (const FolderEntry& entry : entries) {
     if (abandon && abandon->load(std::memory_order_relaxed)) break;
     playlists.push_back(ReadOnePlaylist(tree, folder, entry));
   }
@@ -152,8 +152,8 @@ std::vector<DiscPlaylist> ReadPlaylists(const SourceTree& tree, const std::strin
 std::vector<DiscClip> ListClips(const SourceTree& tree, const std::string& bdmv,
                                 const std::vector<DiscPlaylist>& playlists, bool& truncated) {
   std::map<std::string, DiscClip> clips;  // by number in lower case
-  for (const DirEntry& entry : ListSourceFolder(tree, JoinPath(bdmv, "STREAM"))) {
-    if (entry.isDirectory || !MatchesClipPattern(entry.name)) continue;
+  for (const FolderEntry& entry : ListSourceFolder(tree, JoinPath(bdmv, "STREAM"))) {
+    if (entry.isFolder || !MatchesClipPattern(entry.name)) continue;
     if (clips.size() >= MaxDiscClips) {
       truncated = true;
       break;
@@ -689,13 +689,13 @@ std::pair<std::string, std::string> ChapterFileOf(std::string_view name) {
 void ReadChapterNames(const SourceTree& tree, const std::string& bdmv, std::string_view userLanguage,
                       std::vector<DiscPlaylist>& playlists) {
   const std::string folder = JoinPath(JoinPath(bdmv, "META"), "TN");
-  std::vector<DirEntry> entries = ListSourceFolder(tree, folder);
-  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  std::vector<FolderEntry> entries = ListSourceFolder(tree, folder);
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   const std::set<std::string> user = CodesOf(userLanguage);
   const auto rank = [&](const std::string& language) { return user.count(language) ? 0 : language == "eng" ? 1 : 2; };
   std::map<std::string, std::pair<int, std::string>> best;  // playlist -> rank and file name
-  for (const DirEntry& entry : entries) {
-    if (entry.isDirectory) continue;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isFolder) continue;
     const auto [language, number] = ChapterFileOf(entry.name);
     if (language.empty()) continue;
     const auto found = best.find(number);
@@ -713,8 +713,8 @@ void ReadChapterNames(const SourceTree& tree, const std::string& bdmv, std::stri
 
 std::vector<DiscSsif> ListSsif(const SourceTree& tree, const std::string& bdmv, bool& truncated) {
   std::vector<DiscSsif> files;
-  for (const DirEntry& entry : ListSourceFolder(tree, JoinPath(JoinPath(bdmv, "STREAM"), "SSIF"))) {
-    if (entry.isDirectory || !EndsWithNoCase(entry.name, ".ssif")) continue;
+  for (const FolderEntry& entry : ListSourceFolder(tree, JoinPath(JoinPath(bdmv, "STREAM"), "SSIF"))) {
+    if (entry.isFolder || !EndsWithNoCase(entry.name, ".ssif")) continue;
     if (files.size() >= MaxDiscClips) {
       truncated = true;
       break;
@@ -767,8 +767,8 @@ DiscModel ReadDiscModel(const SourceTree& tree, const std::string& root, std::st
 
   const std::string titleFolder = JoinPath(JoinPath(bdmv, "META"), "DL");
   std::vector<std::string> names;
-  for (const DirEntry& entry : ListSourceFolder(tree, titleFolder))
-    if (!entry.isDirectory) names.push_back(entry.name);
+  for (const FolderEntry& entry : ListSourceFolder(tree, titleFolder))
+    if (!entry.isFolder) names.push_back(entry.name);
   for (const std::string& name : TitleFilesInOrder(std::move(names), userLanguage)) {
     std::string xml, error;
     if (!ReadSmallFile(tree, JoinPath(titleFolder, name), MaxTitleFile, xml, error)) continue;

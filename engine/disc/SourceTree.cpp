@@ -79,8 +79,8 @@ bool SourceTree::FileExists(const std::string& path) const {
   return !inner.empty() && image_.FileExists(inner);
 }
 
-bool SourceTree::ListFolder(const std::string& path, std::vector<DirEntry>& entries) const {
-  if (!IsImage()) return ListDirectory(path, entries);
+bool SourceTree::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) const {
+  if (!IsImage()) return ListFolderAt(path, entries);
   const std::string inner = Inner(path);
   entries.clear();
   return !inner.empty() && image_.ListFolder(inner, entries);

@@ -31,7 +31,7 @@ class SourceTree {
 
   bool FolderExists(const std::string& path) const;
   bool FileExists(const std::string& path) const;
-  bool ListFolder(const std::string& path, std::vector<DirEntry>& entries) const;
+  bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries) const;
   bool ReadWholeFile(const std::string& path, std::string& contents) const;
   // The path inside the image of a path below the source ("BDMV/STREAM");
   // empty for the source itself or a path outside it.

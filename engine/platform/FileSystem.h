@@ -103,9 +103,9 @@ class ReadMemory {
   bool suitsUncached_ = false;
 };
 
-struct DirEntry {
+struct FolderEntry {
   std::string name;      // without folder part
-  bool isDirectory = false;
+  bool isFolder = false;
   bool isLink = false;   // a symbolic link or junction; never followed by walks
   std::uint64_t size = 0;
 };
@@ -262,7 +262,7 @@ std::string SystemErrorText(std::uint32_t code);
 // Every entry of a folder, hidden and system ones included, "." and ".." left
 // out, in the order the file system returns them. False when the folder
 // cannot be read.
-bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries);
+bool ListFolderAt(const std::string& folder, std::vector<FolderEntry>& entries);
 
 // Size of the file at `path`, or -1.
 std::int64_t FileSizeAt(const std::string& path);

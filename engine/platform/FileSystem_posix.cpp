@@ -272,7 +272,7 @@ std::uint64_t FileSystemOfFolder(const std::string& path) {
   return StatAt(path, info) && S_ISDIR(info.st_mode) ? static_cast<std::uint64_t>(info.st_dev) + 1 : 0;
 }
 
-bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
+bool ListFolderAt(const std::string& folder, std::vector<FolderEntry>& entries) {
   entries.clear();
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
@@ -282,15 +282,15 @@ bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
     if (!item) break;
     const std::string name = item->d_name;
     if (name == "." || name == "..") continue;
-    DirEntry entry;
+    FolderEntry entry;
     entry.name = name;
     struct stat info {};
     const std::string path = JoinPath(folder, name);
     if (::lstat(path.c_str(), &info) == 0) {
       entry.isLink = S_ISLNK(info.st_mode);
       if (entry.isLink) ::stat(path.c_str(), &info);
-      entry.isDirectory = S_ISDIR(info.st_mode);
-      entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(info.st_size);
+      entry.isFolder = S_ISDIR(info.st_mode);
+      entry.size = entry.isFolder ? 0 : static_cast<std::uint64_t>(info.st_size);
     }
     entries.push_back(std::move(entry));
   }

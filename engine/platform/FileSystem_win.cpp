@@ -455,7 +455,7 @@ void FileSystemHold::Release() {
 bool FileSystemHold::Take(const std::string&) { return false; }
 bool FileSystemHold::Flush() { return false; }
 
-bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
+bool ListFolderAt(const std::string& folder, std::vector<FolderEntry>& entries) {
   entries.clear();
   std::wstring pattern;
   if (!WinPath(folder, pattern)) return false;
@@ -472,11 +472,11 @@ bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
   do {
     const wchar_t* name = data.cFileName;
     if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
-    DirEntry entry;
+    FolderEntry entry;
     entry.name = ToUtf8(name, std::wcslen(name));
-    entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isLink = IsLinkEntry(data);
-    if (!entry.isDirectory) {
+    if (!entry.isFolder) {
       entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     entries.push_back(std::move(entry));
@@ -679,13 +679,13 @@ std::uint64_t MaxFileSizeIn(const std::string& folder) {
 
 bool DeleteFolderContents(const std::string& folder) {
   if (IsLink(folder)) return false;
-  std::vector<DirEntry> entries;
-  if (!ListDirectory(folder, entries)) return false;
+  std::vector<FolderEntry> entries;
+  if (!ListFolderAt(folder, entries)) return false;
   for (const auto& entry : entries) {
     const std::string path = JoinPath(folder, entry.name);
     // A symbolic link or junction, to a file or a folder, is removed as
     // one; a folder is looked at once more just before it is entered.
-    if (entry.isDirectory && !entry.isLink && !IsLink(path)) {
+    if (entry.isFolder && !entry.isLink && !IsLink(path)) {
       if (!DeleteFolderContents(path) || !RemoveFolder(path)) return false;
     } else if (!DeleteFileAt(path)) {
       return false;

@@ -26,7 +26,7 @@ void AddUnique(std::vector<std::string>& list, const std::string& clip) {
 
 // The stream folder's entries, or false with the run's error in `selection`:
 // a run without its clips would pass for a copy of the disc.
-const std::vector<DirEntry>* StreamEntries(const ClipSource& disc, ClipSelection& selection) {
+const std::vector<FolderEntry>* StreamEntries(const ClipSource& disc, ClipSelection& selection) {
   const StreamListing& stream = disc.StreamFolder();
   if (stream.listed) return &stream.entries;
   const std::string folder = disc.StreamPath();
@@ -54,7 +54,7 @@ std::string CaseClash(const std::vector<std::string>& clips) {
 
 // The clips of the stream folder, in the order the source lists them, or
 // only the largest of them.
-std::vector<std::string> StreamClips(const std::vector<DirEntry>& entries, bool largestOnly) {
+std::vector<std::string> StreamClips(const std::vector<FolderEntry>& entries, bool largestOnly) {
   std::vector<std::string> clips;
   std::uint64_t bestSize = 0;
   std::string chosen;
@@ -131,7 +131,7 @@ PlaylistClipList DiscModelClips::PlaylistClips(const std::string& number) const 
 ClipSelection ChooseClips(const ClipSource& disc, const RunChoice& choice) {
   ClipSelection selection;
   if (choice.allClips) {
-    const std::vector<DirEntry>* entries = StreamEntries(disc, selection);
+    const std::vector<FolderEntry>* entries = StreamEntries(disc, selection);
     if (!entries) return selection;
     selection.clips = StreamClips(*entries, false);
     selection.error = CaseClash(selection.clips);
@@ -149,7 +149,7 @@ ClipSelection ChooseClips(const ClipSource& disc, const RunChoice& choice) {
   if (const auto numbers = choice.ClipNumbers()) {
     for (const auto& item : *numbers) AddUnique(clips, item + ".m2ts");
   }
-  const std::vector<DirEntry>* entries = StreamEntries(disc, selection);
+  const std::vector<FolderEntry>* entries = StreamEntries(disc, selection);
   if (!entries) return selection;
   if (clips.empty()) {
     clips = StreamClips(*entries, true);
@@ -158,10 +158,10 @@ ClipSelection ChooseClips(const ClipSource& disc, const RunChoice& choice) {
   // A chosen clip is the stream folder's file of that name in any case of
   // letters ("00001.M2TS"), as the selection compares names.
   for (auto& clip : clips) {
-    const auto exact = std::find_if(entries->begin(), entries->end(), [&](const DirEntry& e) { return e.name == clip; });
+    const auto exact = std::find_if(entries->begin(), entries->end(), [&](const FolderEntry& e) { return e.name == clip; });
     if (exact != entries->end()) continue;
     const auto folded =
-        std::find_if(entries->begin(), entries->end(), [&](const DirEntry& e) { return EqualsNoCase(e.name, clip); });
+        std::find_if(entries->begin(), entries->end(), [&](const FolderEntry& e) { return EqualsNoCase(e.name, clip); });
     if (folded != entries->end()) clip = folded->name;
   }
   return selection;

@@ -40,7 +40,7 @@ PlaylistClipList PlaylistClipsFromNames(const std::optional<std::vector<std::str
 struct StreamListing {
   bool listed = false;           // false: the folder could not be listed
   std::string reason;            // then the system's reason, when one is known
-  std::vector<DirEntry> entries;  // in the order the source lists them
+  std::vector<FolderEntry> entries;  // in the order the source lists them
 };
 
 // StreamListing of `source`'s BDMV/STREAM.

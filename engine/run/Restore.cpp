@@ -46,11 +46,11 @@ namespace {
 // entry that matches it without regard to case (a disc's "00001.M2TS").
 std::string StreamFileOf(const std::string& streamFolder, const std::string& base) {
   const std::string name = base + ".m2ts";
-  std::vector<DirEntry> entries;
+  std::vector<FolderEntry> entries;
   std::string folded;
-  if (ListDirectory(streamFolder, entries)) {
+  if (ListFolderAt(streamFolder, entries)) {
     for (const auto& entry : entries) {
-      if (entry.isDirectory) continue;
+      if (entry.isFolder) continue;
       if (entry.name == name) return JoinPath(streamFolder, name);
       if (folded.empty() && EqualsNoCase(entry.name, name)) folded = entry.name;
     }

@@ -67,10 +67,10 @@ bool RunContext::TargetFoldersAreOwn(const std::string& target) {
 }
 
 void RunContext::RefuseLinkedFoldersIn(const std::string& stream) {
-  std::vector<DirEntry> entries;
-  if (!ListDirectory(stream, entries)) return;  // a missing one is made; one that cannot be read fails when used
+  std::vector<FolderEntry> entries;
+  if (!ListFolderAt(stream, entries)) return;  // a missing one is made; one that cannot be read fails when used
   for (const auto& entry : entries) {
-    if (!entry.isDirectory) continue;
+    if (!entry.isFolder) continue;
     const std::string path = JoinPath(stream, entry.name);
     if (const std::string why = NotOwnFolder(path); !why.empty())
       throw RunError("Folder \"" + path + "\" " + why + "; nothing is written into it");

@@ -45,7 +45,7 @@ testing::AssertionResult Restored(const fs::path& prepared, const std::vector<st
 
 class DurabilityTest : public testing::Test {
  protected:
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
   fs::path target = dir.path() / "Prepared";
 };

@@ -38,7 +38,7 @@ class FullDiskTest : public testing::TestWithParam<Space> {
     return IsFailureReport(result.output, "Stream write error");
   }
 
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
   SmallVolume volume;
   FaultOptions options;
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Spaces, FullDiskTest, testing::Values(Space::SmallVolum
 
 // A volume with room for every chunk but not for restore.disc.
 TEST(FullDiskAtTheEndTest, RestoreFileThatCannotBeSavedIsAWriteError) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc";
   MakeDisc(source, TwoClipDisc(Big, 5'000'000));
   SmallVolume volume;

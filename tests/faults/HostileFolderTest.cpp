@@ -25,7 +25,7 @@ class NamedPipeTest : public testing::TestWithParam<PipeCase> {};
 
 TEST_P(NamedPipeTest, EndsWithoutWaitingForAWriter) {
   const auto& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   bdgen::Disc disc;
   disc.clips = {{"00001", 100'000'000}, {"00002", 3'000'000}};
@@ -77,7 +77,7 @@ namespace {
 // million times: nothing is to be written, and the restore must not spend
 // minutes doing it.
 TEST(HostileRestoreFileTest, HugeCountOfAnEmptyMiddleChunkEndsAtOnce) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path stream = dir.path() / "Prepared/BDMV/STREAM";
   for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST", "BDMV/STREAM/00005"})
     fs::create_directories(dir.path() / "Prepared" / folder);

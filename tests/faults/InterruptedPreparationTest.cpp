@@ -40,7 +40,7 @@ class InterruptedPreparationTest : public testing::TestWithParam<Interruption> {
   // The discs, a folder prepared from the first, and what a fresh
   // preparation and restore of each disc give.
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new TempFolder;
     const fs::path root = dir_->path();
     MakeDisc(root / "First", FirstDisc());
     MakeDisc(root / "Second", SecondDisc());
@@ -59,7 +59,7 @@ class InterruptedPreparationTest : public testing::TestWithParam<Interruption> {
   }
   static fs::path Root() { return dir_->path(); }
 
-  inline static TempDir* dir_ = nullptr;
+  inline static TempFolder* dir_ = nullptr;
 };
 
 TEST_P(InterruptedPreparationTest, NextRestoreEndsWithFourOrRestoresEveryClip) {

@@ -91,7 +91,7 @@ class KillRerunTest : public testing::Test {
     }
   }
 
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
   fs::path work = dir.path() / "Work";
 };

@@ -52,7 +52,7 @@ std::string Filled(std::string text, const fs::path& restoreFile, const fs::path
 // were, byte for byte.
 TEST_P(RestoreBoundsTest, EndsBeforeAnythingMoves) {
   const BoundsCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared", outside = dir.path() / "Outside";
   MakeDisc(source, TwoClipDisc(Big, 3'000'000));
   ASSERT_EQ(RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {}).exitCode, 0);
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 // starts (it is stopped at its first byte, as the whole file would fill
 // the disk).
 TEST(RestoreBoundsEdgeTest, CountJustBelowTheBoundStarts) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   MakeDisc(source, TwoClipDisc(Big, 3'000'000));
   ASSERT_EQ(RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {}).exitCode, 0);
@@ -172,7 +172,7 @@ TEST(RestoreBoundsEdgeTest, CountJustBelowTheBoundStarts) {
 // A chunk that changes after the check, while the clip is rebuilt: the
 // rebuilt clip's size is checked again, and the run fails naming it.
 TEST(RestoreBoundsEdgeTest, ChunkCutShortDuringTheRestoreFails) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   MakeDisc(source, TwoClipDisc(Big, 3'000'000));
   ASSERT_EQ(RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {}).exitCode, 0);
@@ -210,7 +210,7 @@ class PrepareBoundsTest : public testing::TestWithParam<PrepareBoundsCase> {};
 // ends the run with 99, naming it, before anything is written.
 TEST_P(PrepareBoundsTest, RefusesWhatTheRestoreWouldRefuse) {
   const PrepareBoundsCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   MakeDisc(source, TwoClipDisc(Big, 3'000'000));
   fs::resize_file(Stream(source) / "00001.m2ts", c.clipSize);
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PrepareBoundsTest,
 // Clips named in capitals, as some discs have them: whatever -r writes, -R
 // restores.
 TEST(RestoreCaseTest, CapitalClipNamesArePreparedAndRestored) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   MakeDisc(source, TwoClipDisc(Big, 3'000'000));
   fs::rename(Stream(source) / "00001.m2ts", Stream(source) / "00001.M2TS");
@@ -266,7 +266,7 @@ TEST(RestoreCaseTest, CapitalClipNamesArePreparedAndRestored) {
 // Preparing a restored folder again, from another disc, and restoring it
 // gives what a fresh preparation and restore of that disc give.
 TEST(RestoreAgainTest, APreparedFolderPreparedAgainRestoresTheNewDisc) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path first = dir.path() / "First", second = dir.path() / "Second";
   const fs::path reused = dir.path() / "Reused", fresh = dir.path() / "Fresh";
   MakeDisc(first, TwoClipDisc(Big, 3'000'000));

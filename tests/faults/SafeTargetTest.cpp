@@ -47,7 +47,7 @@ class SafeTargetTest : public testing::TestWithParam<SafetyCase> {};
 TEST_P(SafeTargetTest, SourceAndOutsideStayAsTheyWere) {
   const SafetyCase& c = GetParam();
   if (c.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
-  TempDir dir;
+  TempFolder dir;
   BindMounts mounts;  // taken away before the folder goes
   const Paths paths{dir.path(), dir.path() / "Disc", dir.path() / "Share", dir.path() / "Outside", &mounts};
   MakeDisc(paths.source, TwoClipDisc(3'000'000, Chunk + 5'000));
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A second run on a target that a run holds ends at once with 3, naming it,
 // and leaves nothing in it. The hold is taken here as a run takes it.
 TEST(TargetLockTest, ASecondRunOnAHeldTargetEndsWithThree) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Share";
   MakeDisc(source, TwoClipDisc(3'000'000, 2'000'000));
   fs::create_directories(target);
@@ -380,7 +380,7 @@ TEST(TargetLockTest, ASecondRunOnAHeldTargetEndsWithThree) {
 // Two runs of different discs into one target at once: one of them runs,
 // the other ends with 3, and the target holds one disc's copy.
 TEST(TargetLockTest, TwoRunsAtOnceDoNotMix) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path first = dir.path() / "First", second = dir.path() / "Second", target = dir.path() / "Share";
   MakeDisc(first, TwoClipDisc(Chunk + 1'000, Chunk + 2'000));
   bdgen::Disc other;
@@ -407,7 +407,7 @@ TEST(TargetLockTest, TwoRunsAtOnceDoNotMix) {
 // A share copy into a target that holds another disc's copy keeps its
 // playlists and clip information, as it always did, but names them.
 TEST(KeptFilesTest, KeptNavigationFilesOfAnotherDiscAreNamed) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path first = dir.path() / "First", second = dir.path() / "Second", target = dir.path() / "Share";
   MakeDisc(first, TwoClipDisc(1'000'000, 2'000'000));
   MakeDisc(second, TwoClipDisc(30'000'000, 40'000'000));  // the same names, other lengths
@@ -427,7 +427,7 @@ TEST(KeptFilesTest, KeptNavigationFilesOfAnotherDiscAreNamed) {
 // A navigation file whose read fails part-way is no whole file: the run ends
 // with 99 naming it, and nothing takes its name.
 TEST(NavigationReadTest, AReadErrorIsNoEndOfTheFile) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Share";
   bdgen::Disc disc = TwoClipDisc(1'000'000, 2'000'000);
   MakeDisc(source, disc);

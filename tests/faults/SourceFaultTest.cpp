@@ -35,7 +35,7 @@ struct ShrinkCase {
 
 class SourceFaultTest : public testing::TestWithParam<ShrinkCase> {
  protected:
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
   fs::path target = dir.path() / "Target";
 };
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SourceAccessTest, ClipThatCannotBeOpenedNamesItAndKeepsTheEarlierHeads) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "cannot run the engine as an unprivileged user";
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Target";
   fs::permissions(dir.path(), fs::perms(0755));
   MakeDisc(source, TwoClipDisc(5'000'000, 3'000'000));
@@ -106,7 +106,7 @@ TEST(SourceAccessTest, ClipThatCannotBeOpenedNamesItAndKeepsTheEarlierHeads) {
 }
 
 TEST(RestoreReadTest, ChunkThatCannotBeReadFailsAndARerunCompletes) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Prepared";
   MakeDisc(source, TwoClipDisc(Big, 5'000'000));
   ASSERT_EQ(RunEngine({"-r", "-p", "00000", "-t", target.string(), source.string()}).exitCode, 0);

@@ -26,7 +26,7 @@ class SourceSnapshotTest : public testing::TestWithParam<ModeCase> {
     MakeDisc(source, bdgen::SampleDisc());
     AgeTree(source);  // a rewrite with the same bytes would still show in the times
   }
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
   fs::path target = dir.path() / "Target";
 };
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ModeCase>& param) { return param.param.name; });
 
 TEST(RestoreSnapshotTest, ChangesOnlyThePreparedStreamFolder) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   MakeDisc(source, bdgen::SampleDisc());
   ASSERT_EQ(RunEngine({"-F", "-r", "-t", prepared.string(), source.string()}).exitCode, 0);

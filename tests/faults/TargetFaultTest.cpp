@@ -33,7 +33,7 @@ class TargetFaultTest : public testing::Test {
     fs::permissions(dir.path(), fs::perms(0755));  // the unprivileged engine must reach the disc
   }
 
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
   fs::path target = dir.path() / "Share";
 };

@@ -21,16 +21,16 @@ namespace {
 
 constexpr std::uint64_t kBuffer = std::uint64_t{8} << 20;  // the generator's block size
 
-class TempDir {
+class TempFolder {
  public:
-  TempDir() {
+  TempFolder() {
     std::random_device random;
     for (;;) {
       path_ = fs::temp_directory_path() / ("bdgen_test_" + std::to_string(random()));
       if (fs::create_directory(path_)) break;
     }
   }
-  ~TempDir() {
+  ~TempFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
@@ -119,7 +119,7 @@ TEST(ClipPattern, DependsOnClipAndOffset) {
 }
 
 TEST(ClipFile, WritesExactSizesThatCheckClean) {
-  TempDir dir;
+  TempFolder dir;
   const std::uint64_t sizes[] = {0, 1, 7, 8, 9, 6144, kBuffer - 1, kBuffer, kBuffer + 13};
   for (std::uint64_t size : sizes) {
     const std::string path = dir / ("clip" + std::to_string(size));
@@ -131,7 +131,7 @@ TEST(ClipFile, WritesExactSizesThatCheckClean) {
 }
 
 TEST(ClipFile, FirstMismatchFindsAChangedByte) {
-  TempDir dir;
+  TempFolder dir;
   const std::uint64_t size = 2 * kBuffer + 100;
   const std::uint64_t offsets[] = {0, 7, 8, kBuffer - 1, kBuffer, kBuffer + 1, size - 1};
   for (std::uint64_t offset : offsets) {
@@ -147,7 +147,7 @@ TEST(ClipFile, FirstMismatchFindsAChangedByte) {
 
 TEST(ClipFile, FirstMismatchComparesAgainstShiftedClipOffsets) {
   // A chunk file: the clip's bytes from 20,951,040 on, stored from file offset 0.
-  TempDir dir;
+  TempFolder dir;
   const std::uint64_t from = 20'951'040;
   const std::size_t length = 100'000;
   std::string chunk(length, '\0');
@@ -175,7 +175,7 @@ TEST(ClipFile, FirstMismatchComparesAgainstShiftedClipOffsets) {
 }
 
 TEST(ClipFile, FirstMismatchReportsShortAndMissingFiles) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "short";
   ASSERT_TRUE(bdgen::WriteClipFile(path, "00001", 1000));
   EXPECT_EQ(bdgen::FirstMismatch(path, 0, "00001", 0, 1000), -1);
@@ -188,7 +188,7 @@ TEST(ClipFile, FirstMismatchReportsShortAndMissingFiles) {
 }
 
 TEST(ClipFile, ReportsAFolderThatCannotTakeTheFile) {
-  TempDir dir;
+  TempFolder dir;
   std::string error;
   EXPECT_FALSE(bdgen::WriteClipFile(dir / "no/such/folder/00001.m2ts", "00001", 10, &error));
   EXPECT_NE(error.find("Unable to create file"), std::string::npos) << error;
@@ -358,7 +358,7 @@ bdgen::Disc SmallDisc() {
 }
 
 TEST(WriteDisc, WritesNavigationFilesAndStreams) {
-  TempDir dir;
+  TempFolder dir;
   const bdgen::Disc disc = SmallDisc();
   std::string error;
   std::vector<bdgen::WrittenFile> written;
@@ -397,7 +397,7 @@ TEST(WriteDisc, OptionalFoldersFollowTheFlags) {
                         {"nobackup", false, false, false, false, false, false},
                         {"full", true, true, true, true, true, true},
                         {"some", false, true, false, false, true, false}};
-  TempDir dir;
+  TempFolder dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bdgen::Disc disc;
@@ -423,7 +423,7 @@ TEST(WriteDisc, OptionalFoldersFollowTheFlags) {
 }
 
 TEST(WriteDisc, RewritesAnExistingDisc) {
-  TempDir dir;
+  TempFolder dir;
   bdgen::Disc disc;
   disc.clips = {{"00001", 5000}};
   ASSERT_TRUE(bdgen::Write(dir / "disc", disc));
@@ -463,7 +463,7 @@ TEST(WriteDisc, RejectsNamesThatMakeBrokenFiles) {
        withPlaylists({{"00001", {{"00001", std::vector<std::string>(9, "00002")}}, {}}}),
        "more than 9 angles"},
   };
-  TempDir dir;
+  TempFolder dir;
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(bdgen::Write(dir / "disc", c.disc, &error)) << c.what;
@@ -473,7 +473,7 @@ TEST(WriteDisc, RejectsNamesThatMakeBrokenFiles) {
 }
 
 TEST(WriteDisc, ReportsARootThatIsAFile) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "file", "x");
   std::string error;
   EXPECT_FALSE(bdgen::Write(dir / "file", SmallDisc(), &error));

@@ -13,7 +13,7 @@
 
 #include "support/DiscFixture.h"
 #include "support/EngineRun.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv::test {
 namespace {
@@ -56,7 +56,7 @@ struct PathCase {
 class UnicodePathTest : public testing::TestWithParam<PathCase> {};
 
 TEST_P(UnicodePathTest, CopiesFromAndToTheFolder) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / GetParam().source;
   const fs::path target = dir.path() / GetParam().target;
   MakeDisc(source, SmallDisc());
@@ -94,7 +94,7 @@ TEST(UnicodePathTest, LongPathCaseIsReallyLong) {
 }
 
 TEST(UnicodeNameTest, DefaultTargetKeepsTheSourceName) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Film.Ärger ディスク 🎬.DISC";
   MakeDisc(source, SmallDisc());
   const auto result = RunEngine({"-m", "00002", source.string()});
@@ -103,7 +103,7 @@ TEST(UnicodeNameTest, DefaultTargetKeepsTheSourceName) {
 }
 
 TEST(UnicodeNameTest, ParameterFileLinesAreUtf8) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "映画 ディスク 🎬";
   const fs::path target = dir.path() / "Ziel Ärger";
   MakeDisc(source, SmallDisc());
@@ -117,7 +117,7 @@ TEST(UnicodeNameTest, ParameterFileLinesAreUtf8) {
 
 // The report names the file in UTF-8, as a pipe reader decodes it.
 TEST(UnicodeNameTest, ErrorTextNamesTheFileInUtf8) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "映画 Café 🎬";
   MakeDisc(source, SmallDisc());
   const auto result = RunEngine({"-m", "00009", "-t", (dir.path() / "Ziel").string(), source.string()});
@@ -130,7 +130,7 @@ TEST(UnicodeNameTest, ErrorTextNamesTheFileInUtf8) {
 // user's decimal separator (SARVO_EXPECT_DECIMAL), the progress numbers
 // carry it.
 TEST(LongPathRestoreTest, PreparesAndRestoresDeepBelowAUnicodeFolder) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = DeepFolder(dir.path() / "ディスク") / "Disc";
   const fs::path prepared = DeepFolder(dir.path() / "Vorbereitet 🎬") / "Prepared";
   bdgen::Disc disc;
@@ -181,7 +181,7 @@ class SafeTargetUnderWineTest : public testing::TestWithParam<SafetyCase> {};
 
 TEST_P(SafeTargetUnderWineTest, SourceAndOutsideStay) {
   const SafetyCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", SmallDisc());
   WriteFile(dir.path() / "Outside/keep.m2ts", "outside the target");
   const auto args = c.setUp(dir.path());
@@ -266,7 +266,7 @@ void PrepareOneClip(const fs::path& source, const fs::path& prepared) {
 // A restore.disc whose count would rebuild a clip larger than any disc:
 // refused before anything moves.
 TEST(RestoreBoundsUnderWineTest, HugeCountEndsBeforeAnythingMoves) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
   ASSERT_NO_FATAL_FAILURE(PrepareOneClip(dir.path() / "Disc", prepared));
   WriteFile(stream / "restore.disc", "104000000\r\n00003 2147483647 104000000\r\n");
@@ -296,7 +296,7 @@ class RestoreCheckUnderWineTest : public testing::TestWithParam<RestoreCheckCase
 // not compared.
 TEST_P(RestoreCheckUnderWineTest, ChunksMustGiveTheRecordedSize) {
   const RestoreCheckCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const fs::path prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
   ASSERT_NO_FATAL_FAILURE(PrepareOneClip(dir.path() / "Disc", prepared));
   if (!c.restoreFile.empty()) WriteFile(stream / "restore.disc", c.restoreFile);
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A preparation into a prepared folder that fails after it rewrote a chunk
 // leaves no restore.disc: the restore then ends with 4.
 TEST(RestoreCheckUnderWineTest, FailedPreparationAgainLeavesNoRestoreDisc) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared", stream = prepared / "BDMV/STREAM";
   ASSERT_NO_FATAL_FAILURE(PrepareOneClip(source, prepared));
   const std::vector<std::string> prepare = {"-r", "-p", "00000", "-t", prepared.string(), source.string()};
@@ -346,7 +346,7 @@ TEST(RestoreCheckUnderWineTest, FailedPreparationAgainLeavesNoRestoreDisc) {
 
 // Clips named in capitals: whatever -r writes, -R restores.
 TEST(RestoreCaseUnderWineTest, CapitalClipNamesAreRestored) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
   bdgen::Disc disc;
   disc.clips = {{"00003", 104'000'000}};
@@ -391,7 +391,7 @@ class MappedPathTest : public testing::Test {
     fs::remove(at, ignored);
     fs::create_directory_symlink(to, at);
   }
-  TempDir dir_;
+  TempFolder dir_;
   fs::path devices_;
 };
 

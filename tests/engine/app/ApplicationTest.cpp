@@ -8,14 +8,14 @@
 
 #include "support/RecordingApp.h"
 #include "app/Application.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 namespace sv {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 namespace fs = std::filesystem;
 
 // The parameters after the program's name.
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ParameterFileTest : public testing::Test {
  protected:
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(ParameterFileTest, NamedFileMissingOrEmpty) {
@@ -196,7 +196,7 @@ struct FileCase {
 class NamedParameterFileTest : public testing::TestWithParam<FileCase> {};
 
 TEST_P(NamedParameterFileTest, LinesAreParameters) {
-  TempDir dir;
+  TempFolder dir;
   const std::string file = dir / "list.txt";
   test::WriteFile(file, GetParam().contents);
   std::vector<std::string> args{"@" + file};
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the reason, and the run ends before anything starts.
 struct UnreadableCase {
   const char* name;
-  std::function<std::string(const TempDir& dir)> make;  // returns the file's path
+  std::function<std::string(const TempFolder& dir)> make;  // returns the file's path
   int exitCode;
   std::string output;  // "<path>" stands for the file's path
   std::string errors;
@@ -249,7 +249,7 @@ std::string Named(std::string text, const std::string& path) {
 }
 
 TEST_P(UnreadableParameterFileTest, EndsTheRunNamingTheFile) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = GetParam().make(dir);
   if (path.empty()) GTEST_SKIP() << "root reads a file without permissions";
   for (bool named : {true, false}) {
@@ -267,7 +267,7 @@ TEST_P(UnreadableParameterFileTest, EndsTheRunNamingTheFile) {
   }
 }
 
-std::string Make(const TempDir& dir, const std::string& bytes) {
+std::string Make(const TempFolder& dir, const std::string& bytes) {
   const std::string path = dir / "list.txt";
   test::WriteFile(path, bytes);
   return path;
@@ -279,59 +279,59 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadableParameterFileTest,
     testing::Values(
         UnreadableCase{"Folder",
-                       [](const TempDir& d) {
+                       [](const TempFolder& d) {
                          fs::create_directory(d / "list.txt");
                          return d / "list.txt";
                        },
                        7, NoText, "The params file \"<path>\" cannot be read: Is a directory\r\n"},
         UnreadableCase{"Fifo",
-                       [](const TempDir& d) {
+                       [](const TempFolder& d) {
                          EXPECT_EQ(mkfifo((d / "list.txt").c_str(), 0600), 0);
                          return d / "list.txt";
                        },
                        7, NoText, "The params file \"<path>\" cannot be read: it is a FIFO, not a plain file\r\n"},
         UnreadableCase{"NoPermission",
-                       [](const TempDir& d) {
+                       [](const TempFolder& d) {
                          if (geteuid() == 0) return std::string();
                          const std::string path = Make(d, "-f\nS\n");
                          fs::permissions(path, fs::perms::none);
                          return path;
                        },
                        7, NoText, "The params file \"<path>\" cannot be read: Permission denied\r\n"},
-        UnreadableCase{"Latin1", [](const TempDir& d) { return Make(d, "-t\nZ\xFCrich\nS\n"); }, 7, NoText,
+        UnreadableCase{"Latin1", [](const TempFolder& d) { return Make(d, "-t\nZ\xFCrich\nS\n"); }, 7, NoText,
                        "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
                        "byte-order mark\r\n"},
-        UnreadableCase{"Utf16WithoutMark", [](const TempDir& d) { return Make(d, std::string("-\0f\0\n\0", 6)); }, 7,
+        UnreadableCase{"Utf16WithoutMark", [](const TempFolder& d) { return Make(d, std::string("-\0f\0\n\0", 6)); }, 7,
                        NoText,
                        "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
                        "byte-order mark\r\n"},
-        UnreadableCase{"Utf16CutShort", [](const TempDir& d) { return Make(d, std::string("\xFF\xFE-\0f", 5)); }, 7,
+        UnreadableCase{"Utf16CutShort", [](const TempFolder& d) { return Make(d, std::string("\xFF\xFE-\0f", 5)); }, 7,
                        NoText,
                        "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
                        "byte-order mark\r\n"},
         UnreadableCase{"Utf16LoneSurrogate",
-                       [](const TempDir& d) { return Make(d, std::string("\xFF\xFE\x3C\xD8S\0", 6)); }, 7, NoText,
+                       [](const TempFolder& d) { return Make(d, std::string("\xFF\xFE\x3C\xD8S\0", 6)); }, 7, NoText,
                        "The params file \"<path>\" cannot be read: it is neither UTF-8 nor UTF-16 text with a "
                        "byte-order mark\r\n"},
         UnreadableCase{"LargerThanOneMebibyte",
-                       [](const TempDir& d) { return Make(d, std::string(1024 * 1024 + 1, '\n')); }, 9,
+                       [](const TempFolder& d) { return Make(d, std::string(1024 * 1024 + 1, '\n')); }, 9,
                        "Exception at 00000000: Exception:\nThe params file \"<path>\" is larger than 1048576 bytes.\r\n",
                        ""},
         // A group of option letters names no option in a file either; a
         // value that looks like one is still a value.
-        UnreadableCase{"OptionGroupOnALine", [](const TempDir& d) { return Make(d, "-t\n-Fr\n-f\n-rF\nS\n"); }, 9,
+        UnreadableCase{"OptionGroupOnALine", [](const TempFolder& d) { return Make(d, "-t\n-Fr\n-f\n-rF\nS\n"); }, 9,
                        "Exception at 00000000: Exception:\nInvalid option on line 4 of the params file \"<path>\": "
                        "\"rF\".\r\n",
                        ""},
         UnreadableCase{"LineLongerThan64KiB",
-                       [](const TempDir& d) { return Make(d, "-f\n" + std::string(64 * 1024 + 1, 'x') + "\nS\n"); }, 9,
+                       [](const TempFolder& d) { return Make(d, "-f\n" + std::string(64 * 1024 + 1, 'x') + "\nS\n"); }, 9,
                        "Exception at 00000000: Exception:\nLine 2 of the params file \"<path>\" is longer than 65536 "
                        "bytes.\r\n",
                        ""}),
     [](const testing::TestParamInfo<UnreadableCase>& param) { return std::string(param.param.name); });
 
 TEST(ParameterFileBoundsTest, FilesAndLinesAtTheBoundsAreRead) {
-  TempDir dir;
+  TempFolder dir;
   const std::string line = std::string(64 * 1024, 'x');
   std::string contents = "-t\n" + line + "\n";
   contents += std::string(1024 * 1024 - contents.size() - 2, '\n') + "S\n";

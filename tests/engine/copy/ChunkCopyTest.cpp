@@ -14,13 +14,13 @@
 #include "copy/ChunkCopy.h"
 #include "copy/RunError.h"
 #include "support/CopyPathCase.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test::TempFolder;
 using test::CopyPathCase;
 using test::Pattern;
 using test::ReadFile;
@@ -195,7 +195,7 @@ class ChunkCopyPlainTest : public testing::Test {
     if (!out.Create(target)) throw RunError(UnableToCreate(target));
     return copier.Copy(in, offset, out, length, repeat);
   }
-  TempDir dir;
+  TempFolder dir;
   std::string source, bytes;
   File in;
   std::stop_source stop;

@@ -4,14 +4,14 @@
 #include <stop_token>
 
 #include "copy/DiskChanges.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 #include "copy/RunError.h"
 #include "platform/FileSystem.h"
 
 namespace sv {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 using test::WriteFile;
 
 struct ParentCase {
@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ParentFolderTest,
                                          ParentCase{"Movie", "."}));
 
 TEST(DiskChangesTest, NewFoldersNoteEachFolderThatGainedOne) {
-  TempDir dir;
+  TempFolder dir;
   DiskChanges changes;
   ASSERT_TRUE(changes.MakeFolders(dir / "Share/BDMV/STREAM"));
   EXPECT_EQ(changes.Folders(), (std::vector<std::string>{dir / "Share/BDMV", dir / "Share", dir.str()}));
@@ -46,7 +46,7 @@ TEST(DiskChangesTest, NewFoldersNoteEachFolderThatGainedOne) {
 }
 
 TEST(DiskChangesTest, FlushAllFlushesFilesThenFoldersAndForgetsThem) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "BDMV/STREAM/00001.m2ts", "head");
   DiskChanges changes;
   changes.AddFile(dir / "BDMV/STREAM/00001.m2ts");
@@ -60,7 +60,7 @@ TEST(DiskChangesTest, FlushAllFlushesFilesThenFoldersAndForgetsThem) {
 // What cannot be flushed is named in the run's error text; a stop ends the
 // flush without one.
 TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "file", "x");
   std::stop_source stopper;
   stopper.request_stop();
@@ -92,7 +92,7 @@ TEST(DiskChangesTest, WhatCannotBeFlushedIsNamed) {
 // all of them together; a rename that fails removes the file, and fails the
 // run only where the file is required.
 TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {
-  TempDir dir;
+  TempFolder dir;
   std::stop_source stopper;
   stopper.request_stop();
   const std::stop_token going, stopped = stopper.get_token();
@@ -153,7 +153,7 @@ TEST(DiskChangesTest, WaitingFilesTakeTheirNamesTogether) {
 // fails; a waiting file that cannot be flushed gives its own name and is
 // removed.
 TEST(DiskChangesTest, AFlushOfTheWholeFileSystemStillNamesWhatIsGone) {
-  TempDir dir;
+  TempFolder dir;
   const std::stop_token going;  // never stops
   WriteFile(dir / "BDMV/STREAM/00001.m2ts", "head");
   DiskChanges changes;

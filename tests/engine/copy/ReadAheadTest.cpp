@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "copy/ReadAhead.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 #include "platform/FileSystem.h"
 
 #ifndef _WIN32
@@ -197,7 +197,7 @@ void Evict(const std::string& path) {
 // position behind them, from aligned and unaligned places, cold or cached,
 // up to a file end off the alignment.
 TEST(UncachedReadTest, GivesTheBytesAskedAndMovesOnByThem) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const std::uint64_t size = 3 * UncachedAlignment * 1000 + 777;  // ends off the alignment
   std::string bytes(size, '\0');
   for (std::uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(ByteAt(i));

@@ -10,7 +10,7 @@
 
 #include "copy/ChunkCopy.h"
 #include "support/CopyPathCase.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv::test {
 namespace {
@@ -20,7 +20,7 @@ using Outcome = FileCopy::Outcome;
 
 struct FileCase {
   const char* name;
-  std::function<void(const TempDir&)> setUp;  // the source is dir/"in", the target dir/"out/file"
+  std::function<void(const TempFolder&)> setUp;  // the source is dir/"in", the target dir/"out/file"
   bool replaceExisting;
   Outcome outcome;
   bool differs;
@@ -32,7 +32,7 @@ class CopyResultTest : public testing::TestWithParam<FileCase> {};
 
 TEST_P(CopyResultTest, SaysWhatBecameOfTheFile) {
   const FileCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   c.setUp(dir);
   DiskChanges changes;
   const FileCopy copy = CopySourceFile(SourceTree(), dir / "in", dir / "out/file", c.replaceExisting, true, changes,
@@ -53,35 +53,35 @@ TEST_P(CopyResultTest, SaysWhatBecameOfTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, CopyResultTest,
     testing::Values(
-        FileCase{"Copied", [](const TempDir& d) { WriteFile(d / "in", "new"); }, false, Outcome::Copied, false, "",
+        FileCase{"Copied", [](const TempFolder& d) { WriteFile(d / "in", "new"); }, false, Outcome::Copied, false, "",
                  "new"},
         FileCase{"Replaced",
-                 [](const TempDir& d) {
+                 [](const TempFolder& d) {
                    WriteFile(d / "in", "new");
                    WriteFile(d / "out/file", "old bytes");
                  },
                  true, Outcome::Copied, false, "", "new"},
         FileCase{"KeptEqual",
-                 [](const TempDir& d) {
+                 [](const TempFolder& d) {
                    WriteFile(d / "in", "same");
                    WriteFile(d / "out/file", "same");
                  },
                  false, Outcome::Kept, false, "", "same"},
         FileCase{"KeptDiffering",
-                 [](const TempDir& d) {
+                 [](const TempFolder& d) {
                    WriteFile(d / "in", "new!");
                    WriteFile(d / "out/file", "old!");
                  },
                  false, Outcome::Kept, true, "", "old!"},
-        FileCase{"SourceMissing", [](const TempDir&) {}, false, Outcome::Skipped, false, "", "-"},
+        FileCase{"SourceMissing", [](const TempFolder&) {}, false, Outcome::Skipped, false, "", "-"},
         FileCase{"TargetFolderIsAFile",
-                 [](const TempDir& d) {
+                 [](const TempFolder& d) {
                    WriteFile(d / "in", "new");
                    WriteFile(d / "out", "a file where the folder belongs");
                  },
                  false, Outcome::Failed, false, "Unable to create folder \"<d>/out\"", "-"},
         FileCase{"TargetNameIsAFolder",
-                 [](const TempDir& d) {
+                 [](const TempFolder& d) {
                    WriteFile(d / "in", "new");
                    fs::create_directories(d / "out/file.sarvo-partial");
                  },
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
 
 TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "in/a.mpls", "a");
   WriteFile(dir / "in/b.mpls", "b");
   WriteFile(dir / "in/sub/c.clpi", "c");
@@ -103,7 +103,7 @@ TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
   EXPECT_EQ(ReadFile(dir / "out/sub/c.clpi"), "c");
 
   // A subfolder of the target that is a file: the copy of its files fails.
-  TempDir other;
+  TempFolder other;
   WriteFile(other / "in/sub/c.clpi", "c");
   WriteFile(other / "out/sub", "a file");
   DiskChanges moreChanges;
@@ -113,7 +113,7 @@ TEST(TreeCopyTest, KeepsReportsAndStopsAtTheFirstFailure) {
 }
 
 TEST(TreeCopyTest, ATargetInsideTheSourceIsNotCopiedIntoItself) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "in/a.mpls", "a");
   fs::create_directories(dir / "in/target");
   fs::create_directory_symlink(dir / "in", dir / "link");

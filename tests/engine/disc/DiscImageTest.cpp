@@ -29,7 +29,7 @@ bdgen::Disc ImageDisc() {
 class DiscImageTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new TempFolder;
     MakeDisc(Folder(), ImageDisc());
     ASSERT_TRUE(MakeImage(Folder(), ImagePath()));
   }
@@ -45,23 +45,23 @@ class DiscImageTest : public testing::Test {
   // Every file below `folder` in the image, by path, with its size.
   std::map<std::string, std::uint64_t> ImageFilesBelow(const std::string& folder, int depth = 0) {
     std::map<std::string, std::uint64_t> files;
-    std::vector<DirEntry> entries;
+    std::vector<FolderEntry> entries;
     EXPECT_TRUE(image.ListFolder(folder, entries)) << folder;
     for (const auto& entry : entries) {
       const std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
-      if (entry.isDirectory && depth < 8)
+      if (entry.isFolder && depth < 8)
         files.merge(ImageFilesBelow(path, depth + 1));
-      else if (!entry.isDirectory)
+      else if (!entry.isFolder)
         files[path] = entry.size;
     }
     return files;
   }
 
-  static TempDir* dir_;
+  static TempFolder* dir_;
   DiscImage image;
 };
 
-TempDir* DiscImageTest::dir_ = nullptr;
+TempFolder* DiscImageTest::dir_ = nullptr;
 
 TEST_F(DiscImageTest, ListsTheFolderTreeWithItsSizes) {
   EXPECT_EQ(ImageFilesBelow(""), FilesBelow(Folder()));
@@ -122,7 +122,7 @@ TEST_F(DiscImageTest, ReadsStreamsInBlocksAndFromAnyPosition) {
 }
 
 TEST_F(DiscImageTest, GivesWhat7zExtracts) {
-  TempDir out;
+  TempFolder out;
   ASSERT_TRUE(ExtractWith7z(ImagePath(), out.path()));
   ASSERT_EQ(FilesBelow(out.path()), FilesBelow(Folder()));
   for (const auto& [path, size] : FilesBelow(out.path())) {
@@ -139,7 +139,7 @@ TEST_F(DiscImageTest, NamesFilesInsideTheImageAfterTheImage) {
 }
 
 TEST_F(DiscImageTest, TellsImagesFromOtherFiles) {
-  TempDir other;
+  TempFolder other;
   WriteFile(other.path() / "empty.iso", "");
   WriteFile(other.path() / "text.iso", "not an image\n");
   WriteFile(other.path() / "zeros.iso", std::string(1 << 20, '\0'));
@@ -166,7 +166,7 @@ TEST_F(DiscImageTest, CutImagesFailCleanly) {
   const std::int64_t found = ClipOffsetInImage(ImagePath(), "00001");
   ASSERT_GE(found, 0);
   const auto clipAt = static_cast<std::size_t>(found);
-  TempDir cut;
+  TempFolder cut;
   int readFailures = 0;
   for (const std::size_t length : {std::size_t{0}, std::size_t{2048 * 256}, std::size_t{2048 * 257}, clipAt,
                                    clipAt + 2048, clipAt + clipSize / 2, clipAt + clipSize - 1}) {

@@ -11,7 +11,7 @@
 #include "disc/DiscModel.h"
 #include "disc/DiscReport.h"
 #include "support/ImageFixture.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 #include "bdgen.h"
 #include "platform/UserLanguage.h"
 
@@ -19,7 +19,7 @@ namespace sv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test::TempFolder;
 using Names = std::vector<std::string>;
 
 fs::path RealFixtures() { return SARVO_REAL_FIXTURES_DIR; }
@@ -355,7 +355,7 @@ bdgen::Disc DecoyDisc() {
 class GeneratedDiscTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new TempFolder;
     test::MakeDisc(Folder(), DecoyDisc());
     ASSERT_TRUE(test::MakeImage(Folder(), Image()));
   }
@@ -365,10 +365,10 @@ class GeneratedDiscTest : public testing::Test {
   }
   static std::string Folder() { return (dir_->path() / "Disc").string(); }
   static std::string Image() { return (dir_->path() / "Disc.iso").string(); }
-  static TempDir* dir_;
+  static TempFolder* dir_;
 };
 
-TempDir* GeneratedDiscTest::dir_ = nullptr;
+TempFolder* GeneratedDiscTest::dir_ = nullptr;
 
 TEST_F(GeneratedDiscTest, MainTitleReasonsStreamsAndUsers) {
   const DiscModel model = ReadModel(Folder());
@@ -444,7 +444,7 @@ bdgen::Disc StereoDisc() {
 }
 
 TEST(DiscModelTest, StereoDiscDependentViewTitlesAndSsif) {
-  TempDir dir;
+  TempFolder dir;
   test::MakeDisc(dir.path(), StereoDisc());
   const DiscModel model = ReadModel(dir.str());
   EXPECT_TRUE(model.navigation) << model.navigationError;
@@ -491,7 +491,7 @@ TEST(DiscModelTest, StereoDiscDependentViewTitlesAndSsif) {
 // UHD: HEVC 2160p with HDR10, HDR10+ and Dolby Vision (with its enhancement
 // layer), each on a playlist of its own; the film plays a 10 s logo first.
 TEST(DiscModelTest, UhdDynamicRangeAndTheLongestItemsStreams) {
-  TempDir dir;
+  TempFolder dir;
   bdgen::Disc disc;
   disc.clips = {{"00001", 9'000, 10}, {"00002", 90'000, 7000}};
   const bdgen::Video hdr10{0x24, 8, 1, 1, 2, false};
@@ -522,7 +522,7 @@ TEST(DiscModelTest, UhdDynamicRangeAndTheLongestItemsStreams) {
 }
 
 TEST(DiscModelTest, CutAndOversizedPlaylistsAreKeptWithTheirError) {
-  TempDir dir;
+  TempFolder dir;
   bdgen::Disc disc;
   disc.clips = {{"00001", 1000, 300}};
   disc.playlists = {{"00001", {{"00001", {}}}, {}}, {"00002", {{"00001", {}}}, {}}, {"00003", {{"00001", {}}}, {}}};
@@ -548,7 +548,7 @@ TEST(DiscModelTest, CutAndOversizedPlaylistsAreKeptWithTheirError) {
 TEST(RealDiscModelTest, ConanZeroPastADecoy) {
   const fs::path real = RealFixtures() / "chaptertool/conan-zero";
   if (!fs::exists(real)) GTEST_SKIP() << "no real fixtures at " << RealFixtures();
-  TempDir dir;
+  TempFolder dir;
   fs::copy(real, dir.path(), fs::copy_options::recursive);
   fs::create_directory(dir.path() / "BDMV" / "STREAM");
   const DiscModel plain = ReadModel(dir.str());
@@ -619,7 +619,7 @@ TEST(RealDiscModelTest, MainTitlesAndDecoysOfTheRealFiles) {
       {"chaptertool/loose/00020_Terminator2.mpls", ""},
   };
   for (const auto& [file, reason] : single) {
-    TempDir dir;
+    TempFolder dir;
     test::WriteFile(dir.path() / "BDMV/PLAYLIST/00001.mpls", test::ReadFile(RealFixtures() / file));
     const DiscModel model = ReadModel(dir.str());
     ASSERT_EQ(model.playlists.size(), 1u) << file;
@@ -649,7 +649,7 @@ TEST(RealDiscModelTest, StreamsOfTheRealFiles) {
       {"chaptertool/loose/00000_HEVC.mpls", "0x06 1080p", {}, {""}},  // zero bytes as its language
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempFolder dir;
     test::WriteFile(dir.path() / "BDMV/PLAYLIST/00001.mpls", test::ReadFile(RealFixtures() / c.file));
     const DiscModel model = ReadModel(dir.str());
     ASSERT_EQ(model.playlists.size(), 1u) << c.file;
@@ -666,7 +666,7 @@ TEST(RealDiscModelTest, StreamsOfTheRealFiles) {
 
   // disc5's film: HEVC attributes 0x24 0x81 0x12, dynamic_range_type 1 and
   // color_space 2, and no HDR10+ flag.
-  TempDir dir;
+  TempFolder dir;
   test::WriteFile(dir.path() / "BDMV/PLAYLIST/00001.mpls",
                   test::ReadFile(RealFixtures() / "bdpl/disc5/BDMV/PLAYLIST/00001.mpls"));
   const DiscPlaylist& uhd = ReadModel(dir.str()).playlists.at(0);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "disc/Playlist.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 #include "bdgen.h"
 #include "platform/TextSplit.h"
 

@@ -50,7 +50,7 @@ class ShareCopyTest : public testing::Test {
                                  std::min<std::uint64_t>(DiscClips().at(clip), Chunk)));
   }
 
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
   fs::path target = dir.path() / "Share";
 };
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Names, HostilePlaylistTest,
                          [](const testing::TestParamInfo<HostileCase>& param) { return param.param.name; });
 
 TEST(LargestClipTest, FirstOfEqualSizesAndNeverAnEmptyOne) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc";
   bdgen::Disc disc;
   disc.clips = {{"00001", 0}, {"00002", 0}};

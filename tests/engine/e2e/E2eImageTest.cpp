@@ -33,7 +33,7 @@ bdgen::Disc ImageDisc() {
 class ImageSourceTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new TempFolder;
     MakeDisc(Folder(), ImageDisc());
     ASSERT_TRUE(MakeImage(Folder(), Image()));
   }
@@ -51,11 +51,11 @@ class ImageSourceTest : public testing::Test {
     for (const auto& [name, size] : files) EXPECT_TRUE(ReadFile(a / name) == ReadFile(b / name)) << name;
   }
 
-  static TempDir* dir_;
-  TempDir out;
+  static TempFolder* dir_;
+  TempFolder out;
 };
 
-TempDir* ImageSourceTest::dir_ = nullptr;
+TempFolder* ImageSourceTest::dir_ = nullptr;
 
 struct ModeCase {
   const char* name;

@@ -9,7 +9,7 @@
 #include "support/DiscFixture.h"
 #include "support/EngineRun.h"
 #include "support/ImageFixture.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv::test {
 namespace {
@@ -31,7 +31,7 @@ EngineResult RunInfo(const std::vector<std::string>& args) {
 bool HaveJq() { return std::system("jq --version >/dev/null 2>&1") == 0; }
 
 // What jq's `filter` gives for the JSON `json` (raw strings, one per line).
-std::string Jq(const std::string& json, const std::string& filter, const TempDir& dir) {
+std::string Jq(const std::string& json, const std::string& filter, const TempFolder& dir) {
   WriteFile(dir.path() / "report.json", json);
   const std::string out = (dir.path() / "jq.txt").string();
   const std::string command =
@@ -58,7 +58,7 @@ bdgen::Disc DecoyDisc() {
 class InfoProgramTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new TempFolder;
     MakeDisc(Folder(), DecoyDisc());
     ASSERT_TRUE(MakeImage(Folder(), Image()));
   }
@@ -68,17 +68,17 @@ class InfoProgramTest : public testing::Test {
   }
   static std::string Folder() { return (dir_->path() / "Disc").string(); }
   static std::string Image() { return (dir_->path() / "Disc.iso").string(); }
-  static TempDir* dir_;
+  static TempFolder* dir_;
 };
 
-TempDir* InfoProgramTest::dir_ = nullptr;
+TempFolder* InfoProgramTest::dir_ = nullptr;
 
 TEST_F(InfoProgramTest, ReportOfADecoyDisc) {
   if (!HaveJq()) GTEST_SKIP() << "jq is not installed";
   const EngineResult run = RunInfo({Folder()});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
-  TempDir scratch;
+  TempFolder scratch;
   const std::vector<std::pair<std::string, std::string>> queries{
       {".report, .version, .source", "sarvo-disc\n2\n" + Folder() + "\n"},
       {".title, .mainPlaylist", "A \"quoted\" film\\\n00001\n"},
@@ -120,7 +120,7 @@ TEST_F(InfoProgramTest, ImageGivesTheFolderReportButForTheSource) {
 }
 
 TEST_F(InfoProgramTest, ExitCodesAndNothingOnStandardOutputForThem) {
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir.path() / "NoStructure" / "BDMV" / "PLAYLIST");
   WriteFile(dir.path() / "notes.txt", std::string(4096, 'x'));
   struct Case {
@@ -156,7 +156,7 @@ TEST_F(InfoProgramTest, ExitCodesAndNothingOnStandardOutputForThem) {
 }
 
 TEST_F(InfoProgramTest, TitleInTheLanguageAsked) {
-  TempDir dir;
+  TempFolder dir;
   bdgen::Disc disc;
   disc.clips = {{"00001", 1000, 100}};
   disc.playlists = {{"00001", {{"00001", {}}}, {}}};

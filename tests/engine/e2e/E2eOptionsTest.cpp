@@ -10,7 +10,7 @@
 
 #include "support/DiscFixture.h"
 #include "support/EngineRun.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv::test {
 namespace {
@@ -94,25 +94,25 @@ TEST(HelpE2eTest, SlashQuestionMarkOnWindows) {
 }
 
 TEST(ParameterFileE2eTest, NamedFileMissingEmptyOrRelative) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "empty.txt", "");
   WriteFile(dir / "list.txt", "-t\r\n" + (dir / "target") + "\r\n");
   fs::create_directories(dir.path() / "plain");
 
-  auto result = RunEngine({"@missing.txt"}, {.workingDirectory = dir.str()});
+  auto result = RunEngine({"@missing.txt"}, {.workingFolder = dir.str()});
   EXPECT_EQ(result.output, "The params file could not be found.\r\n" + Report(7));
   EXPECT_EQ(result.exitCode, 7);
 
   result = RunEngine({"@"});
   EXPECT_EQ(result.exitCode, 7);
 
-  result = RunEngine({"@empty.txt"}, {.workingDirectory = dir.str()});
+  result = RunEngine({"@empty.txt"}, {.workingFolder = dir.str()});
   EXPECT_EQ(result.output, "The params file is empty.\r\n" + Report(8));
   EXPECT_EQ(result.exitCode, 8);
 
   // A relative name is found from the current folder; the file's last line
   // was a value, so the source comes from the command line.
-  result = RunEngine({"@list.txt", "plain"}, {.workingDirectory = dir.str()});
+  result = RunEngine({"@list.txt", "plain"}, {.workingFolder = dir.str()});
   EXPECT_EQ(WithoutTicks(result.output), "Sarvo Start\r\n" + Report(2));
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_FALSE(fs::exists(dir.path() / "target"));
@@ -154,7 +154,7 @@ std::string Utf16(const std::string& utf8, bool bigEndian) {
 class ParameterFileEncodingE2eTest : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(ParameterFileEncodingE2eTest, LinesAreReadAsText) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc ディスク 🎬";
   bdgen::Disc disc;
   disc.clips = {{"00001", 3'000'000}, {"00002", 1'000'000}};
@@ -164,7 +164,7 @@ TEST_P(ParameterFileEncodingE2eTest, LinesAreReadAsText) {
   const std::string text = "-m\r\n00002\r\n-t\r\n\"Ziel Ärger\"\r\n" + source.string() + "\r\n";
   WriteFile(dir / "list.txt", GetParam().encode(text));
 
-  const auto result = RunEngine({"@list.txt"}, {.workingDirectory = dir.str()});
+  const auto result = RunEngine({"@list.txt"}, {.workingFolder = dir.str()});
   ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
   const fs::path target = dir.path() / (EnginePath().ends_with(".exe") ? "Ziel Ärger" : "\"Ziel Ärger\"");
   EXPECT_TRUE(HoldsClipBytes(target / "BDMV/STREAM/00002.m2ts", "00002", 0, 1'000'000));
@@ -192,7 +192,7 @@ class UnreadableParameterFileE2eTest : public testing::TestWithParam<UnreadableF
 
 TEST_P(UnreadableParameterFileE2eTest, EndsNamingTheFile) {
   const UnreadableFileCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const fs::path file = dir.path() / "list.txt";
   c.make(file);
   const auto result = RunEngine({"@" + file.string(), (dir.path() / "Disc").string()}, {.timeoutSeconds = 60});
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
 // type, and never opened for reading. (Under wine the Windows engine's open
 // of a host FIFO fails at once, with wine's reason.)
 TEST(ParameterFileE2eTest, FifoIsRefusedWithoutWaiting) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path file = dir.path() / "params.fifo";
   ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
   const auto result = RunEngine({"@" + file.string(), "src"}, {.timeoutSeconds = 30});
@@ -248,7 +248,7 @@ TEST(ParameterFileE2eTest, FileWithoutReadPermission) {
   if (EnginePath().ends_with(".exe")) GTEST_SKIP() << "wine runs as the host user, who owns the file";
   if (geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs root and setpriv to run the engine as another user";
-  TempDir dir;
+  TempFolder dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   const fs::path engine = dir.path() / fs::path(EnginePath()).filename();
   fs::copy_file(EnginePath(), engine);
@@ -268,7 +268,7 @@ TEST(ParameterFileE2eTest, FileWithoutReadPermission) {
 }
 
 TEST(ParameterFileE2eTest, AutomaticParamsFileBesideTheProgram) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path engine = EnginePath();
   const fs::path copy = dir.path() / engine.filename();
   fs::copy_file(engine, copy);
@@ -299,7 +299,7 @@ struct StartCase {
 class StartLineE2eTest : public testing::TestWithParam<StartCase> {};
 
 TEST_P(StartLineE2eTest, MissingSourceEndsWithCodeOne) {
-  TempDir dir;
+  TempFolder dir;
   auto args = GetParam().options;
   args.push_back(dir / "missing");
   const auto result = RunEngine(args);
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartLineE2eTest,
                                          StartCase{{"-R", "-F"}, "Sarvo Start - Restore disc"}));
 
 TEST(StructureE2eTest, FolderWithoutCompleteStructureEndsWithCodeTwo) {
-  TempDir dir;
+  TempFolder dir;
   for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST"}) fs::create_directories(dir.path() / "src" / folder);
   const auto result = RunEngine({dir / "src"});
   EXPECT_EQ(WithoutTicks(result.output), "Sarvo Start\r\n" + Report(2));
@@ -324,7 +324,7 @@ TEST(StructureE2eTest, FolderWithoutCompleteStructureEndsWithCodeTwo) {
 }
 
 TEST(StructureE2eTest, SourceThatIsAFileEndsWithCodeOne) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "file", "x");
   EXPECT_EQ(RunEngine({dir / "file"}).exitCode, 1);
 }
@@ -335,7 +335,7 @@ TEST(StructureE2eTest, SourceThatIsAFileEndsWithCodeOne) {
 TEST(LauncherE2eTest, KilledLauncherTakesTheReportsExitCodeOrRunsAgain) {
   if (const char* given = std::getenv("SARVO_ENGINE_LAUNCHER"); given && *given)
     GTEST_SKIP() << "the engine runs under a launcher of its own here";
-  TempDir dir;
+  TempFolder dir;
   const std::string runs = dir / "runs";
   // Runs the engine, then dies of SIGKILL; "early" dies instead of running it
   // on the first call only.

@@ -60,7 +60,7 @@ class MachineProgressE2eTest : public testing::Test {
     disc.playlists = {{"00000", {{"00001", {}}, {"00002", {}}}, {}}};
     MakeDisc(source, disc);
   }
-  TempDir dir;
+  TempFolder dir;
   fs::path source = dir.path() / "Disc";
 };
 
@@ -137,7 +137,7 @@ std::uint64_t MakeRestore(const fs::path& root, int count) {
 TEST(RunLoopE2eTest, RestsWhileTheWorkerCopies) {
   if (std::getenv("SARVO_ENGINE_LAUNCHER") != nullptr) GTEST_SKIP() << "the engine's threads are a launcher's";
   if (!fs::exists("/proc/self/task")) GTEST_SKIP() << "no /proc to read a thread's processor time from";
-  TempDir dir;
+  TempFolder dir;
   MakeRestore(dir.path() / "Prepared", 600);  // about 1.3 GB
   const auto start = std::chrono::steady_clock::now();
   const auto result = RunEngine({"-R", (dir / "Prepared")}, {.terminal = true});
@@ -157,7 +157,7 @@ TEST(RunLoopE2eTest, RestsWhileTheWorkerCopies) {
 TEST(RunLoopE2eTest, TypedEEndsALongRestoreQuickly) {
   // Wine's console takes a terminal's input only while a read waits.
   if (std::getenv("SARVO_ENGINE_LAUNCHER") != nullptr) GTEST_SKIP() << "the engine is run by a launcher";
-  TempDir dir;
+  TempFolder dir;
   const std::uint64_t size = MakeRestore(dir.path() / "Prepared", 1500);  // about 3.1 GB
   const auto result =
       RunEngine({"-R", (dir / "Prepared")}, {.terminal = true, .typeAfter = "Total-Progress", .typed = "e\r"});

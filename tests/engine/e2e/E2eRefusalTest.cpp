@@ -39,7 +39,7 @@ struct SourceCase {
 
 class RefusedSourceTest : public testing::TestWithParam<SourceCase> {};
 
-std::string WithDir(std::string text, const std::string& source, const fs::path& dir) {
+std::string WithFolder(std::string text, const std::string& source, const fs::path& dir) {
   const std::string mark = "<source>";
   if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), source);
   const std::string dirMark = "<dir>";
@@ -52,10 +52,10 @@ std::string WithDir(std::string text, const std::string& source, const fs::path&
 // with it.
 TEST_P(RefusedSourceTest, SaysWhatIsMissingAndWritesNothing) {
   const SourceCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string source = c.make(dir.path());
   const auto before = FilesBelow(dir.path());
-  const std::string fact = WithDir(c.fact, source, dir.path());
+  const std::string fact = WithFolder(c.fact, source, dir.path());
 
   const EngineResult run = RunEngine({source});
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
@@ -131,7 +131,7 @@ class TargetNameTest : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(TargetNameTest, RefusedOnWindowsKeptElsewhere) {
   const TargetCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", SmallDisc());
   const std::string target = dir.str() + "/" + c.target;
   const auto before = FilesBelow(dir.path());
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TargetNameTest,
                          [](const testing::TestParamInfo<TargetCase>& param) { return std::string(param.param.name); });
 
 TEST(TargetNameTest, DotsAsFolderNamesAndInnerSpacesAreNoProblem) {
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", SmallDisc());
   for (const std::string target : {dir.str() + "/Out.d/A b/.", dir.str() + "/Out.d/A b/x/.."}) {
     SCOPED_TRACE(target);

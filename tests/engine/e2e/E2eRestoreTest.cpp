@@ -61,7 +61,7 @@ std::vector<double> TotalProgress(const std::string& output) {
 }
 
 TEST(WorkedExampleTest, PreparesAndRestoresByteForByte) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Prepared";
   bdgen::Disc disc;
   disc.clips = {{"00001", 1'000'000'000}, {"00002", 50'000'000}, {"00003", 104'000'000}};
@@ -109,7 +109,7 @@ struct BoundaryCase {
 class BoundaryTest : public testing::TestWithParam<BoundaryCase> {};
 
 TEST_P(BoundaryTest, CutsAtTheThresholdAndRestoresTheSize) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path source = dir.path() / "Disc", target = dir.path() / "Prepared";
   const auto& c = GetParam();
   bdgen::Disc disc;
@@ -163,7 +163,7 @@ class HandPreparedTest : public testing::Test {
     return testing::AssertionSuccess();
   }
 
-  TempDir dir;
+  TempFolder dir;
   fs::path root = dir.path() / "Prepared";
   fs::path stream = root / "BDMV/STREAM";
 };
@@ -310,7 +310,7 @@ std::uint64_t MakeLongRestore(const fs::path& root) {
 }
 
 TEST(UserStopTest, TypedEStopsARestoreAndARerunCompletesIt) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path root = dir.path() / "Prepared", stream = root / "BDMV/STREAM";
   const std::uint64_t size = MakeLongRestore(root);
 
@@ -328,7 +328,7 @@ TEST(UserStopTest, TypedEStopsARestoreAndARerunCompletesIt) {
 }
 
 TEST(UserStopTest, TerminalIsRestoredWhenASignalEndsTheRun) {
-  TempDir dir;
+  TempFolder dir;
   MakeLongRestore(dir.path() / "Prepared");
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const auto result = RunEngine({"-R", (dir.path() / "Prepared").string()},
@@ -339,7 +339,7 @@ TEST(UserStopTest, TerminalIsRestoredWhenASignalEndsTheRun) {
 }
 
 TEST(UserStopTest, OtherTypedLinesDoNotStop) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path root = dir.path() / "Prepared", stream = root / "BDMV/STREAM";
   for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST", "BDMV/STREAM/00001"}) fs::create_directories(root / folder);
   ASSERT_TRUE(bdgen::WriteClipFile((stream / "00001.m2ts").string(), "a", 4096));

@@ -45,7 +45,7 @@ TEST(BytesWrittenTest, HeadsAndPreparedChunks) {
 }
 
 TEST(BytesWrittenTest, TotalOfAListReadsTheSizes) {
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", RulesDisc());
   SourceTree tree;
   ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);

@@ -45,7 +45,7 @@ struct ChoiceCase {
 class ChooseClipsTest : public testing::TestWithParam<ChoiceCase> {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new TempFolder;
     MakeDisc(dir_->path() / "Disc", RulesDisc());
     imageMade_ = MakeImage(dir_->path() / "Disc", dir_->path() / "Disc.iso");
   }
@@ -69,10 +69,10 @@ class ChooseClipsTest : public testing::TestWithParam<ChoiceCase> {
     EXPECT_EQ(selection.clips, c.clips);
     EXPECT_EQ(selection.error, error);
   }
-  static TempDir* dir_;
+  static TempFolder* dir_;
   static bool imageMade_;
 };
-TempDir* ChooseClipsTest::dir_ = nullptr;
+TempFolder* ChooseClipsTest::dir_ = nullptr;
 bool ChooseClipsTest::imageMade_ = false;
 
 TEST_P(ChooseClipsTest, Folder) { Check(*dir_ / "Disc"); }
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Two clips whose names differ only in case share a chunk folder: every
 // clip (-F) is refused, naming both in one order; a chosen clip is one file.
 TEST(ChooseClipsClashTest, NamesThatDifferOnlyInCase) {
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", RulesDisc());
   WriteFile(dir / "Disc/BDMV/STREAM/00003.M2TS", "other");
   SourceTree tree;
@@ -116,7 +116,7 @@ TEST(ChooseClipsClashTest, NamesThatDifferOnlyInCase) {
 
 // The cases whose order the file system decides are checked by content.
 TEST(ChooseClipsOrderTest, AllClipsAndTheLargest) {
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", RulesDisc());
   SourceTree tree;
   ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
@@ -134,8 +134,8 @@ TEST(ChooseClipsOrderTest, AllClipsAndTheLargest) {
   const std::vector<std::string> largest = ChooseClips(tree, dir / "Disc", RunChoice{}).clips;
   ASSERT_EQ(largest.size(), 1u);
   EXPECT_TRUE(largest[0] == "00002.m2ts" || largest[0] == "00004.m2ts") << largest[0];
-  std::vector<DirEntry> entries;
-  ASSERT_TRUE(ListDirectory(dir / "Disc/BDMV/STREAM", entries));
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolderAt(dir / "Disc/BDMV/STREAM", entries));
   for (const auto& entry : entries) {
     if (entry.name == "00002.m2ts" || entry.name == "00004.m2ts") {
       EXPECT_EQ(entry.name, largest[0]) << "not the first listed of the two largest";
@@ -163,7 +163,7 @@ void CutAfterLastClipName(const fs::path& playlist, const std::string& lastClip)
 // disc model lists it as unreadable; the clip choice through that model
 // still gives what a copy of the source's files takes.
 TEST(ChooseClipsCutPlaylistTest, TheModelGivesTheCopysClips) {
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", RulesDisc());
   CutAfterLastClipName(dir.path() / "Disc/BDMV/PLAYLIST/00001.mpls", "00001");
   SourceTree tree;
@@ -194,7 +194,7 @@ TEST(ChooseClipsCutPlaylistTest, TheModelGivesTheCopysClips) {
 // A playlist the model holds under the name a run opens is taken from the
 // model; any other is read from the source's files.
 TEST(ChooseClipsModelTest, ModelFirstThenTheFiles) {
-  TempDir dir;
+  TempFolder dir;
   MakeDisc(dir.path() / "Disc", RulesDisc());
   SourceTree tree;
   ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
@@ -227,7 +227,7 @@ TEST(ChooseClipsStreamTest, AFolderThatCannotBeListed) {
   StreamListing unlisted;
   unlisted.reason = "Permission denied";
   DiscModel model;
-  TempDir dir;
+  TempFolder dir;
   SourceTree tree;
   const DiscModelClips disc(model, unlisted, tree, dir / "Disc");
   const std::string folder = (dir / "Disc") + Sep + "BDMV" + Sep + "STREAM";

@@ -21,7 +21,7 @@ class StructureCheckTest : public testing::TestWithParam<StructureCase> {};
 
 TEST_P(StructureCheckTest, CodeAndReason) {
   const StructureCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string source = dir / "Disc";
   for (const char* folder : c.folders) fs::create_directories(fs::path(source) / folder);
   for (const char* file : c.files) WriteFile(fs::path(source) / file, "x");
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(StructureCheckFileTest, AFileThatIsNoImage) {
-  TempDir dir;
+  TempFolder dir;
   WriteFile(dir / "notes.iso", std::string(100'000, 'n'));
   SourceTree tree;
   const StructureCheck check = CheckDiscStructure(tree, dir / "notes.iso", false);

@@ -6,15 +6,15 @@
 
 #include "run/RestorePreparation.h"
 #include "run/Worker.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 TEST(RestorePreparationTest, StopLeavesNoRestoreFile) {
-  TempDir dir;
+  TempFolder dir;
   CopyFolders folders;
   folders.sourceStream = dir / "in";
   folders.targetStream = dir / "out";

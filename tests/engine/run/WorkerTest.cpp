@@ -9,12 +9,12 @@
 #include "rules/ClipBytes.h"
 #include "run/Restore.h"
 #include "run/Worker.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 struct PercentCase {
   std::uint64_t done, total;
@@ -40,7 +40,7 @@ TEST(PercentRoundingTest, ExactHundredOnlyWhenEqual) {
 }
 
 // A restore worker on a prepared folder whose restore.disc holds `contents`.
-std::unique_ptr<Worker> RestoreWorker(const TempDir& dir, const std::string& contents) {
+std::unique_ptr<Worker> RestoreWorker(const TempFolder& dir, const std::string& contents) {
   std::filesystem::create_directories(dir / "Prepared/BDMV/STREAM");
   test::WriteFile(dir / "Prepared/BDMV/STREAM/restore.disc", contents);
   RunChoice job;
@@ -50,7 +50,7 @@ std::unique_ptr<Worker> RestoreWorker(const TempDir& dir, const std::string& con
 }
 
 TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
-  TempDir dir;
+  TempFolder dir;
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001.m2ts", std::string(6, 'h'));
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_2.m2ts", std::string(0, 'm'));
   test::WriteFile(dir / "Prepared/BDMV/STREAM/00001/00001_3.m2ts", std::string(3, 'e'));
@@ -73,7 +73,7 @@ TEST(WorkerTest, CompleteOnlyOnceTheCountReachesAKnownTotal) {
 }
 
 TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
-  TempDir dir;
+  TempFolder dir;
   RunChoice job;
   job.source = dir / "missing";
   job.target = dir / "target";
@@ -99,7 +99,7 @@ TEST(WorkerTest, MissingSourceEndsWithStatusOneAndNoText) {
 // A worker that its owner lets go of while it copies stops and is joined:
 // nothing runs on after the owner.
 TEST(WorkerTest, OwnerStopsAndJoinsARunningWorker) {
-  TempDir dir;
+  TempFolder dir;
   for (const char* folder : {"Disc/BDMV/CLIPINF", "Disc/BDMV/PLAYLIST"}) std::filesystem::create_directories(dir / folder);
   test::WriteFile(dir / "Disc/BDMV/STREAM/00001.m2ts", std::string(HeadSize, 'c'));
   RunChoice job;

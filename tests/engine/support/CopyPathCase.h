@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "copy/CopyPaths.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv::test {
 
@@ -126,7 +126,7 @@ class XfsImage {
       reason_ = "mount -o loop is not allowed here";
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   fs::path mount_;
   std::string reason_;
 };
@@ -153,7 +153,7 @@ class CopyPathCase : public testing::TestWithParam<std::tuple<CopyPath, Place>> 
   std::string at(const std::string& name) const { return (root_ / name).string(); }
   bool shares() const { return place() == Place::Xfs && path() != CopyPath::Plain; }
 
-  TempDir temp_;
+  TempFolder temp_;
   fs::path root_;
   static inline int counter_ = 0;
 };

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bdgen.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 namespace sv::test {
 

@@ -94,7 +94,7 @@ EngineResult RunEngineOnce(const std::vector<std::string>& args, const EngineOpt
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     for (const auto& item : command) argv.push_back(const_cast<char*>(item.c_str()));
     argv.push_back(nullptr);

@@ -21,7 +21,7 @@ struct EngineResult {
 };
 
 struct EngineOptions {
-  std::string workingDirectory;  // empty: the test's own
+  std::string workingFolder;  // empty: the test's own
   std::string stdinText;         // written to a pipe that is then closed
   // Run with a pseudo terminal as standard input, and type `typed` into it
   // once the output holds `typeAfter`.

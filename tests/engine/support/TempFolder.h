@@ -7,19 +7,19 @@
 
 namespace sv::test {
 
-class TempDir {
+class TempFolder {
  public:
-  TempDir() {
+  TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "sarvo-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
-  ~TempDir() {
+  ~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }

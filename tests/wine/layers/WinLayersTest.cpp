@@ -58,9 +58,9 @@ void WriteNative(const std::string& utf8, const std::string& bytes) {
 }
 
 // A fresh folder in the temporary folder, removed with its contents afterwards.
-class TempDir {
+class TempFolder {
  public:
-  TempDir() {
+  TempFolder() {
     wchar_t base[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, base);
     std::wstring root(base, n);
@@ -73,12 +73,12 @@ class TempDir {
       }
     }
   }
-  ~TempDir() {
+  ~TempFolder() {
     std::error_code ignored;
     fs::remove_all(Native(path_), ignored);
   }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& str() const { return path_; }
   std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
@@ -88,10 +88,10 @@ class TempDir {
 };
 
 std::set<std::tuple<std::string, bool, std::uint64_t>> Listing(const std::string& folder) {
-  std::vector<DirEntry> entries;
-  EXPECT_TRUE(ListDirectory(folder, entries)) << folder;
+  std::vector<FolderEntry> entries;
+  EXPECT_TRUE(ListFolderAt(folder, entries)) << folder;
   std::set<std::tuple<std::string, bool, std::uint64_t>> result;
-  for (const DirEntry& e : entries) result.emplace(e.name, e.isDirectory, e.size);
+  for (const FolderEntry& e : entries) result.emplace(e.name, e.isFolder, e.size);
   EXPECT_EQ(result.size(), entries.size()) << "a name was listed twice";
   return result;
 }
@@ -191,7 +191,7 @@ const char* const UnicodeNames[] = {
 };
 
 TEST(WinPathTest, UnicodeFileNamesRoundTrip) {
-  TempDir dir;
+  TempFolder dir;
   const std::string folder = dir / "Sammlung ディスク 🎞";
   ASSERT_TRUE(CreateFolder(folder));
   ASSERT_TRUE(fs::is_directory(Native(folder))) << "folder name did not reach the file system intact";
@@ -230,7 +230,7 @@ std::string DeepFolder(const std::string& base, int levels) {
 }
 
 TEST(WinPathTest, LongPathsWork) {
-  TempDir dir;
+  TempFolder dir;
   const std::string deep = DeepFolder(dir.str(), 9);
   const std::string file = JoinPath(deep, "00001.m2ts");
   ASSERT_GT(Wide(file).size(), 400u);
@@ -285,7 +285,7 @@ class CurrentFolder {
 };
 
 TEST(WinPathTest, RelativeLongPathIsResolvedAgainstTheCurrentFolder) {
-  TempDir dir;
+  TempFolder dir;
   CurrentFolder keep;
   ASSERT_TRUE(SetCurrentDirectoryW(Wide(dir.str()).c_str()));
   std::string relative = "rel";
@@ -306,7 +306,7 @@ TEST(WinPathTest, RelativeLongPathIsResolvedAgainstTheCurrentFolder) {
 // Different spellings of one file: the way paths are built by concatenation,
 // or typed by a user, must all reach it.
 TEST(WinPathTest, SpellingsOfOnePath) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(CreateFolder(dir / "BDMV"));
   WriteNative(dir / "BDMV\\index.bdmv", "INDX0200");
   const std::string base = dir.str();
@@ -330,7 +330,7 @@ TEST(WinPathTest, SpellingsOfOnePath) {
 }
 
 TEST(WinPathTest, EmptyAndMalformedPathsNameNothing) {
-  TempDir dir;
+  TempFolder dir;
   const std::string bad[] = {"", dir / "bad\xff\xfename", dir / std::string("nul\0byte", 8)};
   for (const std::string& path : bad) {
     SCOPED_TRACE(testing::PrintToString(path));
@@ -343,8 +343,8 @@ TEST(WinPathTest, EmptyAndMalformedPathsNameNothing) {
     File file;
     EXPECT_FALSE(file.Create(path));
     EXPECT_FALSE(file.OpenRead(path));
-    std::vector<DirEntry> entries;
-    EXPECT_FALSE(ListDirectory(path, entries));
+    std::vector<FolderEntry> entries;
+    EXPECT_FALSE(ListFolderAt(path, entries));
     EXPECT_EQ(FileSizeAt(path), -1);
   }
   EXPECT_TRUE(fs::is_empty(Native(dir.str()))) << "a malformed name created something";
@@ -353,7 +353,7 @@ TEST(WinPathTest, EmptyAndMalformedPathsNameNothing) {
 // --- files -----------------------------------------------------------------------
 
 TEST(WinFileTest, ReadOpensShareOnlyReadingAndCreateSharesNothing) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "00001.m2ts";
   WriteNative(path, "0123456789");
 
@@ -382,7 +382,7 @@ TEST(WinFileTest, ReadOpensShareOnlyReadingAndCreateSharesNothing) {
 }
 
 TEST(WinFileTest, CreateReplacesReadSeekAndSize) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "clip.m2ts";
   WriteNative(path, std::string(50, 'o'));
 
@@ -418,7 +418,7 @@ TEST(WinFileTest, CreateReplacesReadSeekAndSize) {
 }
 
 TEST(WinFileTest, SizesAndPositionsBeyondFourGigabytes) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "big.m2ts";
   const std::uint64_t beyond = (std::uint64_t{1} << 32) + 6144;
   {
@@ -439,7 +439,7 @@ TEST(WinFileTest, SizesAndPositionsBeyondFourGigabytes) {
 }
 
 TEST(WinFileTest, ReadWholeFile) {
-  TempDir dir;
+  TempFolder dir;
   std::string contents = "stale";
   EXPECT_FALSE(ReadWholeFile(dir / "missing.txt", contents));
   EXPECT_FALSE(ReadWholeFile(dir.str(), contents)) << "a folder";
@@ -456,8 +456,8 @@ TEST(WinFileTest, ReadWholeFile) {
 
 // --- folders ---------------------------------------------------------------------
 
-TEST(WinFolderTest, ListDirectoryShowsEverythingButDotEntries) {
-  TempDir dir;
+TEST(WinFolderTest, ListFolderAtShowsEverythingButDotEntries) {
+  TempFolder dir;
   WriteNative(dir / "00001.m2ts", "12345");
   WriteNative(dir / "empty.bin", "");
   WriteNative(dir / "hidden.sys", "abc");
@@ -466,9 +466,9 @@ TEST(WinFolderTest, ListDirectoryShowsEverythingButDotEntries) {
   ASSERT_TRUE(CreateFolder(dir / "CLIPINF"));
   ASSERT_TRUE(CreateFolder(dir / ".hidden folder"));
 
-  std::vector<DirEntry> entries(3);  // whatever was in the vector goes
-  ASSERT_TRUE(ListDirectory(dir.str(), entries));
-  for (const DirEntry& e : entries) EXPECT_FALSE(e.isLink) << e.name;
+  std::vector<FolderEntry> entries(3);  // whatever was in the vector goes
+  ASSERT_TRUE(ListFolderAt(dir.str(), entries));
+  for (const FolderEntry& e : entries) EXPECT_FALSE(e.isLink) << e.name;
   EXPECT_EQ(Listing(dir.str()), (std::set<std::tuple<std::string, bool, std::uint64_t>>{
                                     {"00001.m2ts", false, 5},
                                     {"empty.bin", false, 0},
@@ -476,16 +476,16 @@ TEST(WinFolderTest, ListDirectoryShowsEverythingButDotEntries) {
                                     {"CLIPINF", true, 0},
                                     {".hidden folder", true, 0},
                                 }));
-  EXPECT_TRUE(ListDirectory(dir / "CLIPINF", entries));
+  EXPECT_TRUE(ListFolderAt(dir / "CLIPINF", entries));
   EXPECT_TRUE(entries.empty());
 
-  EXPECT_FALSE(ListDirectory(dir / "missing", entries));
-  EXPECT_FALSE(ListDirectory(dir / "00001.m2ts", entries)) << "a file is no folder";
+  EXPECT_FALSE(ListFolderAt(dir / "missing", entries));
+  EXPECT_FALSE(ListFolderAt(dir / "00001.m2ts", entries)) << "a file is no folder";
   SetFileAttributesW(Native(dir / "hidden.sys").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(WinFolderTest, ExistenceTests) {
-  TempDir dir;
+  TempFolder dir;
   WriteNative(dir / "file", "x");
   ASSERT_TRUE(CreateFolder(dir / "folder"));
   struct Case {
@@ -510,7 +510,7 @@ TEST(WinFolderTest, ExistenceTests) {
 }
 
 TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
-  TempDir dir;
+  TempFolder dir;
   EXPECT_TRUE(CreateFolder(dir / "STREAM"));
   EXPECT_FALSE(CreateFolder(dir / "STREAM")) << "exists already";
   EXPECT_FALSE(CreateFolder(dir / "no parent\\child"));
@@ -544,7 +544,7 @@ TEST(WinFolderTest, CreateForceRemoveRenameDelete) {
 }
 
 TEST(WinFolderTest, IdentityIsTheSameForEverySpelling) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(CreateFolders(dir / "Disc\\BDMV"));
   WriteNative(dir / "Disc\\BDMV\\index.bdmv", "i");
   const auto disc = IdentityOf(dir / "Disc");
@@ -567,7 +567,7 @@ TEST(WinFolderTest, IdentityIsTheSameForEverySpelling) {
 // The lock is one per folder, whatever spelling reaches it, puts nothing
 // into the folder, and goes with its owner.
 TEST(WinFolderTest, FolderLockIsExclusiveAndLeavesNoFile) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(CreateFolder(dir / "Share"));
   {
     FolderLock first;
@@ -582,8 +582,8 @@ TEST(WinFolderTest, FolderLockIsExclusiveAndLeavesNoFile) {
   EXPECT_EQ(missing.Take(dir / "missing"), FolderLock::Result::Failed);
 }
 
-TEST(WinFolderTest, EmptyDirectoryRemovesEverythingInside) {
-  TempDir dir;
+TEST(WinFolderTest, DeleteFolderContentsRemovesEverythingInside) {
+  TempFolder dir;
   ASSERT_TRUE(CreateFolders(dir / "Target\\BDMV\\STREAM"));
   WriteNative(dir / "Target\\BDMV\\index.bdmv", "i");
   WriteNative(dir / "Target\\BDMV\\STREAM\\00001.m2ts", "c");
@@ -593,7 +593,7 @@ TEST(WinFolderTest, EmptyDirectoryRemovesEverythingInside) {
 }
 
 TEST(WinFileTest, FailuresKeepTheSystemsReason) {
-  TempDir dir;
+  TempFolder dir;
   File file;
   EXPECT_EQ(file.LastError(), "");
   EXPECT_FALSE(file.Create(dir / "no folder\\file"));
@@ -603,7 +603,7 @@ TEST(WinFileTest, FailuresKeepTheSystemsReason) {
 }
 
 TEST(WinFolderTest, RenameReplacingTakesTheOldNameInOneStep) {
-  TempDir dir;
+  TempFolder dir;
   WriteNative(dir / "restore.disc.sarvo-partial", "new");
   WriteNative(dir / "restore.disc", "old");
   EXPECT_TRUE(RenameReplacing(dir / "restore.disc.sarvo-partial", dir / "restore.disc"));
@@ -620,7 +620,7 @@ TEST(WinFolderTest, RenameReplacingTakesTheOldNameInOneStep) {
 // written file opened again, and folders (a drive's root too). What is not
 // there, or is of the other kind, is a failure.
 TEST(WinFolderTest, FlushesOfFilesAndFolders) {
-  TempDir dir;
+  TempFolder dir;
   File file;
   ASSERT_TRUE(file.Create(dir / "00001.m2ts"));
   ASSERT_EQ(file.Write("bytes", 5), 5);
@@ -833,7 +833,7 @@ TEST(WinConsoleTest, UnicodeTextOfSarvoInfoReachesTheConsoleScreen) {
   const char* program = std::getenv("SARVO_INFO_EXE");
   if (!program || !*program) GTEST_SKIP() << "SARVO_INFO_EXE names no SarvoInfo.exe";
 
-  TempDir dir;
+  TempFolder dir;
   const std::wstring name = L"タイトル Grüße 🎬";
   const std::string disc = dir / Utf8(name);
   for (const char* folder : {"", "\\BDMV", "\\BDMV\\CLIPINF", "\\BDMV\\PLAYLIST", "\\BDMV\\STREAM"})
