@@ -323,7 +323,10 @@ std::string ItemsKey(const DiscPlaylist& playlist) {
   std::string key;
   for (const PlayItem& item : playlist.items) {
     key += ItemKey(item);
-    for (const std::string& angle : item.angleClips) key += "/" + LowerText(angle);
+    for (const std::string& angle : item.angleClips) {
+      key += '/';
+      key += LowerText(angle);
+    }
     key += ";";
   }
   return key;
