@@ -336,6 +336,15 @@ INSTANTIATE_TEST_SUITE_P(
                      return Args({}, p, p.dir / "ro/Share");
                    },
                    3, "", "The target folder \"<p>/ro/Share\" cannot be made: Read-only file system"},
+        // An existing target on a read-only mount: the folder that could not be
+        // made is named, with the system's reason, not a later failure's.
+        SafetyCase{"ExistingTargetOnAReadOnlyMount",
+                   [](const Paths& p) {
+                     fs::create_directories(p.dir / "empty");
+                     p.mounts->Bind(p.dir / "empty", p.dir / "ro", true);
+                     return Args({}, p, p.dir / "ro");
+                   },
+                   99, "Unable to create folder \"<p>/ro/BDMV\"", "Read-only file system"},
         SafetyCase{"TargetIsAFile",
                    [](const Paths& p) {
                      WriteFile(p.target, "a file");
