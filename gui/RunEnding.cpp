@@ -1,5 +1,6 @@
 #include "RunEnding.h"
 
+#include "rules/CopiedFolders.h"
 #include "rules/DefaultTarget.h"
 #include "DiscScan.h"
 #include "rules/EngineOutput.h"
@@ -47,7 +48,7 @@ RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
 bool isUserStopCode(int exitCode)
 {
     const sv::output::ExitCodeMeaning* entry = sv::output::FindExitCode(exitCode);
-    return entry && entry->code == -1;
+    return entry && entry->code == sv::output::exit_code::UserExit;
 }
 
 QString exitCodeMeaning(int exitCode)
@@ -99,7 +100,7 @@ QString copyFolder(const EngineChoice& choice)
 std::optional<qint64> copySize(const QString& folder)
 {
     std::optional<qint64> size;
-    for (const char* tree : {"BDMV", "CERTIFICATE"}) {
+    for (const char* tree : sv::CopyTopFolders) {
         const QString root = QDir(folder).filePath(QString::fromLatin1(tree));
         if (!QFileInfo(root).isDir())
             continue;

@@ -19,6 +19,10 @@ inline constexpr std::array<const char*, 3> NavigationFolders = {"BDMV/BACKUP", 
 inline constexpr std::array<const char*, 5> FullStructureFolders = {"CERTIFICATE", "BDMV/AUXDATA", "BDMV/BDJO",
                                                                     "BDMV/JAR", "BDMV/META"};
 
+// The folders at a copy's top that hold everything above: what a copy wrote
+// is what lies below them.
+inline constexpr std::array<const char*, 2> CopyTopFolders = {"BDMV", "CERTIFICATE"};
+
 // `inner` (one of the paths above, or "" for the root itself) below `root`,
 // with the platform's separator.
 inline std::string FolderBelow(const std::string& root, const char* inner) {
