@@ -7,6 +7,12 @@ namespace sv {
 
 namespace {
 
+// "0x1B": a code that has no name here, as the disc writes it.
+std::string HexByte(std::uint8_t value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[value >> 4] + digits[value & 0x0F];
+}
+
 // The header: type_indicator "MPLS" (4), version_number (4),
 // PlayList_start_address (4), PlayListMark_start_address (4), ...
 constexpr std::uint64_t PlayListStartField = 8;
@@ -430,8 +436,7 @@ std::string StreamCodingName(std::uint8_t codingType) {
     case TextSubtitleCoding: return "Text";
     default: break;
   }
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[codingType >> 4] + digits[codingType & 0x0F];
+  return HexByte(codingType);
 }
 
 std::string VideoFormatName(std::uint8_t format) {
@@ -447,8 +452,7 @@ std::string VideoFormatName(std::uint8_t format) {
     case 8: return "2160p";
     default: break;
   }
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[format >> 4] + digits[format & 0x0F];
+  return HexByte(format);
 }
 
 std::optional<std::vector<std::string>> ReadPlaylistClipNames(std::string_view playlist) {
@@ -470,8 +474,7 @@ std::string FrameRateName(std::uint8_t rate) {
     case 7: return "59.94";
     default: break;
   }
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[rate >> 4] + digits[rate & 0x0F];
+  return HexByte(rate);
 }
 
 std::string DynamicRangeName(std::uint8_t dynamicRange, bool hdrPlus) {
@@ -481,8 +484,7 @@ std::string DynamicRangeName(std::uint8_t dynamicRange, bool hdrPlus) {
     case 2: return "Dolby Vision";
     default: break;
   }
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[dynamicRange >> 4] + digits[dynamicRange & 0x0F];
+  return HexByte(dynamicRange);
 }
 
 std::string ColourSpaceName(std::uint8_t colourSpace) {
@@ -492,8 +494,7 @@ std::string ColourSpaceName(std::uint8_t colourSpace) {
     case 2: return "BT.2020";
     default: break;
   }
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[colourSpace >> 4] + digits[colourSpace & 0x0F];
+  return HexByte(colourSpace);
 }
 
 bool MatchesClipPattern(std::string_view fileName) {

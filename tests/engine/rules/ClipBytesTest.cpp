@@ -6,19 +6,10 @@
 #include "rules/RestoreList.h"
 #include "rules/StructureCheck.h"
 #include "support/DiscFixture.h"
+#include "support/RulesDisc.h"
 
 namespace sv::test {
 namespace {
-
-// A disc with clips of distinct sizes, two of them equally large, and
-// playlists that share and repeat clips.
-bdgen::Disc RulesDisc() {
-  bdgen::Disc disc;
-  disc.clips = {{"00001", 5'000}, {"00002", 90'000'000}, {"00003", 300}, {"00004", 90'000'000}, {"00005", 0}};
-  disc.playlists = {{"00000", {{"00003", {}}, {"00001", {}}, {"00003", {}}}, {}},
-                    {"00001", {{"00002", {}}, {"00001", {}}}, {}}};
-  return disc;
-}
 
 TEST(BytesWrittenTest, HeadsAndPreparedChunks) {
   struct Case {
