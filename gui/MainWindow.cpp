@@ -227,7 +227,20 @@ void MainWindow::onStartClicked()
     if (const std::optional<QString> question = StatusLine::spaceQuestion(estimate(), current.restoreMode, runDriveSpace());
         question && !m_desktop->ask(this, *question))
         return;
+    // The last ending gives way: what shows now is the run that starts.
+    m_status->forgetEnding();
+    updateStatusLine();
     m_run->start(m_engineProgram, current, engineArgumentList(current));
+    if (m_run->runner())
+        setChoiceLocked(true);
+}
+
+// The engine runs what the window showed at Start: nothing of it changes
+// under the run. Stop and the output stay usable.
+void MainWindow::setChoiceLocked(bool locked)
+{
+    m_source->setLocked(locked);
+    m_lists->setLocked(locked);
 }
 
 // The ending's words stay in the status line until the choice changes. A
@@ -235,6 +248,7 @@ void MainWindow::onStartClicked()
 // restore changed the source: the lists show it as it is now.
 void MainWindow::onRunEnded(const RunEnding& ending)
 {
+    setChoiceLocked(false);
     m_status->showEnding(ending.text());
     if (m_asking)
         m_desktop->withdrawQuestion();
@@ -266,14 +280,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 // ---- Dropping ---------------------------------------------------------------------
 
+// Nothing is taken while an engine runs.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!m_run->runner() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
+    if (m_run->runner())
+        return;
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
@@ -287,6 +304,6 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::dropFiles(const QStringList& fileNames, QPoint position)
 {
-    if (!fileNames.isEmpty())
+    if (!fileNames.isEmpty() && !m_run->runner())
         m_source->drop(fileNames.constFirst(), childAt(position));
 }

@@ -84,6 +84,7 @@ private:
     void onRunEnded(const RunEnding& ending);
     void updateCommandLine();
     void updateStatusLine();
+    void setChoiceLocked(bool locked);
     EngineChoice choice() const;
     RunEstimate estimate() const;
     DriveSpace runDriveSpace() const;

@@ -111,6 +111,7 @@ void RunView::start(const QString& program, const EngineChoice& choice, const QS
     m_runClock.start();
     m_progressBar->setValue(0);
     m_progressBar->setFormat(QStringLiteral("%p%"));
+    m_progressBar->setAccessibleDescription(m_progressBar->text());
     m_progressBar->show();
     // The engine prints machine progress lines for the bar; the command line
     // shown to the user stays what a user would type.
@@ -167,6 +168,8 @@ void RunView::showProgress()
     m_progressBar->setValue(permille);
     const QString left = EngineProgress::timeLeft(*fraction, m_runClock.elapsed());
     m_progressBar->setFormat(left.isEmpty() ? QStringLiteral("%p%") : QStringLiteral("%p% - %1 left").arg(left));
+    // A screen reader gets the words the bar shows, not only its number.
+    m_progressBar->setAccessibleDescription(m_progressBar->text());
     window()->setWindowTitle(QStringLiteral("%1% - %2").arg(permille / 10).arg(WindowTitle));
     m_taskbar->setValue(permille);
 }

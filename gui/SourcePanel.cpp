@@ -172,6 +172,7 @@ void SourcePanel::takeSource(bool quiet)
         m_restoreMode = false;
         m_listing = DiscListing();
     }
+    updateEnabled();
     emit sourceTaken(false);
     if (m_hasDisc || m_sourcePath.isEmpty())
         return;
@@ -197,6 +198,7 @@ void SourcePanel::reread()
         m_restoreMode = false;
         m_listing = DiscListing();
     }
+    updateEnabled();
     emit sourceTaken(true);
 }
 
@@ -256,14 +258,35 @@ void SourcePanel::setFieldText(QLineEdit* field, const QString& text)
 // untick -F and -f shows the user's own choice again.
 void SourcePanel::onOptionToggled()
 {
+    const bool wasFullWithHeads = m_fullWithHeads;
     m_fullWithHeads = m_fullWithHeadsCheck->isChecked();
-    if (m_fullStructureCheck->isEnabled())
+    if (!wasFullWithHeads && !m_fullWithHeads)
         m_fullStructure = m_fullStructureCheck->isChecked();
     m_prepareRestore = m_prepareRestoreCheck->isChecked();
     {
         const QSignalBlocker quiet(m_fullStructureCheck);
-        m_fullStructureCheck->setEnabled(!m_fullWithHeads);
         m_fullStructureCheck->setChecked(m_fullWithHeads || m_fullStructure);
     }
+    updateEnabled();
     emit choiceChanged();
+}
+
+void SourcePanel::setLocked(bool locked)
+{
+    m_locked = locked;
+    updateEnabled();
+}
+
+// A restore takes the source alone: the target and the options, which it
+// would ignore, cannot be set for it.
+void SourcePanel::updateEnabled()
+{
+    const bool copy = !m_locked && !m_restoreMode;
+    m_sourceEdit->setEnabled(!m_locked);
+    m_sourceButton->setEnabled(!m_locked);
+    m_targetEdit->setEnabled(copy);
+    m_targetButton->setEnabled(copy);
+    m_fullWithHeadsCheck->setEnabled(copy);
+    m_fullStructureCheck->setEnabled(copy && !m_fullWithHeads);
+    m_prepareRestoreCheck->setEnabled(copy);
 }

@@ -50,6 +50,10 @@ public:
     void showDiscTitle(const QString& title);
     // "Save disc report…" in the source button's menu.
     QAction* reportAction() const { return m_reportAction; }
+    // While an engine runs nothing that makes up its choice can be changed:
+    // the fields, their choosers and the options are disabled.
+    void setLocked(bool locked);
+    bool isLocked() const { return m_locked; }
 
 signals:
     // The source changed: the lists follow. `reread`: the same source, read again.
@@ -61,6 +65,7 @@ private:
     void onSourceTextChanged();
     void onSourceEditingFinished();
     void onOptionToggled();
+    void updateEnabled();
     void takeSource(bool quiet);
     bool checkSource();
     void browse(QLineEdit* field, const QString& title);
@@ -91,6 +96,7 @@ private:
     bool m_prepareRestore = false;
     bool m_restoreMode = false;
     bool m_hasDisc = false;
+    bool m_locked = false;
     DiscListing m_listing;
     bool m_sourceTyped = false;     // the pending text change comes from the keyboard
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed

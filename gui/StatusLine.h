@@ -33,7 +33,9 @@ public:
     void showEnding(const QString& text);
     // The choice changed: the ending gives way to the next estimate.
     void forgetEnding() { m_ending.reset(); }
+    // The whole text; the line shows as much of it as fits.
     QString text() const;
+    QString shownText() const;
 
     // The words for `estimate` of a run chosen as `choice`, with the free
     // space of the drive written to. `reading`: the disc's details are still
