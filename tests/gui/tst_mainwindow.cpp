@@ -655,12 +655,19 @@ void tst_MainWindow::preparedFolder()
     Select(ui.clipList, {"00001"});
     QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -R " + Shown(Native(prepared)));
     QCOMPARE(window.engineArguments(), QStringList({"-R", Native(prepared)}));
-    // The boxes are left alone.
-    QVERIFY(ui.fullWithHeadsCheck->isEnabled() && ui.fullWithHeadsCheck->isChecked());
+    // What the restore ignores cannot be set for it; the ticks stay for the next copy.
+    for (const QWidget* ignored : QList<QWidget*>{ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck,
+                                                  ui.targetEdit, ui.targetBrowseButton})
+        QVERIFY2(!ignored->isEnabled(), qPrintable(ignored->objectName()));
+    QVERIFY(ui.fullWithHeadsCheck->isChecked() && ui.prepareRestoreCheck->isChecked());
 
     // An ordinary disc ends restore mode.
     ui.sourceEdit->setText(Src);
     QVERIFY(!window.restoreMode());
+    for (const QWidget* used : QList<QWidget*>{ui.fullWithHeadsCheck, ui.prepareRestoreCheck, ui.targetEdit,
+                                               ui.targetBrowseButton})
+        QVERIFY2(used->isEnabled(), qPrintable(used->objectName()));
+    QVERIFY(!ui.fullStructureCheck->isEnabled());  // -F includes it
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
     QCOMPARE(ui.commandLineEdit->text(),
              Shown(ExpectedEnginePath()) + " -F -r -t " + Shown("T") + " " + Shown(Src));
@@ -811,6 +818,17 @@ void tst_MainWindow::lengthsSizesAndTooltips()
     QVERIFY2(otherTip.takeAt(1).startsWith("Passed over: "), qPrintable(other->toolTip(1)));
     QCOMPARE(otherTip, QStringList({"00001: 1:00:00", "Chapters: 2", "PlayItems: 2", "  00001.m2ts", "  00002.m2ts"}));
     QCOMPARE(ui.playlistList->topLevelItem(2)->toolTip(0), QStringLiteral("00003: the playlist cannot be read"));
+    // A screen reader gets the same state and reason with each row, in both columns.
+    const auto spoken = [&](int row, int column) {
+        return ui.playlistList->topLevelItem(row)->data(column, Qt::AccessibleDescriptionRole).toString();
+    };
+    const QString mainReason = film->toolTip(0).split('\n').at(1).mid(QStringLiteral("Main title: ").size());
+    const QString passedReason = other->toolTip(0).split('\n').at(1).mid(QStringLiteral("Passed over: ").size());
+    for (int column : {0, 1}) {
+        QCOMPARE(spoken(1, column), "Main title, 10:00:00: " + mainReason);
+        QCOMPARE(spoken(0, column), "Passed over, 1:00:00: " + passedReason);
+        QCOMPARE(spoken(2, column), QStringLiteral("The playlist cannot be read"));
+    }
     QCOMPARE(ui.clipList->topLevelItem(2)->toolTip(0),
              QStringLiteral("00003: %1 bytes\nIn playlists: 00002").arg(QLocale().toString(25'000'000'000)));
     QCOMPARE(ui.clipList->topLevelItem(1)->toolTip(0), QStringLiteral("00002: %1 bytes\nIn playlists: 00001")
