@@ -9,6 +9,7 @@
 #include "RunView.h"
 #include "SourcePanel.h"
 #include "StatusLine.h"
+#include "TargetCheck.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -194,13 +195,20 @@ QString MainWindow::statusText() const
 {
     if (!m_source->hasDisc())
         return {};
-    return StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), runDriveSpace());
+    const DriveSpace drive = runDriveSpace();
+    if (const QString problem = runFolderProblem(choice(), drive); !problem.isEmpty())
+        return QStringLiteral("Start will fail: %1").arg(problem);
+    return StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), drive);
 }
 
+// The folder a run would write to is marked in its field as well as told in
+// the status line; nothing changes while an engine runs.
 void MainWindow::updateStatusLine()
 {
-    if (!m_run->runner())
-        m_status->showEstimate(statusText());
+    if (m_run->runner())
+        return;
+    m_status->showEstimate(statusText());
+    m_source->markTarget(m_source->hasDisc() ? runFolderProblem(choice(), runDriveSpace()) : QString());
 }
 
 void MainWindow::setDriveSpaceSource(std::function<DriveSpace(const QString&)> source)

@@ -157,8 +157,10 @@ void SourcePanel::onSourceEditingFinished()
 {
     if (!std::exchange(m_sourceUnchecked, false))
         return;
-    if (!m_sourcePath.isEmpty() && !checkSource())
+    if (!m_sourcePath.isEmpty() && !checkSource()) {
+        markField(m_sourceEdit, sourceProblemText(m_sourcePath));
         m_desktop.showError(window(), sourceProblemText(m_sourcePath));
+    }
 }
 
 // The window follows the text: a text that is no Blu-ray folder shows no
@@ -173,6 +175,11 @@ void SourcePanel::takeSource(bool quiet)
         m_listing = DiscListing();
     }
     updateEnabled();
+    // A typed text is marked once it is committed, as the box comes then.
+    if (m_hasDisc || m_sourcePath.isEmpty() || !quiet)
+        markField(m_sourceEdit, m_hasDisc || m_sourcePath.isEmpty() ? QString() : sourceProblemText(m_sourcePath));
+    else
+        markField(m_sourceEdit, {});
     emit sourceTaken(false);
     if (m_hasDisc || m_sourcePath.isEmpty())
         return;
@@ -243,6 +250,28 @@ void SourcePanel::drop(const QString& name, const QWidget* under)
         setFieldText(m_sourceEdit, name);
     else
         setFieldText(m_targetEdit, name);
+}
+
+void SourcePanel::markTarget(const QString& problem)
+{
+    markField(m_targetEdit, problem);
+}
+
+// A field whose text is wrong shows it by its colour, its tooltip and its
+// description for screen readers, until the text is right or gone.
+void SourcePanel::markField(QLineEdit* field, const QString& problem)
+{
+    if (field->property("problem").toString() == problem)
+        return;
+    field->setProperty("problem", problem);
+    field->setToolTip(problem);
+    field->setAccessibleDescription(problem);
+    QPalette palette = field->parentWidget()->palette();
+    if (!problem.isEmpty()) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Base, QColor(0xff, 0xe4, 0xe1));
+    }
+    field->setPalette(palette);
 }
 
 // Setting a field to the text it already shows is no change and runs no handler.

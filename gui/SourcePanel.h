@@ -53,6 +53,9 @@ public:
     // While an engine runs nothing that makes up its choice can be changed:
     // the fields, their choosers and the options are disabled.
     void setLocked(bool locked);
+    // Marks the target field with what is wrong with the folder a run would
+    // write to; "" takes the mark away.
+    void markTarget(const QString& problem);
     bool isLocked() const { return m_locked; }
 
 signals:
@@ -72,6 +75,7 @@ private:
     void chooseImage();
     QWidget* window() const;
     static void setFieldText(QLineEdit* field, const QString& text);
+    static void markField(QLineEdit* field, const QString& problem);
 
     Dialogs& m_desktop;
     QLineEdit* m_sourceEdit = nullptr;

@@ -170,6 +170,31 @@ std::string TargetNameProblem(const std::string& target) {
 
 namespace {
 
+// The folders of a disc that a copy writes into when the target holds them.
+constexpr const char* SharedFolders[] = {"", "BDMV", "BDMV/STREAM", "BDMV/PLAYLIST", "BDMV/CLIPINF", "BDMV/BACKUP"};
+
+std::string Below(const std::string& folder, const char* inner) {
+  std::string name = inner;
+  if (name.empty()) return folder;
+  for (char& c : name)
+    if (c == '/') c = PathSeparator;
+  return JoinPath(folder, name);
+}
+
+}  // namespace
+
+std::string TargetSourceProblem(const std::string& source, const std::string& target) {
+  for (const char* inner : SharedFolders) {
+    const std::string ours = Below(target, inner), theirs = Below(source, inner);
+    const auto identity = IdentityOf(ours);
+    if (identity && identity == IdentityOf(theirs))
+      return "The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written";
+  }
+  return {};
+}
+
+namespace {
+
 // The BDMV folder that `source` is or lies in ("D:\Disc\BDMV" for
 // "D:\Disc\BDMV\STREAM"), by its names; empty when there is none.
 std::string EnclosingBdmv(const std::string& source) {

@@ -47,6 +47,12 @@ std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage);
 // than the one named, then look for its files in the one named.
 std::string TargetNameProblem(const std::string& target);
 
+// Why `target` would write into the source folder `source`: the engine's
+// note when the target, or one of the disc's folders a copy writes into
+// inside it, is the source's own (the same folder, or a link or bind mount
+// to it); empty when it is not, or while the target does not exist.
+std::string TargetSourceProblem(const std::string& source, const std::string& target);
+
 // The engine's line on standard error for a source that the structure
 // check refused (`check.code` not 0): the source and what is missing, with
 // a hint when the source is a disc's BDMV folder or lies inside one.

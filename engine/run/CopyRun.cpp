@@ -21,11 +21,6 @@ std::int32_t Worker::CheckStructure() {
 
 namespace {
 
-// The folders of a disc that a copy writes into when the target holds them:
-// a target that is the source, or whose folder is one of the source's (a
-// link, a bind mount), would write into the source.
-constexpr const char* SharedFolders[] = {"", "BDMV", "BDMV/STREAM", "BDMV/PLAYLIST", "BDMV/CLIPINF", "BDMV/BACKUP"};
-
 std::string Below(const std::string& folder, const char* inner) {
   std::string name = inner;
   if (name.empty()) return folder;
@@ -113,13 +108,9 @@ std::optional<std::string> Worker::PrepareTarget() {
     }
   }
   if (!source_.IsImage()) {
-    for (const char* inner : SharedFolders) {
-      const std::string ours = Below(target, inner), theirs = Below(choice_.source, inner);
-      const auto identity = IdentityOf(ours);
-      if (identity && identity == IdentityOf(theirs)) {
-        Note("The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written");
-        return std::nullopt;
-      }
+    if (const std::string problem = TargetSourceProblem(choice_.source, target); !problem.empty()) {
+      Note(problem);
+      return std::nullopt;
     }
   }
   // Held before it is emptied; a default target that could not be made

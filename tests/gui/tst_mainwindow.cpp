@@ -45,6 +45,8 @@ private slots:
     void reenteringTheSourceClearsSelections();
     void sourceWithoutStructure_data();
     void sourceWithoutStructure();
+    void runFolderProblems_data();
+    void runFolderProblems();
     void preparedFolder();
     void typingAsksOnlyWhenCommitted_data();
     void typingAsksOnlyWhenCommitted();
@@ -564,6 +566,10 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
     QCOMPARE(W->Fake->Errors, aDisc ? QStringList()
                                     : QStringList{"No Blu-ray struture found!\n\"" + typed
                                                   + "\" does not exist."});
+    // After the box the field stays marked with what the box said.
+    QCOMPARE(ui.sourceEdit->toolTip(), aDisc ? QString() : W->Fake->Errors.constFirst());
+    QCOMPARE(ui.sourceEdit->accessibleDescription(), ui.sourceEdit->toolTip());
+    QCOMPARE(ui.sourceEdit->palette().color(QPalette::Base) != ui.targetEdit->palette().color(QPalette::Base), !aDisc);
 
     // Committing the same text again asks no more.
     ui.sourceEdit->setFocus();
@@ -635,6 +641,74 @@ void tst_MainWindow::sourceWithoutStructure()
              Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(Native(broken)));
     QCOMPARE(window.engineArguments(), QStringList({"-t", "T", Native(broken)}));
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    // The field keeps the box's words until a disc is in it again.
+    QCOMPARE(ui.sourceEdit->toolTip(), W->Fake->Errors.constFirst());
+    ui.sourceEdit->setText(Src);
+    QCOMPARE(ui.sourceEdit->toolTip(), QString());
+    QCOMPARE(ui.sourceEdit->palette().color(QPalette::Base), ui.targetEdit->palette().color(QPalette::Base));
+}
+
+void tst_MainWindow::runFolderProblems_data()
+{
+    QTest::addColumn<QString>("target");       // below the test's folder; "" none, <src> the source
+    QTest::addColumn<int>("drive");            // 0 writable, 1 a folder that cannot be written, 2 a read-only drive
+    QTest::addColumn<bool>("restore");         // the source is a prepared folder
+    QTest::addColumn<QString>("problem");      // <T> the target as typed, <D> the drive's folder, <S> the source
+
+    QTest::newRow("fine") << "out" << 0 << false << "";
+    QTest::newRow("the source") << "<src>" << 0 << false
+                                << "The target folder \"<S>\" is the source folder \"<S>\"; nothing is written";
+    QTest::newRow("a file") << "file" << 0 << false << "The target folder \"<T>\" is not a folder";
+    QTest::newRow("folder not writable") << "out" << 1 << false << "The folder \"<D>\" cannot be written";
+    QTest::newRow("read-only drive") << "out" << 2 << false << "The folder \"<D>\" is on a read-only drive";
+    QTest::newRow("default target, read-only") << "" << 2 << false << "The folder \"<D>\" is on a read-only drive";
+    QTest::newRow("restore, read-only") << "" << 2 << true << "The folder to restore \"<D>\" is on a read-only drive";
+    QTest::newRow("restore, writable") << "" << 0 << true << "";
+}
+
+// What the engine will refuse is in the status line and on the target field
+// before Start; once the choice is mended the marks go.
+void tst_MainWindow::runFolderProblems()
+{
+    QFETCH(QString, target);
+    QFETCH(int, drive);
+    QFETCH(bool, restore);
+    QFETCH(QString, problem);
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QVERIFY(WriteTestFile(Temp->filePath("file")));
+    const QString driveFolder = Temp->path();
+    window.setDriveSpaceSource([&](const QString&) {
+        DriveSpace space{5'000'000'000, false};
+        space.folder = driveFolder;
+        space.writable = drive == 0;
+        space.readOnly = drive == 2;
+        return space;
+    });
+    QString source = Src;
+    if (restore) {
+        QVERIFY(MakePreparedDisc(Temp->filePath("prepared")));
+        source = Disc("prepared");
+    }
+    ui.sourceEdit->setText(source);
+    const QString typed = target == "<src>" ? Src : target.isEmpty() ? QString() : Disc(target);
+    ui.targetEdit->setText(typed);
+    problem.replace("<T>", typed).replace("<S>", Src).replace("<D>", Native(driveFolder));
+
+    if (problem.isEmpty()) {
+        QVERIFY2(!window.statusText().startsWith("Start will fail"), qPrintable(window.statusText()));
+        QCOMPARE(ui.targetEdit->toolTip(), QString());
+        return;
+    }
+    QCOMPARE(window.statusText(), "Start will fail: " + problem);
+    QCOMPARE(ui.targetEdit->toolTip(), problem);
+    QCOMPARE(ui.targetEdit->accessibleDescription(), problem);
+    if (drive == 0) {
+        ui.targetEdit->setText(Disc("out"));
+        QVERIFY2(!window.statusText().startsWith("Start will fail"), qPrintable(window.statusText()));
+        QCOMPARE(ui.targetEdit->toolTip(), QString());
+    }
 }
 
 void tst_MainWindow::preparedFolder()

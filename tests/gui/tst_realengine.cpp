@@ -71,6 +71,7 @@ private slots:
     void defaultTargetEstimateAndEnding_data();
     void defaultTargetEstimateAndEnding();
     void closeEndsTheEngineAtOnce();
+    void targetThatIsTheSourceIsNamed_data();
     void targetThatIsTheSourceIsNamed();
 
 private:
@@ -135,26 +136,47 @@ void tst_RealEngine::shareCopy()
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
 }
 
+void tst_RealEngine::targetThatIsTheSourceIsNamed_data()
+{
+    QTest::addColumn<QString>("target");  // below the test's folder; <source> for the source
+    QTest::addColumn<QString>("words");   // what both the window and the engine say of it
+
+    // The source spelled another way: the engine tells by identity.
+    QTest::newRow("the source") << "<source>/." << "is the source folder";
+    QTest::newRow("a file") << "a file" << "is not a folder";
+}
+
+// The window says before Start what the engine will refuse, in the engine's
+// own words; Start still runs the engine, which refuses it.
 void tst_RealEngine::targetThatIsTheSourceIsNamed()
 {
+    QFETCH(QString, target);
+    QFETCH(QString, words);
+
     bdgen::Disc disc;
     disc.clips = {{"00001", 6144 * 100}};
     disc.playlists = {{"00001", {{"00001", {}}}, {}}};
     const QString source = Temp->filePath("Movie Disc");
     QVERIFY(WriteDisc(source, disc));
+    QVERIFY(WriteTestFile(Temp->filePath("a file")));
     const QString clip = source + "/BDMV/STREAM/00001.m2ts";
     const qint64 before = QFileInfo(clip).size();
 
     const WindowControls& ui = W->Ui;
     ui.sourceEdit->setText(Native(source));
-    // The source spelled another way: the engine tells by identity.
-    ui.targetEdit->setText(Native(source + "/."));
+    target.replace("<source>", source);
+    ui.targetEdit->setText(Native(target.startsWith('/') || target.contains(':') ? target : Temp->filePath(target)));
+    const QString before_start = W->Window->statusText();
+    QVERIFY2(before_start.startsWith("Start will fail: ") && before_start.contains(words), qPrintable(before_start));
+    QCOMPARE(ui.targetEdit->toolTip(), before_start.mid(QStringLiteral("Start will fail: ").size()));
     RunAndWait();
 
     const QStringList lines = MemoLines(*W->Window);
     QVERIFY2(lines.contains("Exit Code: 3"), qPrintable(lines.join(" | ")));
-    QVERIFY2(lines.last().startsWith("Failed (exit code 3): ") && lines.last().contains("is the source folder"),
+    QVERIFY2(lines.last().startsWith("Failed (exit code 3): ") && lines.last().contains(words),
              qPrintable(lines.last()));
+    // The engine's note is the window's word for word.
+    QVERIFY2(lines.contains(ui.targetEdit->toolTip()), qPrintable(lines.join(" | ")));
     QCOMPARE(QFileInfo(clip).size(), before);
 }
 
