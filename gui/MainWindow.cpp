@@ -36,6 +36,7 @@ namespace {
 // The design size; the status bar below the command line adds its height.
 const QSize ClientSize(570, 438);
 const int StatusBarTop = 416;
+const QSize DefaultSize(720, 540);
 const QString WindowTitle = QStringLiteral("SarvoGUI");
 
 }  // namespace
@@ -62,7 +63,12 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     setUpTabOrder();
 
     setMinimumSize(ClientSize);
-    resize(ClientSize);
+    // Room for the lists' details and the output, as far as the screen has it.
+    QSize size = DefaultSize;
+    if (const QScreen* shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size() * 9 / 10).expandedTo(ClientSize);
+    resize(size);
+    updateStatusLine();
     if (const QScreen* shownOn = screen())
         move(shownOn->availableGeometry().center() - rect().center());
 }
@@ -198,7 +204,10 @@ QString MainWindow::statusText() const
     const DriveSpace drive = runDriveSpace();
     if (const QString problem = runFolderProblem(choice(), drive); !problem.isEmpty())
         return QStringLiteral("Start will fail: %1").arg(problem);
-    return StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), drive);
+    const QString text = StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), drive);
+    if (m_source->restoreMode() && isRestored(m_source->sourcePath()))
+        return QStringLiteral("Already restored: the clips have their full sizes. %1").arg(text);
+    return text;
 }
 
 // The folder a run would write to is marked in its field as well as told in
@@ -232,6 +241,10 @@ void MainWindow::onStartClicked()
     if (m_run->runner())
         return;
     const EngineChoice current = choice();
+    if (current.restoreMode && isRestored(current.sourcePath)
+        && !m_desktop->ask(this, QStringLiteral("The clips of \"%1\" already have their full sizes.\n"
+                                                "Restore them again?").arg(current.sourcePath)))
+        return;
     if (const std::optional<QString> question = StatusLine::spaceQuestion(estimate(), current.restoreMode, runDriveSpace());
         question && !m_desktop->ask(this, *question))
         return;

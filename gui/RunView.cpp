@@ -58,8 +58,10 @@ void RunView::setUp(AnchorLayout& layout, QStatusBar* bar)
     };
     // The buttons and the output share the width the lists leave.
     m_startButton = pictureButton(QStringLiteral("startButton"), StartText, QStringLiteral(":/pictures/start.png"));
+    m_startButton->setToolTip(QStringLiteral("Runs the engine with the command line below"));
     layout.addSharing(m_startButton, {288, 184, 162, 42}, 0.5, 0, AnchorLayout::Top);
     m_stopButton = pictureButton(QStringLiteral("stopButton"), QStringLiteral("Stop"), QStringLiteral(":/pictures/stop.png"));
+    m_stopButton->setToolTip(QStringLiteral("Ends the engine at once; the files stay as far as they got"));
     layout.addAnchored(m_stopButton, {456, 184, 106, 42}, AnchorLayout::Top | AnchorLayout::Right);
     m_stopButton->setEnabled(false);  // nothing runs yet
 
@@ -83,7 +85,7 @@ void RunView::setUp(AnchorLayout& layout, QStatusBar* bar)
 
 QList<QWidget*> RunView::tabOrder() const
 {
-    return {m_outputView, m_startButton, m_stopButton};
+    return {m_startButton, m_stopButton, m_outputView};
 }
 
 void RunView::setRestoreCaption(bool restore)

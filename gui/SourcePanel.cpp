@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,14 +62,18 @@ void SourcePanel::setUp(AnchorLayout& layout)
         button->setAccessibleName(purpose);  // a picture alone says nothing to a screen reader
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::StrongFocus);
+        // A flat button's own focus frame is faint: the focused one is ringed.
+        button->setStyleSheet(QStringLiteral("QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
+        button->installEventFilter(this);  // Return and Enter press it
         button->setIcon(QIcon(QStringLiteral(":/pictures/folder.png")));
         button->setIconSize(PictureSize);
         layout.addRightOf(button, QSize(32, 32), beside);
         return button;
     };
-    const auto checkBox = [&](const QString& name, const QString& caption, QRect place) {
+    const auto checkBox = [&](const QString& name, const QString& caption, QRect place, const QString& tip) {
         auto* box = new QCheckBox(caption, window);
         box->setObjectName(name);
+        box->setToolTip(tip);
         layout.addAnchored(box, place);
         return box;
     };
@@ -97,11 +102,17 @@ void SourcePanel::setUp(AnchorLayout& layout)
 
     m_fullWithHeadsCheck = checkBox(QStringLiteral("fullWithHeadsCheck"),
                                     QStringLiteral("-F  full disc structure and a chunk from each m2ts file"),
-                                    {8, 104, 308, 19});
+                                    {8, 104, 308, 19},
+                                    QStringLiteral("Copies every folder of the disc and the head of every clip; "
+                                                   "the lists' selections are not used"));
     m_fullStructureCheck = checkBox(QStringLiteral("fullStructureCheck"),
-                                    QStringLiteral("-f  full disc structure without m2ts chunks"), {8, 136, 242, 19});
+                                    QStringLiteral("-f  full disc structure without m2ts chunks"), {8, 136, 242, 19},
+                                    QStringLiteral("Copies the disc's optional folders too (CERTIFICATE, AUXDATA, BDJO, "
+                                                   "JAR, META); the clips as chosen in the lists"));
     m_prepareRestoreCheck = checkBox(QStringLiteral("prepareRestoreCheck"),
-                                     QStringLiteral("-r  prepare m2ts files for later restoring"), {332, 136, 230, 19});
+                                     QStringLiteral("-r  prepare m2ts files for later restoring"), {332, 136, 230, 19},
+                                     QStringLiteral("Writes the clips cut into chunks with restore.disc, so that the "
+                                                    "copy can later be brought back to the clips' full sizes"));
 
     m_folderDialog = new QFileDialog(window);
     m_folderDialog->setObjectName(QStringLiteral("folderDialog"));
@@ -140,6 +151,22 @@ QList<QWidget*> SourcePanel::tabOrder() const
 {
     return {m_sourceEdit, m_sourceButton, m_targetEdit, m_targetButton,
             m_fullWithHeadsCheck, m_fullStructureCheck, m_prepareRestoreCheck};
+}
+
+// Return and Enter press a focused chooser as Space does; the source's opens its menu.
+bool SourcePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_sourceButton || watched == m_targetButton)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_sourceButton)
+                m_sourceButton->showMenu();
+            else
+                m_targetButton->click();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- The source ----------------------------------------------------------------

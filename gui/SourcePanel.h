@@ -64,6 +64,9 @@ signals:
     // The target or an option changed.
     void choiceChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSourceTextChanged();
     void onSourceEditingFinished();

@@ -80,10 +80,16 @@ void StatusLine::setUp(AnchorLayout& layout, QRect place)
     layout.addAnchored(m_bar, place, AnchorLayout::Left | AnchorLayout::Right | AnchorLayout::Bottom);
 }
 
+// Without a disc the line says where to begin.
 void StatusLine::showEstimate(const QString& text)
 {
     if (!m_ending)
-        static_cast<StatusText*>(m_label)->setWholeText(text);
+        static_cast<StatusText*>(m_label)->setWholeText(text.isEmpty() ? startHint() : text);
+}
+
+QString StatusLine::startHint()
+{
+    return QStringLiteral("Choose a Blu-ray folder or disc image as the source: type it, browse to it or drop it here");
 }
 
 void StatusLine::showEnding(const QString& text)

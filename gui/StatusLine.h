@@ -27,6 +27,8 @@ public:
     void setUp(AnchorLayout& layout, QRect place);
     QStatusBar* bar() const { return m_bar; }
 
+    // What the line says while there is no disc.
+    static QString startHint();
     // What Start will write; not shown while a run's ending is.
     void showEstimate(const QString& text);
     // A run's ending: shown until forgetEnding().

@@ -5,6 +5,7 @@
 #include "rules/DiscRules.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -48,4 +49,23 @@ QString runFolderProblem(const EngineChoice& choice, const DriveSpace& drive)
     return unwritable(drive, drive.folder == QDir::fromNativeSeparators(copyFolder(choice))
                                  ? QStringLiteral("target folder")
                                  : QStringLiteral("folder"));
+}
+
+bool isRestored(const QString& folder)
+{
+    const QDir stream(QDir(QDir::fromNativeSeparators(folder)).filePath(QStringLiteral("BDMV/STREAM")));
+    QFile file(stream.filePath(QStringLiteral("restore.disc")));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = file.read(8 * 1024 * 1024);
+    const sv::RestoreList list = sv::ReadRestoreList(std::string_view(contents.constData(), std::size_t(contents.size())),
+                                                     toEnginePath(file.fileName()));
+    if (list.clips.empty() || !list.problem.empty() || !list.refusal.empty())
+        return false;
+    for (const sv::RestoreEntry& entry : list.clips) {
+        const QFileInfo clip(stream.filePath(QString::fromStdString(entry.base) + QStringLiteral(".m2ts")));
+        if (!entry.sizeIsNumber || !clip.isFile() || clip.size() != entry.size)
+            return false;
+    }
+    return true;
 }

@@ -13,3 +13,8 @@
 // known. `drive` is the drive of the folder written to (the target's, or
 // for a restore the source's).
 QString runFolderProblem(const EngineChoice& choice, const DriveSpace& drive);
+
+// The prepared folder `folder` was restored already: restore.disc names its
+// clips, and each clip file has the size recorded for it. A restore would
+// write them all again.
+bool isRestored(const QString& folder);

@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QScreen>
 #include <QToolButton>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -36,6 +38,7 @@ private slots:
     void captionsFit();
     void columnsFit();
     void tabOrder();
+    void focusFrameIsVisible();
     void accessibleNames();
     void fullWithHeadsIncludesFullStructure();
 
@@ -134,8 +137,19 @@ void tst_MainWindow::windowSettings()
     // The window carries the program's icon, at the sizes desktops ask for.
     QCOMPARE(window.windowIcon().availableSizes(),
              QList<QSize>({{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
-    QCOMPARE(window.size(), QSize(570, 438));
+    // It opens with room beyond its minimum, as far as the screen has it.
+    const QSize room = window.screen()->availableGeometry().size() * 9 / 10;
+    QCOMPARE(window.size(), QSize(720, 540).boundedTo(room).expandedTo(QSize(570, 438)));
+    QVERIFY(window.width() > 570 && window.height() > 438);
     QCOMPARE(window.minimumSize(), QSize(570, 438));
+    // Before any source the status line says where to begin.
+    QCOMPARE(window.findChild<QLabel*>("statusLabel")->text(),
+             QStringLiteral("Choose a Blu-ray folder or disc image as the source: type it, browse to it or drop it here"));
+    // Every option and button says what it does.
+    for (const QWidget* control : QList<QWidget*>{ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck,
+                                                  ui.sourceBrowseButton, ui.targetBrowseButton, ui.startButton,
+                                                  ui.stopButton})
+        QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
     QVERIFY(window.acceptDrops());
     QCOMPARE(window.font().family(), QStringLiteral("Arial"));
     QCOMPARE(window.font().pixelSize(), 12);
@@ -368,8 +382,8 @@ void tst_MainWindow::tabOrder()
     const WindowControls& ui = W->Ui;
     const QList<QWidget*> controls{ui.sourceEdit,  ui.sourceBrowseButton, ui.targetEdit, ui.targetBrowseButton,
                                    ui.fullWithHeadsCheck, ui.fullStructureCheck,
-                                   ui.prepareRestoreCheck, ui.playlistList, ui.clipList, ui.outputView,
-                                   ui.startButton, ui.stopButton, ui.commandLineEdit};
+                                   ui.prepareRestoreCheck, ui.playlistList, ui.clipList,
+                                   ui.startButton, ui.stopButton, ui.outputView, ui.commandLineEdit};
     QList<QWidget*> order;
     QWidget* w = ui.sourceEdit;
     do {
@@ -388,6 +402,49 @@ void tst_MainWindow::tabOrder()
     QTRY_VERIFY(ui.targetBrowseButton->hasFocus());
     QTest::keyClick(ui.targetBrowseButton, Qt::Key_Space);
     QCOMPARE(W->Fake->FolderTitles, QStringList{"Select a target folder"});
+    // Return and Enter as well; on the source's button they open its menu.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(ui.targetBrowseButton, key);
+        auto* menu = ui.sourceBrowseButton->menu();
+        bool opened = false;
+        // The menu runs its own loop: it is looked at and closed from inside.
+        QTimer::singleShot(0, menu, [menu, &opened] {
+            opened = menu->isVisible();
+            menu->close();
+        });
+        ui.sourceBrowseButton->setFocus();
+        QTest::keyClick(ui.sourceBrowseButton, key);
+        QVERIFY(opened);
+        ui.targetBrowseButton->setFocus();
+    }
+    QCOMPARE(W->Fake->FolderTitles, QStringList(3, "Select a target folder"));
+}
+
+// The focused chooser is ringed plainly: its picture with the focus differs
+// from the one without by more than a faint frame.
+void tst_MainWindow::focusFrameIsVisible()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ui.sourceEdit->setFocus();
+    QTRY_VERIFY(ui.sourceEdit->hasFocus());
+    const QImage without = ui.targetBrowseButton->grab().toImage();
+    ui.targetBrowseButton->setFocus();
+    QTRY_VERIFY(ui.targetBrowseButton->hasFocus());
+    const QImage with = ui.targetBrowseButton->grab().toImage();
+    QCOMPARE(with.size(), without.size());
+    int differing = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+            differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 96;
+        }
+    }
+    // A ring two pixels wide around the button is some 4 × 2 × 30 pixels.
+    QVERIFY2(differing >= 4 * 30, qPrintable(QString::number(differing)));
 }
 
 // What a screen reader says for the controls that show no caption of their own.

@@ -2,6 +2,8 @@
 // SarvoGUI finds it beside itself, on generated sample discs.
 #include "GuiTestSupport.h"
 
+#include <QDateTime>
+
 #include "DiscScan.h"
 #include "rules/DiscRules.h"
 #include "RunEnding.h"
@@ -239,6 +241,17 @@ void tst_RealEngine::prepareThenRestore()
     const std::uint64_t tail = BigClipSize - 6144;
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), 0, "00001", 0, head), std::int64_t(-1));
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), tail, "00001", tail, 6144), std::int64_t(-1));
+
+    // Restored: the window says so, and Start asks before it writes the clips again.
+    QVERIFY2(window.statusText().startsWith("Already restored: the clips have their full sizes. "),
+             qPrintable(window.statusText()));
+    const QDateTime written = QFileInfo(clip).lastModified();
+    W->Fake->Answer = false;
+    ui.startButton->click();
+    QCOMPARE(W->Fake->Questions, QStringList{"The clips of \"" + Native(prepared)
+                                             + "\" already have their full sizes.\nRestore them again?"});
+    QVERIFY(window.runner() == nullptr);
+    QCOMPARE(QFileInfo(clip).lastModified(), written);
 }
 
 // What the status line says a run writes, against what the engine then
