@@ -2,8 +2,10 @@
 
 #include "AnchorLayout.h"
 #include "DiscLists.h"
+#include "DiscScan.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
+#include "ProgramFiles.h"
 #include "RunEnding.h"
 #include "RunEstimate.h"
 #include "RunView.h"
@@ -12,6 +14,11 @@
 #include "TargetCheck.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -100,12 +107,47 @@ void MainWindow::setUpControls()
     layout->addAnchored(m_commandLineEdit, {8, 376, 554, 23}, AnchorLayout::Left | AnchorLayout::Right | AnchorLayout::Bottom);
     layout->addAbove(m_commandLineLabel, m_commandLineEdit);
 
+    // The disc at a glance, between the options and the lists; a screen
+    // reader reads it as the label's name.
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("discSummary"));
+    m_summary->setTextFormat(Qt::PlainText);
+    layout->addAnchored(m_summary, {8, 160, 554, 19}, AnchorLayout::Left | AnchorLayout::Top | AnchorLayout::Right);
+
+    // Help, About and the output's file in a menu at the status line's end.
+    m_helpButton = new QToolButton(m_status->bar());
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    m_helpButton->setText(QStringLiteral("Help"));
+    m_helpButton->setToolTip(QStringLiteral("Help, About, and saving or copying the output"));
+    m_helpButton->setPopupMode(QToolButton::InstantPopup);
+    auto* helpMenu = new QMenu(m_helpButton);
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    QAction* help = helpMenu->addAction(QStringLiteral("Help"), this,
+                                        [this] { m_desktop->showInfo(this, QStringLiteral("SarvoGUI Help"), helpText()); });
+    help->setObjectName(QStringLiteral("helpAction"));
+    help->setShortcut(QKeySequence::HelpContents);
+    QAction* save = helpMenu->addAction(QStringLiteral("Save output…"), this,
+                                        [this] { m_run->saveOutput(m_source->folderNearSource()); });
+    save->setObjectName(QStringLiteral("saveOutputAction"));
+    save->setShortcut(QKeySequence::Save);
+    QAction* copy = helpMenu->addAction(QStringLiteral("Copy output"), this, [this] { m_run->copyOutput(); });
+    copy->setObjectName(QStringLiteral("copyOutputAction"));
+    helpMenu->addSeparator();
+    QAction* about = helpMenu->addAction(QStringLiteral("About SarvoGUI"), this,
+                                         [this] { m_desktop->showInfo(this, QStringLiteral("About SarvoGUI"), aboutText()); });
+    about->setObjectName(QStringLiteral("aboutAction"));
+    for (QAction* action : {help, save})
+        addAction(action);  // the shortcuts work anywhere in the window
+    m_helpButton->setMenu(helpMenu);
+    m_status->bar()->addPermanentWidget(m_helpButton);
+
     connect(m_source, &SourcePanel::sourceTaken, this, &MainWindow::onSourceTaken);
     connect(m_source, &SourcePanel::choiceChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::selectionChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::detailsShown, this, [this] {
         m_source->showDiscTitle(m_lists->details().title);
         m_source->reportAction()->setEnabled(!m_lists->details().reportJson.isEmpty());
+        showSummary();
         updateStatusLine();
         emit detailsShown();
     });
@@ -114,12 +156,83 @@ void MainWindow::setUpControls()
     connect(m_run, &RunView::runEnded, this, &MainWindow::onRunEnded);
 }
 
+// ---- The disc's summary, Help and About ----------------------------------------
+
+QString MainWindow::discSummary() const
+{
+    const DiscDetails& details = m_lists->details();
+    const QStringList names = m_lists->names(DiscLists::Kind::Playlists);
+    if (!m_source->hasDisc() || details.playlists.size() != names.size() || details.playlists.isEmpty())
+        return {};
+    QStringList parts;
+    if (!details.title.isEmpty())
+        parts << QStringLiteral("\u201c%1\u201d").arg(details.title);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const PlaylistDetails& playlist = details.playlists.at(i);
+        if (!playlist.main)
+            continue;
+        parts << QStringLiteral("main title %1, %2").arg(names.at(i), DiscScan::formatDuration(playlist.duration));
+        if (!playlist.audio.isEmpty())
+            parts << QStringLiteral("audio %1").arg(playlist.audio.join(QStringLiteral(", ")));
+        if (!playlist.subtitles.isEmpty())
+            parts << QStringLiteral("subtitles %1").arg(playlist.subtitles.join(QStringLiteral(", ")));
+        break;
+    }
+    parts << QStringLiteral("%1 playlists, %2 clips").arg(names.size()).arg(m_lists->names(DiscLists::Kind::Clips).size());
+    return parts.join(QStringLiteral("; "));
+}
+
+void MainWindow::showSummary()
+{
+    const QString summary = discSummary();
+    m_summary->setText(summary);
+    m_summary->setToolTip(summary);
+    m_summary->setAccessibleName(summary.isEmpty() ? QStringLiteral("Disc summary") : summary);
+}
+
+QString MainWindow::helpText()
+{
+    return QStringLiteral(
+               "Choose a source: a Blu-ray folder (one that holds BDMV) or a disc image, typed, browsed to or dropped "
+               "onto the window. Choose a target folder, or leave it empty for a folder inside the source.\n\n"
+               "-F copies every folder of the disc and the head of every clip; -f the optional folders too; -r cuts "
+               "the clips for a later restore. Select playlists or clips in the lists to copy only theirs; by "
+               "default the largest clip is taken.\n\n"
+               "The status line tells what Start will write, and what the engine will refuse. Start runs the "
+               "engine with the command line shown at the bottom; Stop ends it at once. A folder prepared with -r "
+               "as the source makes Start a restore.\n\n"
+               "The whole guide is the README: %1")
+        .arg(readmeAddress());
+}
+
+QString MainWindow::aboutText()
+{
+    return QStringLiteral("SarvoGUI %1\nThe desktop front-end of the Sarvo engine.\n\n"
+                          "Licensed under the GNU General Public License, version 3. It uses Qt %2 under the "
+                          "GNU Lesser General Public License, version 3, and libudfread under the GNU Lesser General "
+                          "Public License, version 2.1; the licences come with the program.\n\nREADME: %3")
+        .arg(QStringLiteral(SARVO_VERSION), QString::fromLatin1(qVersion()), readmeAddress());
+}
+
 void MainWindow::setUpTabOrder()
 {
     QList<QWidget*> order = m_source->tabOrder() + m_lists->tabOrder() + m_run->tabOrder();
     order << m_commandLineEdit;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+}
+
+// ---- Settings ---------------------------------------------------------------------
+
+void MainWindow::rememberIn(std::unique_ptr<QSettings> settings)
+{
+    m_settings = std::move(settings);
+    if (!m_settings)
+        return;
+    const QByteArray geometry = m_settings->value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);  // kept on the screens there are
+    m_source->restoreSettings(*m_settings);
 }
 
 // ---- The choice -----------------------------------------------------------------
@@ -164,6 +277,7 @@ void MainWindow::onSourceTaken(bool reread)
     m_run->setRestoreCaption(m_source->restoreMode());
     m_source->showDiscTitle({});
     m_source->reportAction()->setEnabled(false);
+    showSummary();
     if (!reread)
         m_status->forgetEnding();
     updateCommandLine();
@@ -296,6 +410,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     m_run->stopAndWait();  // nothing left to stop when the engine ended while the question was open
+    if (m_settings) {
+        m_settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+        m_source->saveSettings(*m_settings);
+        m_settings->sync();
+    }
     QWidget::closeEvent(event);
 }
 

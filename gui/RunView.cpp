@@ -8,7 +8,14 @@
 #include "RunEnding.h"
 #include "TaskbarProgress.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -77,6 +84,35 @@ void RunView::setUp(AnchorLayout& layout, QStatusBar* bar)
     m_progressBar->setFixedWidth(190);
     m_progressBar->hide();
     bar->addPermanentWidget(m_progressBar);
+    m_openFolderButton = new QPushButton(QStringLiteral("Open target folder"), bar);
+    m_openFolderButton->setObjectName(QStringLiteral("openFolderButton"));
+    m_openFolderButton->setToolTip(QStringLiteral("Shows the folder the run wrote in the desktop's file manager"));
+    m_openFolderButton->setAutoDefault(true);
+    m_openFolderButton->hide();
+    bar->addPermanentWidget(m_openFolderButton);
+    connect(m_openFolderButton, &QPushButton::clicked, this, [this] {
+        if (!m_desktop.openFile(m_writtenFolder))
+            m_desktop.showError(this->window(), QStringLiteral("The folder \"%1\" could not be opened").arg(m_writtenFolder));
+    });
+
+    m_saveDialog = new QFileDialog(window);
+    m_saveDialog->setObjectName(QStringLiteral("saveOutputDialog"));
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setFileMode(QFileDialog::AnyFile);
+    m_saveDialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    m_saveDialog->setDefaultSuffix(QStringLiteral("txt"));
+    m_saveDialog->setWindowTitle(QStringLiteral("Save the output"));
+
+    // The output's own menu: copying it, or saving it.
+    m_outputView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outputView, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu* menu = m_outputView->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Copy all output"), this, &RunView::copyOutput);
+        menu->addAction(QStringLiteral("Save output…"), this, [this] { saveOutput({}); });
+        menu->popup(m_outputView->viewport()->mapToGlobal(at));
+    });
     m_taskbar = std::make_unique<TaskbarProgress>(window);
 
     connect(m_startButton, &QPushButton::clicked, this, &RunView::startClicked);
@@ -99,6 +135,7 @@ void RunView::start(const QString& program, const EngineChoice& choice, const QS
     if (m_runner)
         return;
     m_outputView->clearOutput();
+    m_openFolderButton->hide();
     m_progress = EngineProgress();
     m_shownOutput.clear();
 
@@ -150,6 +187,33 @@ void RunView::appendLine(const QString& text)
     m_outputView->appendPlainText(text);
 }
 
+QString RunView::outputText() const
+{
+    return m_outputView->toPlainText();
+}
+
+void RunView::copyOutput()
+{
+    QApplication::clipboard()->setText(outputText());
+}
+
+// Saved as shown, with the platform's line ends.
+void RunView::saveOutput(const QString& folder)
+{
+    if (!folder.isEmpty() && !m_saveDialog->property("used").toBool())
+        m_saveDialog->setDirectory(QDir::fromNativeSeparators(folder));
+    m_saveDialog->setProperty("used", true);
+    m_saveDialog->selectFile(QStringLiteral("Sarvo output.txt"));
+    const std::optional<QString> path = m_desktop.chooseFolder(*m_saveDialog);
+    if (!path)
+        return;
+    QSaveFile file(*path);
+    const QByteArray text = outputText().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() || !file.commit())
+        m_desktop.showError(window(), QStringLiteral("The output could not be written to \"%1\":\n%2")
+                                          .arg(*path, file.errorString()));
+}
+
 void RunView::onEngineOutput(const QByteArray& readBuffer)
 {
     // Shown as the run began, whatever the source field says now.
@@ -195,6 +259,10 @@ void RunView::onEngineFinished()
     window()->setWindowTitle(WindowTitle);
     m_taskbar->clear();
     appendLine(ending.text());
+    // A run that wrote a folder offers it.
+    m_writtenFolder = ending.folder;
+    m_openFolderButton->setVisible(ending.kind == RunEnding::Kind::Exited && ending.exitCode == 0
+                                   && !ending.folder.isEmpty() && QFileInfo(ending.folder).isDir());
     emit runEnded(ending);
 }
 

@@ -3,9 +3,13 @@
 #include "AnchorLayout.h"
 #include "Dialogs.h"
 #include "disc/SourceTree.h"
+#include "PathText.h"
 #include "SourceProblem.h"
 
 #include <QCheckBox>
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QSettings>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -134,8 +138,29 @@ void SourcePanel::setUp(AnchorLayout& layout)
     connect(m_sourceEdit, &QLineEdit::textEdited, this, [this] { m_sourceTyped = true; });
     connect(m_sourceEdit, &QLineEdit::textChanged, this, &SourcePanel::onSourceTextChanged);
     connect(m_sourceEdit, &QLineEdit::editingFinished, this, &SourcePanel::onSourceEditingFinished);
+    // A committed target shows the path it is taken as.
+    connect(m_targetEdit, &QLineEdit::editingFinished, this,
+            [this] { setFieldText(m_targetEdit, pathFromField(m_targetEdit->text())); });
+    // Paths complete as they are typed: folders, and for the source disc images too.
+    const auto completer = [this](QLineEdit* field, QDir::Filters filters, const QStringList& files) {
+        auto* model = new QFileSystemModel(field);
+        model->setFilter(filters | QDir::NoDotAndDotDot | QDir::AllDirs);
+        model->setNameFilters(files);
+        model->setNameFilterDisables(false);
+        model->setRootPath(QString());
+        auto* completer = new QCompleter(model, field);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        field->setCompleter(completer);
+        // The folder being typed in is read as it is reached.
+        connect(field, &QLineEdit::textEdited, model, [model](const QString& text) {
+            const QString path = QDir::fromNativeSeparators(pathFromField(text));
+            model->index(path.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).path());
+        });
+    };
+    completer(m_sourceEdit, QDir::Files, {QStringLiteral("*.iso")});
+    completer(m_targetEdit, QDir::Filters(), {});
     connect(m_targetEdit, &QLineEdit::textChanged, this, [this] {
-        m_targetPath = m_targetEdit->text();
+        m_targetPath = pathFromField(m_targetEdit->text());
         emit choiceChanged();
     });
     connect(m_sourceFolderAction, &QAction::triggered, this,
@@ -182,6 +207,13 @@ void SourcePanel::onSourceTextChanged()
 // Return or leaving the field commits what was typed.
 void SourcePanel::onSourceEditingFinished()
 {
+    // The field shows the path it is taken as; the new text is checked as
+    // any other change is, with the box.
+    if (const QString path = pathFromField(m_sourceEdit->text()); path != m_sourceEdit->text()) {
+        m_sourceUnchecked = false;
+        m_sourceEdit->setText(path);
+        return;
+    }
     if (!std::exchange(m_sourceUnchecked, false))
         return;
     if (!m_sourcePath.isEmpty() && !checkSource()) {
@@ -194,7 +226,7 @@ void SourcePanel::onSourceEditingFinished()
 // lists and no restore.
 void SourcePanel::takeSource(bool quiet)
 {
-    m_sourcePath = m_sourceEdit->text();
+    m_sourcePath = pathFromField(m_sourceEdit->text());
     m_sourceUnchecked = false;
     m_hasDisc = !m_sourcePath.isEmpty() && checkSource();
     if (!m_hasDisc) {
@@ -249,8 +281,28 @@ bool SourcePanel::checkSource()
 
 // ---- Choosers and drops ----------------------------------------------------------
 
+// A dialog's first use starts beside the current source (or where the last
+// session's source was); later ones open where the previous use left them.
+void SourcePanel::startBesideSource(QFileDialog* dialog)
+{
+    if (dialog->property("used").toBool())
+        return;
+    dialog->setProperty("used", true);
+    const QString beside = folderNearSource();
+    if (!beside.isEmpty())
+        dialog->setDirectory(QDir::fromNativeSeparators(beside));
+}
+
+QString SourcePanel::folderNearSource() const
+{
+    const QString beside =
+        m_sourcePath.isEmpty() ? QString() : folderBeside(QFileInfo(QDir::fromNativeSeparators(m_sourcePath)).path());
+    return beside.isEmpty() ? folderBeside(m_lastFolder) : beside;
+}
+
 void SourcePanel::chooseImage()
 {
+    startBesideSource(m_imageDialog);
     if (const std::optional<QString> image = m_desktop.chooseFolder(*m_imageDialog))
         setFieldText(m_sourceEdit, *image);
 }
@@ -260,6 +312,7 @@ void SourcePanel::chooseImage()
 void SourcePanel::browse(QLineEdit* field, const QString& title)
 {
     m_folderDialog->setWindowTitle(title);
+    startBesideSource(m_folderDialog);
     if (const std::optional<QString> folder = m_desktop.chooseFolder(*m_folderDialog))
         setFieldText(field, *folder);
 }
@@ -325,6 +378,36 @@ void SourcePanel::onOptionToggled()
     }
     updateEnabled();
     emit choiceChanged();
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+// The last session's folders come back only while they are still there (a
+// source only while it is a disc): a fresh start otherwise.
+void SourcePanel::restoreSettings(QSettings& settings)
+{
+    m_lastFolder = settings.value(QStringLiteral("lastFolder")).toString();
+    const QString target = settings.value(QStringLiteral("target")).toString();
+    if (!target.isEmpty() && QFileInfo(QDir::fromNativeSeparators(target)).isDir())
+        setFieldText(m_targetEdit, target);
+    m_fullWithHeadsCheck->setChecked(settings.value(QStringLiteral("options/fullWithHeads"), false).toBool());
+    if (!m_fullWithHeadsCheck->isChecked())
+        m_fullStructureCheck->setChecked(settings.value(QStringLiteral("options/fullStructure"), false).toBool());
+    m_prepareRestoreCheck->setChecked(settings.value(QStringLiteral("options/prepareRestore"), false).toBool());
+    const QString source = settings.value(QStringLiteral("source")).toString();
+    if (!source.isEmpty() && DiscScan::list(source).structureFound)
+        setFieldText(m_sourceEdit, source);
+}
+
+void SourcePanel::saveSettings(QSettings& settings) const
+{
+    settings.setValue(QStringLiteral("source"), m_hasDisc ? m_sourcePath : QString());
+    settings.setValue(QStringLiteral("target"), m_targetPath);
+    settings.setValue(QStringLiteral("options/fullWithHeads"), m_fullWithHeads);
+    settings.setValue(QStringLiteral("options/fullStructure"), m_fullStructure);
+    settings.setValue(QStringLiteral("options/prepareRestore"), m_prepareRestore);
+    const QString last = m_hasDisc ? folderBeside(QFileInfo(QDir::fromNativeSeparators(m_sourcePath)).path()) : m_lastFolder;
+    settings.setValue(QStringLiteral("lastFolder"), last);
 }
 
 void SourcePanel::setLocked(bool locked)

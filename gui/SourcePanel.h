@@ -16,6 +16,7 @@ class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QSettings;
 class QToolButton;
 class QWidget;
 
@@ -53,6 +54,11 @@ public:
     // While an engine runs nothing that makes up its choice can be changed:
     // the fields, their choosers and the options are disabled.
     void setLocked(bool locked);
+    // The fields and options of the last session, and saving them for the next.
+    void restoreSettings(QSettings& settings);
+    void saveSettings(QSettings& settings) const;
+    // Where file dialogs of the window start: beside the source.
+    QString folderNearSource() const;
     // Marks the target field with what is wrong with the folder a run would
     // write to; "" takes the mark away.
     void markTarget(const QString& problem);
@@ -76,6 +82,7 @@ private:
     bool checkSource();
     void browse(QLineEdit* field, const QString& title);
     void chooseImage();
+    void startBesideSource(QFileDialog* dialog);
     QWidget* window() const;
     static void setFieldText(QLineEdit* field, const QString& text);
     static void markField(QLineEdit* field, const QString& problem);
@@ -104,6 +111,7 @@ private:
     bool m_restoreMode = false;
     bool m_hasDisc = false;
     bool m_locked = false;
+    QString m_lastFolder;  // the folder beside the last session's source
     DiscListing m_listing;
     bool m_sourceTyped = false;     // the pending text change comes from the keyboard
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed

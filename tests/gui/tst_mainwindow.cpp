@@ -4,9 +4,14 @@
 #include "DiscLists.h"
 #include "SizeText.h"
 #include "rules/DiscRules.h"
+#include "PathText.h"
+#include "ProgramFiles.h"
 #include "RunEstimate.h"
 
 #include <QCheckBox>
+#include <QCompleter>
+#include <QSettings>
+#include <QStatusBar>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -75,6 +80,14 @@ private slots:
     void openFailures();
 
     void stopWithoutRunnerDoesNothing();
+
+    void settingsRemembered();
+    void pathsFromFields_data();
+    void pathsFromFields();
+    void pathsComplete();
+    void dialogsStartBesideTheSource();
+    void discSummary();
+    void helpAndAbout();
 
 private:
     // Playlists 00001 (1:00:00 of clips 00001 and 00002), 00002 (10:00:00,
@@ -1370,6 +1383,186 @@ void tst_MainWindow::stopWithoutRunnerDoesNothing()
     ui.stopButton->click();
     QVERIFY((window.runner() == nullptr));
     QCOMPARE(ui.outputView->toPlainText(), QStringLiteral("kept"));
+}
+
+
+// ---- Comforts -------------------------------------------------------------------
+
+// The last folders, options and window geometry come back in the next
+// session, from the settings file the window is given (never the user's own
+// in a test); folders that are gone give a fresh start, without a box.
+void tst_MainWindow::settingsRemembered()
+{
+    const QString file = Temp->filePath("settings.ini");
+    const QString target = Temp->filePath("share");
+    QVERIFY(QDir().mkpath(target));
+    const auto session = [&](const std::function<void(TestWindow&)>& use) {
+        TestWindow w;
+        w.Window->rememberIn(std::make_unique<QSettings>(file, QSettings::IniFormat));
+        use(w);
+        QVERIFY(w.Window->close());
+    };
+    session([&](TestWindow& w) {
+        QVERIFY(w.Ui.sourceEdit->text().isEmpty());
+        w.Ui.sourceEdit->setText(Src);
+        w.Ui.targetEdit->setText(Native(target));
+        w.Ui.fullStructureCheck->setChecked(true);
+        w.Ui.prepareRestoreCheck->setChecked(true);
+        w.Window->resize(650, 500);
+    });
+    session([&](TestWindow& w) {
+        QCOMPARE(w.Window->sourcePath(), Src);
+        QCOMPARE(w.Window->playlistNames(), QStringList({"00001", "00003", "00010"}));
+        QCOMPARE(w.Window->targetPath(), Native(target));
+        QVERIFY(w.Window->fullStructure() && w.Window->prepareRestore() && !w.Window->fullWithHeads());
+        QCOMPARE(w.Window->size(), QSize(650, 500));
+        QVERIFY(w.Fake->Errors.isEmpty());
+    });
+    QVERIFY(QDir(Temp->filePath("disc")).removeRecursively());
+    QVERIFY(QDir(target).removeRecursively());
+    session([&](TestWindow& w) {
+        QVERIFY(w.Ui.sourceEdit->text().isEmpty());
+        QVERIFY(w.Ui.targetEdit->text().isEmpty());
+        QVERIFY2(w.Fake->Errors.isEmpty(), qPrintable(w.Fake->Errors.join(" | ")));
+        QVERIFY(w.Window->fullStructure());  // options point at nothing: they stay
+    });
+    // Without settings nothing is read or written.
+    TestWindow fresh;
+    QVERIFY(fresh.Ui.sourceEdit->text().isEmpty() && !fresh.Window->fullStructure());
+}
+
+void tst_MainWindow::pathsFromFields_data()
+{
+    QTest::addColumn<QString>("typed");  // <S> the test's disc folder, <H> the home folder
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("plain") << "<S>" << "<S>";
+    QTest::newRow("pasted with blanks") << "  <S>\t " << "<S>";
+    QTest::newRow("file URL") << "file://<S>" << "<S>";
+    QTest::newRow("home alone") << "~" << "<H>";
+    QTest::newRow("below home") << "~/Discs/Film" << "<H>/Discs/Film";
+    QTest::newRow("a tilde inside stays") << "/a/~b" << "/a/~b";
+    QTest::newRow("blank") << "   " << "";
+}
+
+// What a field takes: trimmed, a file URL as its file, "~" as the home
+// folder. The source's check and the command line go by the path; a
+// committed field shows it.
+void tst_MainWindow::pathsFromFields()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+
+    const QString source = QDir::fromNativeSeparators(Src);
+    const auto expand = [&](QString text, const QString& disc) {
+        return text.replace("<S>", disc).replace("<H>", QDir::homePath());
+    };
+    const QString expected = QDir::toNativeSeparators(expand(path, source));
+    QCOMPARE(pathFromField(expand(typed, typed.startsWith("file:") ? source : Src)), expected);
+
+    const WindowControls& ui = W->Ui;
+    MainWindow& window = *W->Window;
+    ui.targetEdit->setText(expand(typed, typed.startsWith("file:") ? source : Src));
+    QCOMPARE(window.targetPath(), expected);
+    emit ui.targetEdit->editingFinished();
+    QCOMPARE(ui.targetEdit->text(), expected);
+    if (path == "<S>") {
+        ui.sourceEdit->setText(expand(typed, typed.startsWith("file:") ? source : Src));
+        QCOMPARE(window.sourcePath(), Src);
+        QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
+        QVERIFY(W->Fake->Errors.isEmpty());
+    }
+}
+
+// Paths complete from the file system as they are typed.
+void tst_MainWindow::pathsComplete()
+{
+    const WindowControls& ui = W->Ui;
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QDir().mkpath(Temp->filePath("discography")));
+    const QString prefix = QDir::toNativeSeparators(Temp->path() + "/dis");
+    for (QLineEdit* field : {ui.sourceEdit, ui.targetEdit}) {
+        QCompleter* completer = field->completer();
+        QVERIFY2(completer, qPrintable(field->objectName()));
+        field->setFocus();
+        QTest::keyClicks(field, prefix);
+        QStringList found;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     completer->setCompletionPrefix(prefix);
+                                     found.clear();
+                                     for (int i = 0; completer->setCurrentRow(i); ++i)
+                                         found << QFileInfo(completer->currentCompletion()).fileName();
+                                     found.sort();
+                                     return found == QStringList({"disc", "discography"});
+                                 }()),
+                                 10000);
+        completer->popup()->hide();
+    }
+}
+
+// A dialog's first use starts beside the source; later ones keep their place.
+void tst_MainWindow::dialogsStartBesideTheSource()
+{
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Src);
+    W->Fake->NextFolder = std::nullopt;
+    ui.targetBrowseButton->click();
+    QCOMPARE(W->Fake->FolderDialogs.size(), 1);
+    QCOMPARE(QDir(ui.folderDialog->directory()).canonicalPath(), QDir(Temp->path()).canonicalPath());
+    // The user went elsewhere in it: the next use opens there, whatever the source.
+    ui.folderDialog->setDirectory(QDir::homePath());
+    QVERIFY(QDir().mkpath(Temp->filePath("inner/more")));
+    QVERIFY(MakeDisc(Temp->filePath("inner/more/other")));
+    ui.sourceEdit->setText(Disc("inner/more/other"));
+    ui.targetBrowseButton->click();
+    QCOMPARE(QDir(ui.folderDialog->directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    // The image dialog's first use is beside the source of then.
+    ui.sourceImageAction->trigger();
+    QCOMPARE(QDir(ui.imageDialog->directory()).canonicalPath(), QDir(Temp->filePath("inner/more")).canonicalPath());
+}
+
+// The disc at a glance once its details are read: its main title with the
+// length and the counts, as the label shows it and a screen reader reads it.
+void tst_MainWindow::discSummary()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    MainWindow& window = *W->Window;
+    const QLabel* summary = window.findChild<QLabel*>("discSummary");
+    QVERIFY(summary);
+    QCOMPARE(summary->text(), QString());
+    ShowDetails(root);
+    QCOMPARE(window.discSummary(), QStringLiteral("main title 00002, 10:00:00; 3 playlists, 3 clips"));
+    QCOMPARE(summary->text(), window.discSummary());
+    QCOMPARE(summary->accessibleName(), window.discSummary());
+    // Another source: the summary goes until its details are in.
+    W->Ui.sourceEdit->setText(Src);
+    QCOMPARE(summary->text(), QString());
+}
+
+// Help and About say what the program is, its version and licences, and
+// where the README is; F1 opens Help.
+void tst_MainWindow::helpAndAbout()
+{
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+    QTest::keyClick(&window, Qt::Key_F1);
+    QCOMPARE(W->Fake->Infos.size(), 1);
+    QVERIFY(W->Fake->Infos.first().startsWith("SarvoGUI Help\n"));
+    QVERIFY(W->Fake->Infos.first().contains(readmeAddress()));
+    window.findChild<QAction*>("aboutAction")->trigger();
+    QCOMPARE(W->Fake->Infos.size(), 2);
+    const QString about = W->Fake->Infos.last();
+    QVERIFY2(QRegularExpression(R"(^About SarvoGUI\nSarvoGUI \d+\.\d+\.\d+\n)").match(about).hasMatch(),
+             qPrintable(about));
+    for (const QString& words : {QStringLiteral("GNU General Public License, version 3"), QStringLiteral("Qt "),
+                                 QStringLiteral("libudfread"), readmeAddress()})
+        QVERIFY2(about.contains(words), qPrintable(words));
 }
 
 QTEST_MAIN(tst_MainWindow)

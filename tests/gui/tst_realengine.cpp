@@ -2,7 +2,11 @@
 // SarvoGUI finds it beside itself, on generated sample discs.
 #include "GuiTestSupport.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QPushButton>
 
 #include "DiscScan.h"
 #include "rules/DiscRules.h"
@@ -136,6 +140,25 @@ void tst_RealEngine::shareCopy()
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
+
+    // The folder it wrote is offered, and opened by the desktop.
+    auto* open = window.findChild<QPushButton*>("openFolderButton");
+    QVERIFY(open && open->isVisibleTo(&window));
+    open->click();
+    QCOMPARE(W->Fake->Opened, QStringList{Native(target)});
+    // The output, saved as shown.
+    W->Fake->NextFolder = Native(Temp->filePath("output.txt"));
+    window.findChild<QAction*>("saveOutputAction")->trigger();
+    QFile saved(Temp->filePath("output.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(QString::fromUtf8(saved.readAll()).split('\n', Qt::SkipEmptyParts), lines);
+    // And copied.
+    window.findChild<QAction*>("copyOutputAction")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), lines);
+    // A new run offers nothing until it has written.
+    ui.targetEdit->setText(Native(source));
+    RunAndWait();
+    QVERIFY(!open->isVisibleTo(&window));
 }
 
 void tst_RealEngine::targetThatIsTheSourceIsNamed_data()

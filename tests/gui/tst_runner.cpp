@@ -894,9 +894,10 @@ void tst_Runner::closeQuestionGoesWhenTheRunEnds()
     QVERIFY(W->Fake->Withdrawn);
     QVERIFY(window.isVisible());
     QVERIFY2(Ending(window).startsWith("Finished (exit code 0)"), qPrintable(Ending(window)));
-    // The ending, wider than the view at the window's first size, is read without scrolling sideways.
-    QCOMPARE(window.size(), QSize(570, 438));
-    QVERIFY(W->Ui.outputView->fontMetrics().horizontalAdvance(Ending(window)) > W->Ui.outputView->viewport()->width());
+    // The ending, wider than the view at the window's minimum size, is read without scrolling sideways.
+    window.resize(window.minimumSize());
+    QTRY_COMPARE(window.size(), QSize(570, 438));
+    QTRY_VERIFY(W->Ui.outputView->fontMetrics().horizontalAdvance(Ending(window)) > W->Ui.outputView->viewport()->width());
     QCOMPARE(W->Ui.outputView->horizontalScrollBar()->maximum(), 0);
     W->Fake->WhileAsking = nullptr;
     QVERIFY(window.close());
