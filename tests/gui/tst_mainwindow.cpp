@@ -273,7 +273,9 @@ void tst_MainWindow::controls()
     const QWidget* control = window.findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-    QCOMPARE(control->geometry(), designed);
+    // The design holds at the window's minimum size; it opens larger.
+    window.resize(window.minimumSize());
+    QTRY_COMPARE(control->geometry(), designed);
 
     window.resize(680, 522);
     QTRY_COMPARE(control->geometry(), grown);
