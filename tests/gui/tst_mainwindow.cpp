@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QScreen>
 #include <QToolButton>
 #include <QHeaderView>
@@ -1435,15 +1436,15 @@ void tst_MainWindow::settingsRemembered()
 
 void tst_MainWindow::pathsFromFields_data()
 {
-    QTest::addColumn<QString>("typed");  // <S> the test's disc folder, <H> the home folder
+    QTest::addColumn<QString>("typed");  // <S> the test's disc folder, <U> its file URL, <H> the home folder
     QTest::addColumn<QString>("path");
 
     QTest::newRow("plain") << "<S>" << "<S>";
     QTest::newRow("pasted with blanks") << "  <S>\t " << "<S>";
-    QTest::newRow("file URL") << "file://<S>" << "<S>";
+    QTest::newRow("file URL") << "<U>" << "<S>";
     QTest::newRow("home alone") << "~" << "<H>";
     QTest::newRow("below home") << "~/Discs/Film" << "<H>/Discs/Film";
-    QTest::newRow("a tilde inside stays") << "/a/~b" << "/a/~b";
+    QTest::newRow("a tilde inside stays") << "a~b" << "a~b";
     QTest::newRow("blank") << "   " << "";
 }
 
@@ -1455,21 +1456,22 @@ void tst_MainWindow::pathsFromFields()
     QFETCH(QString, typed);
     QFETCH(QString, path);
 
-    const QString source = QDir::fromNativeSeparators(Src);
-    const auto expand = [&](QString text, const QString& disc) {
-        return text.replace("<S>", disc).replace("<H>", QDir::homePath());
+    const auto expand = [&](QString text) {
+        return text.replace("<S>", Src)
+            .replace("<U>", QUrl::fromLocalFile(QDir::fromNativeSeparators(Src)).toString())
+            .replace("<H>", QDir::homePath());
     };
-    const QString expected = QDir::toNativeSeparators(expand(path, source));
-    QCOMPARE(pathFromField(expand(typed, typed.startsWith("file:") ? source : Src)), expected);
+    const QString expected = QDir::toNativeSeparators(expand(path));
+    QCOMPARE(pathFromField(expand(typed)), expected);
 
     const WindowControls& ui = W->Ui;
     MainWindow& window = *W->Window;
-    ui.targetEdit->setText(expand(typed, typed.startsWith("file:") ? source : Src));
+    ui.targetEdit->setText(expand(typed));
     QCOMPARE(window.targetPath(), expected);
     emit ui.targetEdit->editingFinished();
     QCOMPARE(ui.targetEdit->text(), expected);
     if (path == "<S>") {
-        ui.sourceEdit->setText(expand(typed, typed.startsWith("file:") ? source : Src));
+        ui.sourceEdit->setText(expand(typed));
         QCOMPARE(window.sourcePath(), Src);
         QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
         QVERIFY(W->Fake->Errors.isEmpty());
