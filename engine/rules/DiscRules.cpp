@@ -173,7 +173,9 @@ namespace {
 // The folders of a disc that a copy writes into when the target holds them.
 constexpr const char* SharedFolders[] = {"", "BDMV", "BDMV/STREAM", "BDMV/PLAYLIST", "BDMV/CLIPINF", "BDMV/BACKUP"};
 
-std::string Below(const std::string& folder, const char* inner) {
+}  // namespace
+
+std::string FolderBelow(const std::string& folder, const char* inner) {
   std::string name = inner;
   if (name.empty()) return folder;
   for (char& c : name)
@@ -181,11 +183,9 @@ std::string Below(const std::string& folder, const char* inner) {
   return JoinPath(folder, name);
 }
 
-}  // namespace
-
 std::string TargetSourceProblem(const std::string& source, const std::string& target) {
   for (const char* inner : SharedFolders) {
-    const std::string ours = Below(target, inner), theirs = Below(source, inner);
+    const std::string ours = FolderBelow(target, inner), theirs = FolderBelow(source, inner);
     const auto identity = IdentityOf(ours);
     if (identity && identity == IdentityOf(theirs))
       return "The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written";

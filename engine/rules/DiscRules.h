@@ -47,6 +47,10 @@ std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage);
 // than the one named, then look for its files in the one named.
 std::string TargetNameProblem(const std::string& target);
 
+// The folder `inner` ("BDMV/STREAM", "" for the folder itself) below
+// `folder`, with the engine's separator.
+std::string FolderBelow(const std::string& folder, const char* inner);
+
 // Why `target` would write into the source folder `source`: the engine's
 // note when the target, or one of the disc's folders a copy writes into
 // inside it, is the source's own (the same folder, or a link or bind mount

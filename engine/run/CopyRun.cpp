@@ -21,14 +21,6 @@ std::int32_t Worker::CheckStructure() {
 
 namespace {
 
-std::string Below(const std::string& folder, const char* inner) {
-  std::string name = inner;
-  if (name.empty()) return folder;
-  for (char& c : name)
-    if (c == '/') c = PathSeparator;
-  return JoinPath(folder, name);
-}
-
 // Why a target folder that does not exist could not be made.
 std::string WhyNotMade(const std::string& target, const std::string& reason) {
   if (FileExists(target)) return "The target folder \"" + target + "\" is not a folder";
@@ -49,7 +41,7 @@ bool Worker::TargetFoldersAreOwn(const std::string& target) {
     folders.insert(folders.end(), {"CERTIFICATE", "BDMV/AUXDATA", "BDMV/BDJO", "BDMV/JAR", "BDMV/META"});
   if (choice_.restore) folders = {"BDMV", "BDMV/STREAM"};
   for (const char* inner : folders) {
-    const std::string path = Below(target, inner);
+    const std::string path = FolderBelow(target, inner);
     std::string why = NotOwnFolder(path);
     if (why.empty() && FolderKindAt(path) == FolderKind::NotFolder) why = "is not a folder";
     if (!why.empty()) {

@@ -346,5 +346,30 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreListCase{"LinesKeepTheirNumbers", "9\r\n\r\n00007 1 3\r\n", true, 9, {"00007"}, ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A target that is the source, by its name or another, or whose BDMV folder
+// is the source's (a link), would be written into the source.
+TEST(TargetSourceProblemTest, TheSourceByAnyNameAndItsFolders) {
+  TempDir dir;
+  const fs::path source = dir / "Disc";
+  fs::create_directories(source / "BDMV" / "STREAM");
+  fs::create_directories(dir / "Share");
+  fs::create_directories(dir / "Linked");
+  std::error_code noLinks;  // a system without them leaves that case out
+  fs::create_directory_symlink(source / "BDMV", fs::path(dir / "Linked") / "BDMV", noLinks);
+  const std::string s = source.string();
+  EXPECT_EQ(TargetSourceProblem(s, s),
+            "The target folder \"" + s + "\" is the source folder \"" + s + "\"; nothing is written");
+  const std::string spelled = (source / ".").string();
+  EXPECT_EQ(TargetSourceProblem(s, spelled),
+            "The target folder \"" + spelled + "\" is the source folder \"" + s + "\"; nothing is written");
+  const std::string linked = dir / "Linked";
+  if (!noLinks)
+    EXPECT_EQ(TargetSourceProblem(s, linked), "The target folder \"" + FolderBelow(linked, "BDMV") +
+                                                  "\" is the source folder \"" + FolderBelow(s, "BDMV") +
+                                                  "\"; nothing is written");
+  EXPECT_EQ(TargetSourceProblem(s, dir / "Share"), "");
+  EXPECT_EQ(TargetSourceProblem(s, dir / "Missing"), "");
+}
+
 }  // namespace
 }  // namespace sv::test
