@@ -41,6 +41,13 @@ std::optional<QString> DesktopDialogs::chooseFolder(QFileDialog& dialog)
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+void DesktopDialogs::showInfo(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    box.exec();
+}
+
 bool DesktopDialogs::openFile(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

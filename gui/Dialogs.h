@@ -19,6 +19,9 @@ public:
     // A modal error message box titled "SarvoGUI" with one OK button.
     virtual void showError(QWidget* parent, const QString& text) = 0;
 
+    // A modal information box titled `title`, its text selectable.
+    virtual void showInfo(QWidget* parent, const QString& title, const QString& text) = 0;
+
     // A modal question box titled "SarvoGUI" with Yes and No, No as the
     // default; true for Yes.
     bool ask(QWidget* parent, const QString& question) { return ask(parent, question, {}); }
@@ -41,6 +44,7 @@ public:
 class DesktopDialogs : public Dialogs {
 public:
     void showError(QWidget* parent, const QString& text) override;
+    void showInfo(QWidget* parent, const QString& title, const QString& text) override;
     using Dialogs::ask;
     bool ask(QWidget* parent, const QString& question, const std::function<void()>& whenYes) override;
     void withdrawQuestion() override;

@@ -182,6 +182,12 @@ void DiscLists::clear()
     m_reader->cancel();
 }
 
+void DiscLists::setLocked(bool locked)
+{
+    m_playlistList->setEnabled(!locked);
+    m_clipList->setEnabled(!locked);
+}
+
 bool DiscLists::isReading() const
 {
     return m_reader->isReading() || m_sliceTimer->isActive();
@@ -241,6 +247,19 @@ QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& p
     return lines.join(QLatin1Char('\n'));
 }
 
+QString DiscLists::playlistDescription(const PlaylistDetails& playlist)
+{
+    if (!playlist.readable)
+        return QStringLiteral("The playlist cannot be read");
+    const QString length = DiscScan::formatDuration(playlist.duration);
+    if (playlist.main)
+        return playlist.mainReason.isEmpty() ? QStringLiteral("Main title, %1").arg(length)
+                                             : QStringLiteral("Main title, %1: %2").arg(length, playlist.mainReason);
+    if (!playlist.passedOver.isEmpty())
+        return QStringLiteral("Passed over, %1: %2").arg(length, playlist.passedOver);
+    return length;
+}
+
 QString DiscLists::clipToolTip(const QString& name, const ClipDetails& clip)
 {
     QStringList lines{QStringLiteral("%1: %2").arg(name, exactBytesText(clip.size))};
@@ -289,6 +308,9 @@ void DiscLists::showDetailsSlice()
         const QString tip = playlistToolTip(m_playlistNames.at(i), playlist);
         item->setToolTip(0, tip);
         item->setToolTip(1, tip);
+        const QString spoken = playlistDescription(playlist);
+        item->setData(0, Qt::AccessibleDescriptionRole, spoken);
+        item->setData(1, Qt::AccessibleDescriptionRole, spoken);
         // The main title stands out; the playlists passed over for it step back.
         if (playlist.main) {
             item->setFont(0, bold);

@@ -42,11 +42,17 @@ public:
     const DiscDetails& details() const { return m_details; }
     // The details are not all shown yet.
     bool isReading() const;
+    // While an engine runs the selection it was started with stays: the
+    // lists are disabled.
+    void setLocked(bool locked);
     // Asks where to save the disc report (JSON) and writes it there.
     void saveReport();
 
     // The item rows' texts as shown: "00001.m2ts" tooltip lines and so on.
     static QString playlistToolTip(const QString& name, const PlaylistDetails& playlist);
+    // What a screen reader says of a playlist row beside its name: its
+    // length, and whether it is the main title or passed over, and why.
+    static QString playlistDescription(const PlaylistDetails& playlist);
     static QString clipToolTip(const QString& name, const ClipDetails& clip);
 
 signals:

@@ -19,5 +19,9 @@ DriveSpace driveSpaceOf(const QString& path)
     if (!storage.isValid())
         return {};
     const QByteArray type = storage.fileSystemType().toLower();
-    return {storage.bytesAvailable(), type == "xfs" || type == "btrfs"};
+    DriveSpace space{storage.bytesAvailable(), type == "xfs" || type == "btrfs"};
+    space.folder = existing;
+    space.readOnly = storage.isReadOnly();
+    space.writable = !space.readOnly && QFileInfo(existing).isWritable();
+    return space;
 }

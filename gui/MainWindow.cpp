@@ -2,15 +2,23 @@
 
 #include "AnchorLayout.h"
 #include "DiscLists.h"
+#include "DiscScan.h"
 #include "EngineProcess.h"
 #include "EngineRunner.h"
+#include "ProgramFiles.h"
 #include "RunEnding.h"
 #include "RunEstimate.h"
 #include "RunView.h"
 #include "SourcePanel.h"
 #include "StatusLine.h"
+#include "TargetCheck.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -35,6 +43,7 @@ namespace {
 // The design size; the status bar below the command line adds its height.
 const QSize ClientSize(570, 438);
 const int StatusBarTop = 416;
+const QSize DefaultSize(720, 540);
 const QString WindowTitle = QStringLiteral("SarvoGUI");
 
 }  // namespace
@@ -61,7 +70,12 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     setUpTabOrder();
 
     setMinimumSize(ClientSize);
-    resize(ClientSize);
+    // Room for the lists' details and the output, as far as the screen has it.
+    QSize size = DefaultSize;
+    if (const QScreen* shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size() * 9 / 10).expandedTo(ClientSize);
+    resize(size);
+    updateStatusLine();
     if (const QScreen* shownOn = screen())
         move(shownOn->availableGeometry().center() - rect().center());
 }
@@ -93,12 +107,47 @@ void MainWindow::setUpControls()
     layout->addAnchored(m_commandLineEdit, {8, 376, 554, 23}, AnchorLayout::Left | AnchorLayout::Right | AnchorLayout::Bottom);
     layout->addAbove(m_commandLineLabel, m_commandLineEdit);
 
+    // The disc at a glance, between the options and the lists; a screen
+    // reader reads it as the label's name.
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("discSummary"));
+    m_summary->setTextFormat(Qt::PlainText);
+    layout->addAnchored(m_summary, {8, 160, 554, 19}, AnchorLayout::Left | AnchorLayout::Top | AnchorLayout::Right);
+
+    // Help, About and the output's file in a menu at the status line's end.
+    m_helpButton = new QToolButton(m_status->bar());
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    m_helpButton->setText(QStringLiteral("Help"));
+    m_helpButton->setToolTip(QStringLiteral("Help, About, and saving or copying the output"));
+    m_helpButton->setPopupMode(QToolButton::InstantPopup);
+    auto* helpMenu = new QMenu(m_helpButton);
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    QAction* help = helpMenu->addAction(QStringLiteral("Help"), this,
+                                        [this] { m_desktop->showInfo(this, QStringLiteral("SarvoGUI Help"), helpText()); });
+    help->setObjectName(QStringLiteral("helpAction"));
+    help->setShortcut(QKeySequence::HelpContents);
+    QAction* save = helpMenu->addAction(QStringLiteral("Save output…"), this,
+                                        [this] { m_run->saveOutput(m_source->folderNearSource()); });
+    save->setObjectName(QStringLiteral("saveOutputAction"));
+    save->setShortcut(QKeySequence::Save);
+    QAction* copy = helpMenu->addAction(QStringLiteral("Copy output"), this, [this] { m_run->copyOutput(); });
+    copy->setObjectName(QStringLiteral("copyOutputAction"));
+    helpMenu->addSeparator();
+    QAction* about = helpMenu->addAction(QStringLiteral("About SarvoGUI"), this,
+                                         [this] { m_desktop->showInfo(this, QStringLiteral("About SarvoGUI"), aboutText()); });
+    about->setObjectName(QStringLiteral("aboutAction"));
+    for (QAction* action : {help, save})
+        addAction(action);  // the shortcuts work anywhere in the window
+    m_helpButton->setMenu(helpMenu);
+    m_status->bar()->addPermanentWidget(m_helpButton);
+
     connect(m_source, &SourcePanel::sourceTaken, this, &MainWindow::onSourceTaken);
     connect(m_source, &SourcePanel::choiceChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::selectionChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::detailsShown, this, [this] {
         m_source->showDiscTitle(m_lists->details().title);
         m_source->reportAction()->setEnabled(!m_lists->details().reportJson.isEmpty());
+        showSummary();
         updateStatusLine();
         emit detailsShown();
     });
@@ -107,12 +156,83 @@ void MainWindow::setUpControls()
     connect(m_run, &RunView::runEnded, this, &MainWindow::onRunEnded);
 }
 
+// ---- The disc's summary, Help and About ----------------------------------------
+
+QString MainWindow::discSummary() const
+{
+    const DiscDetails& details = m_lists->details();
+    const QStringList names = m_lists->names(DiscLists::Kind::Playlists);
+    if (!m_source->hasDisc() || details.playlists.size() != names.size() || details.playlists.isEmpty())
+        return {};
+    QStringList parts;
+    if (!details.title.isEmpty())
+        parts << QStringLiteral("\u201c%1\u201d").arg(details.title);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const PlaylistDetails& playlist = details.playlists.at(i);
+        if (!playlist.main)
+            continue;
+        parts << QStringLiteral("main title %1, %2").arg(names.at(i), DiscScan::formatDuration(playlist.duration));
+        if (!playlist.audio.isEmpty())
+            parts << QStringLiteral("audio %1").arg(playlist.audio.join(QStringLiteral(", ")));
+        if (!playlist.subtitles.isEmpty())
+            parts << QStringLiteral("subtitles %1").arg(playlist.subtitles.join(QStringLiteral(", ")));
+        break;
+    }
+    parts << QStringLiteral("%1 playlists, %2 clips").arg(names.size()).arg(m_lists->names(DiscLists::Kind::Clips).size());
+    return parts.join(QStringLiteral("; "));
+}
+
+void MainWindow::showSummary()
+{
+    const QString summary = discSummary();
+    m_summary->setText(summary);
+    m_summary->setToolTip(summary);
+    m_summary->setAccessibleName(summary.isEmpty() ? QStringLiteral("Disc summary") : summary);
+}
+
+QString MainWindow::helpText()
+{
+    return QStringLiteral(
+               "Choose a source: a Blu-ray folder (one that holds BDMV) or a disc image, typed, browsed to or dropped "
+               "onto the window. Choose a target folder, or leave it empty for a folder inside the source.\n\n"
+               "-F copies every folder of the disc and the head of every clip; -f the optional folders too; -r cuts "
+               "the clips for a later restore. Select playlists or clips in the lists to copy only theirs; by "
+               "default the largest clip is taken.\n\n"
+               "The status line tells what Start will write, and what the engine will refuse. Start runs the "
+               "engine with the command line shown at the bottom; Stop ends it at once. A folder prepared with -r "
+               "as the source makes Start a restore.\n\n"
+               "The whole guide is the README: %1")
+        .arg(readmeAddress());
+}
+
+QString MainWindow::aboutText()
+{
+    return QStringLiteral("SarvoGUI %1\nThe desktop front-end of the Sarvo engine.\n\n"
+                          "Licensed under the GNU General Public License, version 3. It uses Qt %2 under the "
+                          "GNU Lesser General Public License, version 3, and libudfread under the GNU Lesser General "
+                          "Public License, version 2.1; the licences come with the program.\n\nREADME: %3")
+        .arg(QStringLiteral(SARVO_VERSION), QString::fromLatin1(qVersion()), readmeAddress());
+}
+
 void MainWindow::setUpTabOrder()
 {
     QList<QWidget*> order = m_source->tabOrder() + m_lists->tabOrder() + m_run->tabOrder();
     order << m_commandLineEdit;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+}
+
+// ---- Settings ---------------------------------------------------------------------
+
+void MainWindow::rememberIn(std::unique_ptr<QSettings> settings)
+{
+    m_settings = std::move(settings);
+    if (!m_settings)
+        return;
+    const QByteArray geometry = m_settings->value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);  // kept on the screens there are
+    m_source->restoreSettings(*m_settings);
 }
 
 // ---- The choice -----------------------------------------------------------------
@@ -157,6 +277,7 @@ void MainWindow::onSourceTaken(bool reread)
     m_run->setRestoreCaption(m_source->restoreMode());
     m_source->showDiscTitle({});
     m_source->reportAction()->setEnabled(false);
+    showSummary();
     if (!reread)
         m_status->forgetEnding();
     updateCommandLine();
@@ -194,13 +315,23 @@ QString MainWindow::statusText() const
 {
     if (!m_source->hasDisc())
         return {};
-    return StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), runDriveSpace());
+    const DriveSpace drive = runDriveSpace();
+    if (const QString problem = runFolderProblem(choice(), drive); !problem.isEmpty())
+        return QStringLiteral("Start will fail: %1").arg(problem);
+    const QString text = StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), drive);
+    if (m_source->restoreMode() && isRestored(m_source->sourcePath()))
+        return QStringLiteral("Already restored: the clips have their full sizes. %1").arg(text);
+    return text;
 }
 
+// The folder a run would write to is marked in its field as well as told in
+// the status line; nothing changes while an engine runs.
 void MainWindow::updateStatusLine()
 {
-    if (!m_run->runner())
-        m_status->showEstimate(statusText());
+    if (m_run->runner())
+        return;
+    m_status->showEstimate(statusText());
+    m_source->markTarget(m_source->hasDisc() ? runFolderProblem(choice(), runDriveSpace()) : QString());
 }
 
 void MainWindow::setDriveSpaceSource(std::function<DriveSpace(const QString&)> source)
@@ -224,10 +355,27 @@ void MainWindow::onStartClicked()
     if (m_run->runner())
         return;
     const EngineChoice current = choice();
+    if (current.run.restore && isRestored(current.sourcePath())
+        && !m_desktop->ask(this, QStringLiteral("The clips of \"%1\" already have their full sizes.\n"
+                                                "Restore them again?").arg(current.sourcePath())))
+        return;
     if (const std::optional<QString> question = StatusLine::spaceQuestion(estimate(), current.run.restore, runDriveSpace());
         question && !m_desktop->ask(this, *question))
         return;
+    // The last ending gives way: what shows now is the run that starts.
+    m_status->forgetEnding();
+    updateStatusLine();
     m_run->start(m_engineProgram, current, engineArgumentList(current));
+    if (m_run->runner())
+        setChoiceLocked(true);
+}
+
+// The engine runs what the window showed at Start: nothing of it changes
+// under the run. Stop and the output stay usable.
+void MainWindow::setChoiceLocked(bool locked)
+{
+    m_source->setLocked(locked);
+    m_lists->setLocked(locked);
 }
 
 // The ending's words stay in the status line until the choice changes. A
@@ -235,6 +383,7 @@ void MainWindow::onStartClicked()
 // restore changed the source: the lists show it as it is now.
 void MainWindow::onRunEnded(const RunEnding& ending)
 {
+    setChoiceLocked(false);
     m_status->showEnding(ending.text());
     if (m_asking)
         m_desktop->withdrawQuestion();
@@ -261,19 +410,27 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     m_run->stopAndWait();  // nothing left to stop when the engine ended while the question was open
+    if (m_settings) {
+        m_settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+        m_source->saveSettings(*m_settings);
+        m_settings->sync();
+    }
     QWidget::closeEvent(event);
 }
 
 // ---- Dropping ---------------------------------------------------------------------
 
+// Nothing is taken while an engine runs.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!m_run->runner() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
+    if (m_run->runner())
+        return;
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
@@ -287,6 +444,6 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::dropFiles(const QStringList& fileNames, QPoint position)
 {
-    if (!fileNames.isEmpty())
+    if (!fileNames.isEmpty() && !m_run->runner())
         m_source->drop(fileNames.constFirst(), childAt(position));
 }

@@ -18,6 +18,8 @@ class DiscLists;
 class EngineRunner;
 class QLabel;
 class QLineEdit;
+class QSettings;
+class QToolButton;
 class RunView;
 class SourcePanel;
 class StatusLine;
@@ -62,6 +64,18 @@ public:
     // Where the free space of a drive comes from (tests put in their own).
     void setDriveSpaceSource(std::function<DriveSpace(const QString&)> source);
 
+    // Takes the last session's folders, options and window geometry from
+    // `settings` and keeps them there when the window closes. Without it the
+    // window starts fresh and remembers nothing.
+    void rememberIn(std::unique_ptr<QSettings> settings);
+
+    // The disc's summary as the window shows it: its title, the main title
+    // with its length and languages; empty before the details are read.
+    QString discSummary() const;
+    // What Help and About say.
+    static QString helpText();
+    static QString aboutText();
+
     // Puts the first dropped name into the field under `position`, or decides
     // by the name itself (a folder holding BDMV, or a disc image, is a source).
     void dropFiles(const QStringList& fileNames, QPoint position);
@@ -84,6 +98,8 @@ private:
     void onRunEnded(const RunEnding& ending);
     void updateCommandLine();
     void updateStatusLine();
+    void setChoiceLocked(bool locked);
+    void showSummary();
     EngineChoice choice() const;
     RunEstimate estimate() const;
     DriveSpace runDriveSpace() const;
@@ -95,6 +111,9 @@ private:
     StatusLine* m_status = nullptr;
     QLineEdit* m_commandLineEdit = nullptr;
     QLabel* m_commandLineLabel = nullptr;
+    QLabel* m_summary = nullptr;
+    QToolButton* m_helpButton = nullptr;
+    std::unique_ptr<QSettings> m_settings;
 
     QString m_engineProgram;
     std::function<DriveSpace(const QString&)> m_driveSpace;

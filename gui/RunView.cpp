@@ -8,7 +8,14 @@
 #include "RunEnding.h"
 #include "TaskbarProgress.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -58,8 +65,10 @@ void RunView::setUp(AnchorLayout& layout, QStatusBar* bar)
     };
     // The buttons and the output share the width the lists leave.
     m_startButton = pictureButton(QStringLiteral("startButton"), StartText, QStringLiteral(":/pictures/start.png"));
+    m_startButton->setToolTip(QStringLiteral("Runs the engine with the command line below"));
     layout.addSharing(m_startButton, {288, 184, 162, 42}, 0.5, 0, AnchorLayout::Top);
     m_stopButton = pictureButton(QStringLiteral("stopButton"), QStringLiteral("Stop"), QStringLiteral(":/pictures/stop.png"));
+    m_stopButton->setToolTip(QStringLiteral("Ends the engine at once; the files stay as far as they got"));
     layout.addAnchored(m_stopButton, {456, 184, 106, 42}, AnchorLayout::Top | AnchorLayout::Right);
     m_stopButton->setEnabled(false);  // nothing runs yet
 
@@ -75,6 +84,35 @@ void RunView::setUp(AnchorLayout& layout, QStatusBar* bar)
     m_progressBar->setFixedWidth(190);
     m_progressBar->hide();
     bar->addPermanentWidget(m_progressBar);
+    m_openFolderButton = new QPushButton(QStringLiteral("Open target folder"), bar);
+    m_openFolderButton->setObjectName(QStringLiteral("openFolderButton"));
+    m_openFolderButton->setToolTip(QStringLiteral("Shows the folder the run wrote in the desktop's file manager"));
+    m_openFolderButton->setAutoDefault(true);
+    m_openFolderButton->hide();
+    bar->addPermanentWidget(m_openFolderButton);
+    connect(m_openFolderButton, &QPushButton::clicked, this, [this] {
+        if (!m_desktop.openFile(m_writtenFolder))
+            m_desktop.showError(this->window(), QStringLiteral("The folder \"%1\" could not be opened").arg(m_writtenFolder));
+    });
+
+    m_saveDialog = new QFileDialog(window);
+    m_saveDialog->setObjectName(QStringLiteral("saveOutputDialog"));
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setFileMode(QFileDialog::AnyFile);
+    m_saveDialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    m_saveDialog->setDefaultSuffix(QStringLiteral("txt"));
+    m_saveDialog->setWindowTitle(QStringLiteral("Save the output"));
+
+    // The output's own menu: copying it, or saving it.
+    m_outputView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outputView, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu* menu = m_outputView->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Copy all output"), this, &RunView::copyOutput);
+        menu->addAction(QStringLiteral("Save output…"), this, [this] { saveOutput({}); });
+        menu->popup(m_outputView->viewport()->mapToGlobal(at));
+    });
     m_taskbar = std::make_unique<TaskbarProgress>(window);
 
     connect(m_startButton, &QPushButton::clicked, this, &RunView::startClicked);
@@ -83,7 +121,7 @@ void RunView::setUp(AnchorLayout& layout, QStatusBar* bar)
 
 QList<QWidget*> RunView::tabOrder() const
 {
-    return {m_outputView, m_startButton, m_stopButton};
+    return {m_startButton, m_stopButton, m_outputView};
 }
 
 void RunView::setRestoreCaption(bool restore)
@@ -97,6 +135,7 @@ void RunView::start(const QString& program, const EngineChoice& choice, const QS
     if (m_runner)
         return;
     m_outputView->clearOutput();
+    m_openFolderButton->hide();
     m_progress = EngineProgress();
     m_shownOutput.clear();
 
@@ -111,6 +150,7 @@ void RunView::start(const QString& program, const EngineChoice& choice, const QS
     m_runClock.start();
     m_progressBar->setValue(0);
     m_progressBar->setFormat(QStringLiteral("%p%"));
+    m_progressBar->setAccessibleDescription(m_progressBar->text());
     m_progressBar->show();
     // The engine prints machine progress lines for the bar; the command line
     // shown to the user stays what a user would type.
@@ -147,6 +187,33 @@ void RunView::appendLine(const QString& text)
     m_outputView->appendPlainText(text);
 }
 
+QString RunView::outputText() const
+{
+    return m_outputView->toPlainText();
+}
+
+void RunView::copyOutput()
+{
+    QApplication::clipboard()->setText(outputText());
+}
+
+// Saved as shown, with the platform's line ends.
+void RunView::saveOutput(const QString& folder)
+{
+    if (!folder.isEmpty() && !m_saveDialog->property("used").toBool())
+        m_saveDialog->setDirectory(QDir::fromNativeSeparators(folder));
+    m_saveDialog->setProperty("used", true);
+    m_saveDialog->selectFile(QStringLiteral("Sarvo output.txt"));
+    const std::optional<QString> path = m_desktop.chooseFolder(*m_saveDialog);
+    if (!path)
+        return;
+    QSaveFile file(*path);
+    const QByteArray text = outputText().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() || !file.commit())
+        m_desktop.showError(window(), QStringLiteral("The output could not be written to \"%1\":\n%2")
+                                          .arg(*path, file.errorString()));
+}
+
 void RunView::onEngineOutput(const QByteArray& readBuffer)
 {
     // Shown as the run began, whatever the source field says now.
@@ -167,6 +234,8 @@ void RunView::showProgress()
     m_progressBar->setValue(permille);
     const QString left = EngineProgress::timeLeft(*fraction, m_runClock.elapsed());
     m_progressBar->setFormat(left.isEmpty() ? QStringLiteral("%p%") : QStringLiteral("%p% - %1 left").arg(left));
+    // A screen reader gets the words the bar shows, not only its number.
+    m_progressBar->setAccessibleDescription(m_progressBar->text());
     window()->setWindowTitle(QStringLiteral("%1% - %2").arg(permille / 10).arg(WindowTitle));
     m_taskbar->setValue(permille);
 }
@@ -190,6 +259,10 @@ void RunView::onEngineFinished()
     window()->setWindowTitle(WindowTitle);
     m_taskbar->clear();
     appendLine(ending.text());
+    // A run that wrote a folder offers it.
+    m_writtenFolder = ending.folder;
+    m_openFolderButton->setVisible(ending.kind == RunEnding::Kind::Exited && ending.exitCode == 0
+                                   && !ending.folder.isEmpty() && QFileInfo(ending.folder).isDir());
     emit runEnded(ending);
 }
 

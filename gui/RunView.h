@@ -48,6 +48,13 @@ public:
     const EngineChoice& runChoice() const { return m_runChoice; }
     // The window's words after the engine's own lines.
     void appendLine(const QString& text);
+    // The output as shown: saved to a file the user picks (starting in
+    // `folder`), or put on the clipboard.
+    void saveOutput(const QString& folder);
+    void copyOutput();
+    QString outputText() const;
+    // "Open target folder", shown once a run has written a folder.
+    QPushButton* openFolderButton() const { return m_openFolderButton; }
 
 signals:
     void startClicked();
@@ -67,6 +74,9 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_openFolderButton = nullptr;
+    QString m_writtenFolder;  // what the open button opens
+    class QFileDialog* m_saveDialog = nullptr;
     std::unique_ptr<TaskbarProgress> m_taskbar;
 
     QString m_startCaption;

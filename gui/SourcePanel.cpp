@@ -3,12 +3,17 @@
 #include "AnchorLayout.h"
 #include "Dialogs.h"
 #include "disc/SourceTree.h"
+#include "PathText.h"
 #include "SourceProblem.h"
 
 #include <QCheckBox>
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QSettings>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,14 +66,18 @@ void SourcePanel::setUp(AnchorLayout& layout)
         button->setAccessibleName(purpose);  // a picture alone says nothing to a screen reader
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::StrongFocus);
+        // A flat button's own focus frame is faint: the focused one is ringed.
+        button->setStyleSheet(QStringLiteral("QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
+        button->installEventFilter(this);  // Return and Enter press it
         button->setIcon(QIcon(QStringLiteral(":/pictures/folder.png")));
         button->setIconSize(PictureSize);
         layout.addRightOf(button, QSize(32, 32), beside);
         return button;
     };
-    const auto checkBox = [&](const QString& name, const QString& caption, QRect place) {
+    const auto checkBox = [&](const QString& name, const QString& caption, QRect place, const QString& tip) {
         auto* box = new QCheckBox(caption, window);
         box->setObjectName(name);
+        box->setToolTip(tip);
         layout.addAnchored(box, place);
         return box;
     };
@@ -97,11 +106,17 @@ void SourcePanel::setUp(AnchorLayout& layout)
 
     m_fullWithHeadsCheck = checkBox(QStringLiteral("fullWithHeadsCheck"),
                                     QStringLiteral("-F  full disc structure and a chunk from each m2ts file"),
-                                    {8, 104, 308, 19});
+                                    {8, 104, 308, 19},
+                                    QStringLiteral("Copies every folder of the disc and the head of every clip; "
+                                                   "the lists' selections are not used"));
     m_fullStructureCheck = checkBox(QStringLiteral("fullStructureCheck"),
-                                    QStringLiteral("-f  full disc structure without m2ts chunks"), {8, 136, 242, 19});
+                                    QStringLiteral("-f  full disc structure without m2ts chunks"), {8, 136, 242, 19},
+                                    QStringLiteral("Copies the disc's optional folders too (CERTIFICATE, AUXDATA, BDJO, "
+                                                   "JAR, META); the clips as chosen in the lists"));
     m_prepareRestoreCheck = checkBox(QStringLiteral("prepareRestoreCheck"),
-                                     QStringLiteral("-r  prepare m2ts files for later restoring"), {332, 136, 230, 19});
+                                     QStringLiteral("-r  prepare m2ts files for later restoring"), {332, 136, 230, 19},
+                                     QStringLiteral("Writes the clips cut into chunks with restore.disc, so that the "
+                                                    "copy can later be brought back to the clips' full sizes"));
 
     m_folderDialog = new QFileDialog(window);
     m_folderDialog->setObjectName(QStringLiteral("folderDialog"));
@@ -123,8 +138,29 @@ void SourcePanel::setUp(AnchorLayout& layout)
     connect(m_sourceEdit, &QLineEdit::textEdited, this, [this] { m_sourceTyped = true; });
     connect(m_sourceEdit, &QLineEdit::textChanged, this, &SourcePanel::onSourceTextChanged);
     connect(m_sourceEdit, &QLineEdit::editingFinished, this, &SourcePanel::onSourceEditingFinished);
+    // A committed target shows the path it is taken as.
+    connect(m_targetEdit, &QLineEdit::editingFinished, this,
+            [this] { setFieldText(m_targetEdit, pathFromField(m_targetEdit->text())); });
+    // Paths complete as they are typed: folders, and for the source disc images too.
+    const auto completer = [this](QLineEdit* field, QDir::Filters filters, const QStringList& files) {
+        auto* model = new QFileSystemModel(field);
+        model->setFilter(filters | QDir::NoDotAndDotDot | QDir::AllDirs);
+        model->setNameFilters(files);
+        model->setNameFilterDisables(false);
+        model->setRootPath(QString());
+        auto* completer = new QCompleter(model, field);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        field->setCompleter(completer);
+        // The folder being typed in is read as it is reached.
+        connect(field, &QLineEdit::textEdited, model, [model](const QString& text) {
+            const QString path = QDir::fromNativeSeparators(pathFromField(text));
+            model->index(path.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).path());
+        });
+    };
+    completer(m_sourceEdit, QDir::Files, {QStringLiteral("*.iso")});
+    completer(m_targetEdit, QDir::Filters(), {});
     connect(m_targetEdit, &QLineEdit::textChanged, this, [this] {
-        m_targetPath = m_targetEdit->text();
+        m_targetPath = pathFromField(m_targetEdit->text());
         emit choiceChanged();
     });
     connect(m_sourceFolderAction, &QAction::triggered, this,
@@ -142,6 +178,22 @@ QList<QWidget*> SourcePanel::tabOrder() const
             m_fullWithHeadsCheck, m_fullStructureCheck, m_prepareRestoreCheck};
 }
 
+// Return and Enter press a focused chooser as Space does; the source's opens its menu.
+bool SourcePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_sourceButton || watched == m_targetButton)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_sourceButton)
+                m_sourceButton->showMenu();
+            else
+                m_targetButton->click();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 // ---- The source ----------------------------------------------------------------
 
 // Typing checks quietly: a box at every keystroke that does not yet make a
@@ -155,23 +207,38 @@ void SourcePanel::onSourceTextChanged()
 // Return or leaving the field commits what was typed.
 void SourcePanel::onSourceEditingFinished()
 {
+    // The field shows the path it is taken as; the new text is checked as
+    // any other change is, with the box.
+    if (const QString path = pathFromField(m_sourceEdit->text()); path != m_sourceEdit->text()) {
+        m_sourceUnchecked = false;
+        m_sourceEdit->setText(path);
+        return;
+    }
     if (!std::exchange(m_sourceUnchecked, false))
         return;
-    if (!m_sourcePath.isEmpty() && !checkSource())
+    if (!m_sourcePath.isEmpty() && !checkSource()) {
+        markField(m_sourceEdit, sourceProblemText(m_sourcePath));
         m_desktop.showError(window(), sourceProblemText(m_sourcePath));
+    }
 }
 
 // The window follows the text: a text that is no Blu-ray folder shows no
 // lists and no restore.
 void SourcePanel::takeSource(bool quiet)
 {
-    m_sourcePath = m_sourceEdit->text();
+    m_sourcePath = pathFromField(m_sourceEdit->text());
     m_sourceUnchecked = false;
     m_hasDisc = !m_sourcePath.isEmpty() && checkSource();
     if (!m_hasDisc) {
         m_restoreMode = false;
         m_listing = DiscListing();
     }
+    updateEnabled();
+    // A typed text is marked once it is committed, as the box comes then.
+    if (m_hasDisc || m_sourcePath.isEmpty() || !quiet)
+        markField(m_sourceEdit, m_hasDisc || m_sourcePath.isEmpty() ? QString() : sourceProblemText(m_sourcePath));
+    else
+        markField(m_sourceEdit, {});
     emit sourceTaken(false);
     if (m_hasDisc || m_sourcePath.isEmpty())
         return;
@@ -197,6 +264,7 @@ void SourcePanel::reread()
         m_restoreMode = false;
         m_listing = DiscListing();
     }
+    updateEnabled();
     emit sourceTaken(true);
 }
 
@@ -213,8 +281,28 @@ bool SourcePanel::checkSource()
 
 // ---- Choosers and drops ----------------------------------------------------------
 
+// A dialog's first use starts beside the current source (or where the last
+// session's source was); later ones open where the previous use left them.
+void SourcePanel::startBesideSource(QFileDialog* dialog)
+{
+    if (dialog->property("used").toBool())
+        return;
+    dialog->setProperty("used", true);
+    const QString beside = folderNearSource();
+    if (!beside.isEmpty())
+        dialog->setDirectory(QDir::fromNativeSeparators(beside));
+}
+
+QString SourcePanel::folderNearSource() const
+{
+    const QString beside =
+        m_sourcePath.isEmpty() ? QString() : folderBeside(QFileInfo(QDir::fromNativeSeparators(m_sourcePath)).path());
+    return beside.isEmpty() ? folderBeside(m_lastFolder) : beside;
+}
+
 void SourcePanel::chooseImage()
 {
+    startBesideSource(m_imageDialog);
     if (const std::optional<QString> image = m_desktop.chooseFolder(*m_imageDialog))
         setFieldText(m_sourceEdit, *image);
 }
@@ -224,6 +312,7 @@ void SourcePanel::chooseImage()
 void SourcePanel::browse(QLineEdit* field, const QString& title)
 {
     m_folderDialog->setWindowTitle(title);
+    startBesideSource(m_folderDialog);
     if (const std::optional<QString> folder = m_desktop.chooseFolder(*m_folderDialog))
         setFieldText(field, *folder);
 }
@@ -243,6 +332,28 @@ void SourcePanel::drop(const QString& name, const QWidget* under)
         setFieldText(m_targetEdit, name);
 }
 
+void SourcePanel::markTarget(const QString& problem)
+{
+    markField(m_targetEdit, problem);
+}
+
+// A field whose text is wrong shows it by its colour, its tooltip and its
+// description for screen readers, until the text is right or gone.
+void SourcePanel::markField(QLineEdit* field, const QString& problem)
+{
+    if (field->property("problem").toString() == problem)
+        return;
+    field->setProperty("problem", problem);
+    field->setToolTip(problem);
+    field->setAccessibleDescription(problem);
+    QPalette palette = field->parentWidget()->palette();
+    if (!problem.isEmpty()) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Base, QColor(0xff, 0xe4, 0xe1));
+    }
+    field->setPalette(palette);
+}
+
 // Setting a field to the text it already shows is no change and runs no handler.
 void SourcePanel::setFieldText(QLineEdit* field, const QString& text)
 {
@@ -256,14 +367,65 @@ void SourcePanel::setFieldText(QLineEdit* field, const QString& text)
 // untick -F and -f shows the user's own choice again.
 void SourcePanel::onOptionToggled()
 {
+    const bool wasFullWithHeads = m_fullWithHeads;
     m_fullWithHeads = m_fullWithHeadsCheck->isChecked();
-    if (m_fullStructureCheck->isEnabled())
+    if (!wasFullWithHeads && !m_fullWithHeads)
         m_fullStructure = m_fullStructureCheck->isChecked();
     m_prepareRestore = m_prepareRestoreCheck->isChecked();
     {
         const QSignalBlocker quiet(m_fullStructureCheck);
-        m_fullStructureCheck->setEnabled(!m_fullWithHeads);
         m_fullStructureCheck->setChecked(m_fullWithHeads || m_fullStructure);
     }
+    updateEnabled();
     emit choiceChanged();
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+// The last session's folders come back only while they are still there (a
+// source only while it is a disc): a fresh start otherwise.
+void SourcePanel::restoreSettings(QSettings& settings)
+{
+    m_lastFolder = settings.value(QStringLiteral("lastFolder")).toString();
+    const QString target = settings.value(QStringLiteral("target")).toString();
+    if (!target.isEmpty() && QFileInfo(QDir::fromNativeSeparators(target)).isDir())
+        setFieldText(m_targetEdit, target);
+    m_fullWithHeadsCheck->setChecked(settings.value(QStringLiteral("options/fullWithHeads"), false).toBool());
+    if (!m_fullWithHeadsCheck->isChecked())
+        m_fullStructureCheck->setChecked(settings.value(QStringLiteral("options/fullStructure"), false).toBool());
+    m_prepareRestoreCheck->setChecked(settings.value(QStringLiteral("options/prepareRestore"), false).toBool());
+    const QString source = settings.value(QStringLiteral("source")).toString();
+    if (!source.isEmpty() && DiscScan::list(source).structureFound)
+        setFieldText(m_sourceEdit, source);
+}
+
+void SourcePanel::saveSettings(QSettings& settings) const
+{
+    settings.setValue(QStringLiteral("source"), m_hasDisc ? m_sourcePath : QString());
+    settings.setValue(QStringLiteral("target"), m_targetPath);
+    settings.setValue(QStringLiteral("options/fullWithHeads"), m_fullWithHeads);
+    settings.setValue(QStringLiteral("options/fullStructure"), m_fullStructure);
+    settings.setValue(QStringLiteral("options/prepareRestore"), m_prepareRestore);
+    const QString last = m_hasDisc ? folderBeside(QFileInfo(QDir::fromNativeSeparators(m_sourcePath)).path()) : m_lastFolder;
+    settings.setValue(QStringLiteral("lastFolder"), last);
+}
+
+void SourcePanel::setLocked(bool locked)
+{
+    m_locked = locked;
+    updateEnabled();
+}
+
+// A restore takes the source alone: the target and the options, which it
+// would ignore, cannot be set for it.
+void SourcePanel::updateEnabled()
+{
+    const bool copy = !m_locked && !m_restoreMode;
+    m_sourceEdit->setEnabled(!m_locked);
+    m_sourceButton->setEnabled(!m_locked);
+    m_targetEdit->setEnabled(copy);
+    m_targetButton->setEnabled(copy);
+    m_fullWithHeadsCheck->setEnabled(copy);
+    m_fullStructureCheck->setEnabled(copy && !m_fullWithHeads);
+    m_prepareRestoreCheck->setEnabled(copy);
 }

@@ -16,6 +16,7 @@ class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QSettings;
 class QToolButton;
 class QWidget;
 
@@ -50,6 +51,18 @@ public:
     void showDiscTitle(const QString& title);
     // "Save disc report…" in the source button's menu.
     QAction* reportAction() const { return m_reportAction; }
+    // While an engine runs nothing that makes up its choice can be changed:
+    // the fields, their choosers and the options are disabled.
+    void setLocked(bool locked);
+    // The fields and options of the last session, and saving them for the next.
+    void restoreSettings(QSettings& settings);
+    void saveSettings(QSettings& settings) const;
+    // Where file dialogs of the window start: beside the source.
+    QString folderNearSource() const;
+    // Marks the target field with what is wrong with the folder a run would
+    // write to; "" takes the mark away.
+    void markTarget(const QString& problem);
+    bool isLocked() const { return m_locked; }
 
 signals:
     // The source changed: the lists follow. `reread`: the same source, read again.
@@ -57,16 +70,22 @@ signals:
     // The target or an option changed.
     void choiceChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSourceTextChanged();
     void onSourceEditingFinished();
     void onOptionToggled();
+    void updateEnabled();
     void takeSource(bool quiet);
     bool checkSource();
     void browse(QLineEdit* field, const QString& title);
     void chooseImage();
+    void startBesideSource(QFileDialog* dialog);
     QWidget* window() const;
     static void setFieldText(QLineEdit* field, const QString& text);
+    static void markField(QLineEdit* field, const QString& problem);
 
     Dialogs& m_desktop;
     QLineEdit* m_sourceEdit = nullptr;
@@ -91,6 +110,8 @@ private:
     bool m_prepareRestore = false;
     bool m_restoreMode = false;
     bool m_hasDisc = false;
+    bool m_locked = false;
+    QString m_lastFolder;  // the folder beside the last session's source
     DiscListing m_listing;
     bool m_sourceTyped = false;     // the pending text change comes from the keyboard
     bool m_sourceUnchecked = false; // typed text that failed the check and was not yet committed

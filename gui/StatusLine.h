@@ -27,13 +27,17 @@ public:
     void setUp(AnchorLayout& layout, QRect place);
     QStatusBar* bar() const { return m_bar; }
 
+    // What the line says while there is no disc.
+    static QString startHint();
     // What Start will write; not shown while a run's ending is.
     void showEstimate(const QString& text);
     // A run's ending: shown until forgetEnding().
     void showEnding(const QString& text);
     // The choice changed: the ending gives way to the next estimate.
     void forgetEnding() { m_ending.reset(); }
+    // The whole text; the line shows as much of it as fits.
     QString text() const;
+    QString shownText() const;
 
     // The words for `estimate` of a run chosen as `choice`, with the free
     // space of the drive written to. `reading`: the disc's details are still

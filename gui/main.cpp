@@ -2,6 +2,9 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QSettings>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -10,7 +13,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sarvo.SarvoGUI"));
+    // Settings in an INI file of the user's (never the registry): the last
+    // folders, options and the window's place.
+    QCoreApplication::setOrganizationName(QStringLiteral("Sarvo"));
+    QCoreApplication::setApplicationName(QStringLiteral("SarvoGUI"));
     MainWindow window;
+    window.rememberIn(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                  QStringLiteral("Sarvo"), QStringLiteral("SarvoGUI")));
     window.show();
     return app.exec();
 }

@@ -17,6 +17,7 @@ packages=(
   libudfread-dev udftools udfclient p7zip-full
   msitools wixl diffoscope-minimal
   jq shellcheck
+  python3-pyatspi gir1.2-atspi-2.0 dbus-x11 at-spi2-core
 )
 packages+=("$@")
 

@@ -1,6 +1,7 @@
 #include "rules/DefaultTarget.h"
 
 #include "platform/FileSystem.h"
+#include "rules/CopiedFolders.h"
 
 namespace sv {
 
@@ -46,6 +47,25 @@ std::string TargetNameProblem(const std::string& target) {
   return "The target folder \"" + target + "\" is not used: its name ends in " + ending +
          ", which the system drops from a folder's name, so the run would make " +
          (stored.empty() ? std::string("no folder of that name") : "\"" + stored + "\" instead");
+}
+
+namespace {
+
+// The folders of a disc that a copy writes into when the target holds them:
+// a target that is the source, or whose folder is one of the source's (a
+// link, a bind mount), would write into the source.
+constexpr const char* SharedFolders[] = {"", "BDMV", "BDMV/STREAM", "BDMV/PLAYLIST", "BDMV/CLIPINF", "BDMV/BACKUP"};
+
+}  // namespace
+
+std::string TargetSourceProblem(const std::string& source, const std::string& target) {
+  for (const char* inner : SharedFolders) {
+    const std::string ours = FolderBelow(target, inner), theirs = FolderBelow(source, inner);
+    const auto identity = IdentityOf(ours);
+    if (identity && identity == IdentityOf(theirs))
+      return "The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written";
+  }
+  return {};
 }
 
 }  // namespace sv

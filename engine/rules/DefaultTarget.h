@@ -1,5 +1,5 @@
-// Where a copy goes without -t, and why a folder given with -t cannot be
-// used as typed.
+// Where a copy goes without -t, why a folder given with -t cannot be used as
+// typed, and whether a target would write into the source.
 #pragma once
 
 #include <string>
@@ -17,5 +17,11 @@ std::string DefaultTargetFolder(const std::string& source, bool sourceIsImage);
 // spaces and dots from a folder's name, so a run would make another folder
 // than the one named, then look for its files in the one named.
 std::string TargetNameProblem(const std::string& target);
+
+// Why `target` would write into the source folder `source`: the engine's
+// note when the target, or one of the disc's folders a copy writes into
+// inside it, is the source's own (the same folder, or a link or bind mount
+// to it); empty when it is not, or while the target does not exist.
+std::string TargetSourceProblem(const std::string& source, const std::string& target);
 
 }  // namespace sv

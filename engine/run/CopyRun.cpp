@@ -13,11 +13,6 @@ namespace {
 
 std::string Sub(const std::string& folder, const char* name) { return JoinPath(folder, name); }
 
-// The folders of a disc that a copy writes into when the target holds them:
-// a target that is the source, or whose folder is one of the source's (a
-// link, a bind mount), would write into the source.
-constexpr const char* SharedFolders[] = {"", "BDMV", "BDMV/STREAM", "BDMV/PLAYLIST", "BDMV/CLIPINF", "BDMV/BACKUP"};
-
 // Why a target folder that does not exist could not be made.
 std::string WhyNotMade(const std::string& target, const std::string& reason) {
   if (FileExists(target)) return "The target folder \"" + target + "\" is not a folder";
@@ -58,13 +53,9 @@ std::optional<std::string> CopyRun::PrepareTarget() {
     }
   }
   if (!source.IsImage()) {
-    for (const char* inner : SharedFolders) {
-      const std::string ours = FolderBelow(target, inner), theirs = FolderBelow(choice.source, inner);
-      const auto identity = IdentityOf(ours);
-      if (identity && identity == IdentityOf(theirs)) {
-        run_.Note("The target folder \"" + ours + "\" is the source folder \"" + theirs + "\"; nothing is written");
-        return std::nullopt;
-      }
+    if (const std::string problem = TargetSourceProblem(choice.source, target); !problem.empty()) {
+      run_.Note(problem);
+      return std::nullopt;
     }
   }
   // Held before it is emptied; a default target that could not be made

@@ -98,6 +98,10 @@ click() {
 gui_pid=$!
 window="$(wait_window '^SarvoGUI$')"
 sleep 1
+# The window opens larger where the screen has room; the picture and the
+# clicks below are at its design size (570 x 438 at 96 DPI).
+xdotool windowsize "$window" $((570 * dpi / 96)) $((438 * dpi / 96))
+sleep 1
 
 # The source through the folder dialog, as a user picks it: the source
 # button's menu, then "Folder…".

@@ -30,6 +30,7 @@
 class FakeDialogs : public Dialogs {
 public:
     void showError(QWidget*, const QString& text) override { Errors.append(text); }
+    void showInfo(QWidget*, const QString& title, const QString& text) override { Infos.append(title + "\n" + text); }
 
     // WhileAsking runs while the question is open, as the window's events
     // would behind a real box; a withdrawn question answers No.
@@ -62,6 +63,7 @@ public:
     }
 
     QStringList Errors;
+    QStringList Infos;  // title, a line end, and the text
     QStringList Questions;
     bool Answer = true;  // Yes
     std::function<void()> WhileAsking;

@@ -1,8 +1,11 @@
 // Saves a picture of the window for the documentation: a sample disc as the
 // source, its lists with lengths, sizes and the main title in bold, the
 // status line, and a share copy under way with its progress bar.
-//   sarvogui_screenshot OUTPUT.png [--before-start]   (run with QT_QPA_PLATFORM=offscreen)
+//   sarvogui_screenshot OUTPUT.png [--before-start] [--discs DIR]   (run with QT_QPA_PLATFORM=offscreen)
 // With --before-start the picture is taken before Start, without the progress.
+// With --discs the sample disc and its copy are written into DIR, which the
+// picture then shows (tests/gui/linux-screenshot.sh gives a user's folders),
+// and left there; without it into a temporary folder.
 #include "MainWindow.h"
 #include "EngineRunner.h"
 
@@ -41,13 +44,25 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc < 2 || argc > 3 || (argc == 3 && QByteArray(argv[2]) != "--before-start")) {
-        std::fprintf(stderr, "usage: sarvogui_screenshot OUTPUT.png [--before-start]\n");
+    bool beforeStart = false;
+    QString discs;
+    bool usage = argc < 2;
+    for (int i = 2; i < argc && !usage; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--before-start")
+            beforeStart = true;
+        else if (arg == "--discs" && i + 1 < argc)
+            discs = QString::fromLocal8Bit(argv[++i]);
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: sarvogui_screenshot OUTPUT.png [--before-start] [--discs DIR]\n");
         return 2;
     }
-    const bool beforeStart = argc == 3;
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/discs-XXXXXX"));
-    const QString source = temp.filePath(QStringLiteral("Sample Disc"));
+    const QDir folder(discs.isEmpty() ? temp.path() : discs);
+    const QString source = folder.filePath(QStringLiteral("Sample Disc"));
     std::string error;
     if (!temp.isValid() || !bdgen::Write(source.toStdString(), bdgen::SampleDisc(), &error)) {
         std::fprintf(stderr, "no sample disc: %s\n", error.c_str());
@@ -60,7 +75,7 @@ int main(int argc, char* argv[])
     QObject::connect(&window, &MainWindow::detailsShown, [&] { detailsShown = true; });
     window.findChild<QLineEdit*>(QStringLiteral("sourceEdit"))->setText(QDir::toNativeSeparators(source));
     window.findChild<QLineEdit*>(QStringLiteral("targetEdit"))
-        ->setText(QDir::toNativeSeparators(temp.filePath(QStringLiteral("Sample Disc - share"))));
+        ->setText(QDir::toNativeSeparators(folder.filePath(QStringLiteral("Sample Disc - share"))));
     if (!WaitFor([&] { return detailsShown; }, 10000)) {
         std::fprintf(stderr, "the lists showed no details\n");
         return 1;

@@ -5,9 +5,14 @@
 #include "SizeText.h"
 #include "rules/ClipBytes.h"
 #include "rules/StructureCheck.h"
+#include "PathText.h"
+#include "ProgramFiles.h"
 #include "RunEstimate.h"
 
 #include <QCheckBox>
+#include <QCompleter>
+#include <QSettings>
+#include <QStatusBar>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,6 +21,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QScreen>
 #include <QToolButton>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -37,6 +45,7 @@ private slots:
     void captionsFit();
     void columnsFit();
     void tabOrder();
+    void focusFrameIsVisible();
     void accessibleNames();
     void fullWithHeadsIncludesFullStructure();
 
@@ -46,6 +55,8 @@ private slots:
     void reenteringTheSourceClearsSelections();
     void sourceWithoutStructure_data();
     void sourceWithoutStructure();
+    void runFolderProblems_data();
+    void runFolderProblems();
     void preparedFolder();
     void typingAsksOnlyWhenCommitted_data();
     void typingAsksOnlyWhenCommitted();
@@ -71,6 +82,14 @@ private slots:
     void openFailures();
 
     void stopWithoutRunnerDoesNothing();
+
+    void settingsRemembered();
+    void pathsFromFields_data();
+    void pathsFromFields();
+    void pathsComplete();
+    void dialogsStartBesideTheSource();
+    void discSummary();
+    void helpAndAbout();
 
 private:
     // Playlists 00001 (1:00:00 of clips 00001 and 00002), 00002 (10:00:00,
@@ -133,8 +152,19 @@ void tst_MainWindow::windowSettings()
     // The window carries the program's icon, at the sizes desktops ask for.
     QCOMPARE(window.windowIcon().availableSizes(),
              QList<QSize>({{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
-    QCOMPARE(window.size(), QSize(570, 438));
+    // It opens with room beyond its minimum, as far as the screen has it.
+    const QSize room = window.screen()->availableGeometry().size() * 9 / 10;
+    QCOMPARE(window.size(), QSize(720, 540).boundedTo(room).expandedTo(QSize(570, 438)));
+    QVERIFY(window.width() > 570 && window.height() > 438);
     QCOMPARE(window.minimumSize(), QSize(570, 438));
+    // Before any source the status line says where to begin.
+    QCOMPARE(window.findChild<QLabel*>("statusLabel")->text(),
+             QStringLiteral("Choose a Blu-ray folder or disc image as the source: type it, browse to it or drop it here"));
+    // Every option and button says what it does.
+    for (const QWidget* control : QList<QWidget*>{ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck,
+                                                  ui.sourceBrowseButton, ui.targetBrowseButton, ui.startButton,
+                                                  ui.stopButton})
+        QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
     QVERIFY(window.acceptDrops());
     QCOMPARE(window.font().family(), QStringLiteral("Arial"));
     QCOMPARE(window.font().pixelSize(), 12);
@@ -245,7 +275,9 @@ void tst_MainWindow::controls()
     const QWidget* control = window.findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-    QCOMPARE(control->geometry(), designed);
+    // The design holds at the window's minimum size; it opens larger.
+    window.resize(window.minimumSize());
+    QTRY_COMPARE(control->geometry(), designed);
 
     window.resize(680, 522);
     QTRY_COMPARE(control->geometry(), grown);
@@ -367,8 +399,8 @@ void tst_MainWindow::tabOrder()
     const WindowControls& ui = W->Ui;
     const QList<QWidget*> controls{ui.sourceEdit,  ui.sourceBrowseButton, ui.targetEdit, ui.targetBrowseButton,
                                    ui.fullWithHeadsCheck, ui.fullStructureCheck,
-                                   ui.prepareRestoreCheck, ui.playlistList, ui.clipList, ui.outputView,
-                                   ui.startButton, ui.stopButton, ui.commandLineEdit};
+                                   ui.prepareRestoreCheck, ui.playlistList, ui.clipList,
+                                   ui.startButton, ui.stopButton, ui.outputView, ui.commandLineEdit};
     QList<QWidget*> order;
     QWidget* w = ui.sourceEdit;
     do {
@@ -387,6 +419,49 @@ void tst_MainWindow::tabOrder()
     QTRY_VERIFY(ui.targetBrowseButton->hasFocus());
     QTest::keyClick(ui.targetBrowseButton, Qt::Key_Space);
     QCOMPARE(W->Fake->FolderTitles, QStringList{"Select a target folder"});
+    // Return and Enter as well; on the source's button they open its menu.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(ui.targetBrowseButton, key);
+        auto* menu = ui.sourceBrowseButton->menu();
+        bool opened = false;
+        // The menu runs its own loop: it is looked at and closed from inside.
+        QTimer::singleShot(0, menu, [menu, &opened] {
+            opened = menu->isVisible();
+            menu->close();
+        });
+        ui.sourceBrowseButton->setFocus();
+        QTest::keyClick(ui.sourceBrowseButton, key);
+        QVERIFY(opened);
+        ui.targetBrowseButton->setFocus();
+    }
+    QCOMPARE(W->Fake->FolderTitles, QStringList(3, "Select a target folder"));
+}
+
+// The focused chooser is ringed plainly: its picture with the focus differs
+// from the one without by more than a faint frame.
+void tst_MainWindow::focusFrameIsVisible()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ui.sourceEdit->setFocus();
+    QTRY_VERIFY(ui.sourceEdit->hasFocus());
+    const QImage without = ui.targetBrowseButton->grab().toImage();
+    ui.targetBrowseButton->setFocus();
+    QTRY_VERIFY(ui.targetBrowseButton->hasFocus());
+    const QImage with = ui.targetBrowseButton->grab().toImage();
+    QCOMPARE(with.size(), without.size());
+    int differing = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+            differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 96;
+        }
+    }
+    // A ring two pixels wide around the button is some 4 × 2 × 30 pixels.
+    QVERIFY2(differing >= 4 * 30, qPrintable(QString::number(differing)));
 }
 
 // What a screen reader says for the controls that show no caption of their own.
@@ -565,6 +640,10 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
     QCOMPARE(W->Fake->Errors, aDisc ? QStringList()
                                     : QStringList{"No Blu-ray struture found!\n\"" + typed
                                                   + "\" does not exist."});
+    // After the box the field stays marked with what the box said.
+    QCOMPARE(ui.sourceEdit->toolTip(), aDisc ? QString() : W->Fake->Errors.constFirst());
+    QCOMPARE(ui.sourceEdit->accessibleDescription(), ui.sourceEdit->toolTip());
+    QCOMPARE(ui.sourceEdit->palette().color(QPalette::Base) != ui.targetEdit->palette().color(QPalette::Base), !aDisc);
 
     // Committing the same text again asks no more.
     ui.sourceEdit->setFocus();
@@ -636,6 +715,74 @@ void tst_MainWindow::sourceWithoutStructure()
              Shown(ExpectedEnginePath()) + " -t " + Shown("T") + " " + Shown(Native(broken)));
     QCOMPARE(window.engineArguments(), QStringList({"-t", "T", Native(broken)}));
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
+    // The field keeps the box's words until a disc is in it again.
+    QCOMPARE(ui.sourceEdit->toolTip(), W->Fake->Errors.constFirst());
+    ui.sourceEdit->setText(Src);
+    QCOMPARE(ui.sourceEdit->toolTip(), QString());
+    QCOMPARE(ui.sourceEdit->palette().color(QPalette::Base), ui.targetEdit->palette().color(QPalette::Base));
+}
+
+void tst_MainWindow::runFolderProblems_data()
+{
+    QTest::addColumn<QString>("target");       // below the test's folder; "" none, <src> the source
+    QTest::addColumn<int>("drive");            // 0 writable, 1 a folder that cannot be written, 2 a read-only drive
+    QTest::addColumn<bool>("restore");         // the source is a prepared folder
+    QTest::addColumn<QString>("problem");      // <T> the target as typed, <D> the drive's folder, <S> the source
+
+    QTest::newRow("fine") << "out" << 0 << false << "";
+    QTest::newRow("the source") << "<src>" << 0 << false
+                                << "The target folder \"<S>\" is the source folder \"<S>\"; nothing is written";
+    QTest::newRow("a file") << "file" << 0 << false << "The target folder \"<T>\" is not a folder";
+    QTest::newRow("folder not writable") << "out" << 1 << false << "The folder \"<D>\" cannot be written";
+    QTest::newRow("read-only drive") << "out" << 2 << false << "The folder \"<D>\" is on a read-only drive";
+    QTest::newRow("default target, read-only") << "" << 2 << false << "The folder \"<D>\" is on a read-only drive";
+    QTest::newRow("restore, read-only") << "" << 2 << true << "The folder to restore \"<D>\" is on a read-only drive";
+    QTest::newRow("restore, writable") << "" << 0 << true << "";
+}
+
+// What the engine will refuse is in the status line and on the target field
+// before Start; once the choice is mended the marks go.
+void tst_MainWindow::runFolderProblems()
+{
+    QFETCH(QString, target);
+    QFETCH(int, drive);
+    QFETCH(bool, restore);
+    QFETCH(QString, problem);
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    QVERIFY(WriteTestFile(Temp->filePath("file")));
+    const QString driveFolder = Temp->path();
+    window.setDriveSpaceSource([&](const QString&) {
+        DriveSpace space{5'000'000'000, false};
+        space.folder = driveFolder;
+        space.writable = drive == 0;
+        space.readOnly = drive == 2;
+        return space;
+    });
+    QString source = Src;
+    if (restore) {
+        QVERIFY(MakePreparedDisc(Temp->filePath("prepared")));
+        source = Disc("prepared");
+    }
+    ui.sourceEdit->setText(source);
+    const QString typed = target == "<src>" ? Src : target.isEmpty() ? QString() : Disc(target);
+    ui.targetEdit->setText(typed);
+    problem.replace("<T>", typed).replace("<S>", Src).replace("<D>", Native(driveFolder));
+
+    if (problem.isEmpty()) {
+        QVERIFY2(!window.statusText().startsWith("Start will fail"), qPrintable(window.statusText()));
+        QCOMPARE(ui.targetEdit->toolTip(), QString());
+        return;
+    }
+    QCOMPARE(window.statusText(), "Start will fail: " + problem);
+    QCOMPARE(ui.targetEdit->toolTip(), problem);
+    QCOMPARE(ui.targetEdit->accessibleDescription(), problem);
+    if (drive == 0) {
+        ui.targetEdit->setText(Disc("out"));
+        QVERIFY2(!window.statusText().startsWith("Start will fail"), qPrintable(window.statusText()));
+        QCOMPARE(ui.targetEdit->toolTip(), QString());
+    }
 }
 
 void tst_MainWindow::preparedFolder()
@@ -656,12 +803,19 @@ void tst_MainWindow::preparedFolder()
     Select(ui.clipList, {"00001"});
     QCOMPARE(ui.commandLineEdit->text(), Shown(ExpectedEnginePath()) + " -R " + Shown(Native(prepared)));
     QCOMPARE(window.engineArguments(), QStringList({"-R", Native(prepared)}));
-    // The boxes are left alone.
-    QVERIFY(ui.fullWithHeadsCheck->isEnabled() && ui.fullWithHeadsCheck->isChecked());
+    // What the restore ignores cannot be set for it; the ticks stay for the next copy.
+    for (const QWidget* ignored : QList<QWidget*>{ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck,
+                                                  ui.targetEdit, ui.targetBrowseButton})
+        QVERIFY2(!ignored->isEnabled(), qPrintable(ignored->objectName()));
+    QVERIFY(ui.fullWithHeadsCheck->isChecked() && ui.prepareRestoreCheck->isChecked());
 
     // An ordinary disc ends restore mode.
     ui.sourceEdit->setText(Src);
     QVERIFY(!window.restoreMode());
+    for (const QWidget* used : QList<QWidget*>{ui.fullWithHeadsCheck, ui.prepareRestoreCheck, ui.targetEdit,
+                                               ui.targetBrowseButton})
+        QVERIFY2(used->isEnabled(), qPrintable(used->objectName()));
+    QVERIFY(!ui.fullStructureCheck->isEnabled());  // -F includes it
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start"));
     QCOMPARE(ui.commandLineEdit->text(),
              Shown(ExpectedEnginePath()) + " -F -r -t " + Shown("T") + " " + Shown(Src));
@@ -812,6 +966,17 @@ void tst_MainWindow::lengthsSizesAndTooltips()
     QVERIFY2(otherTip.takeAt(1).startsWith("Passed over: "), qPrintable(other->toolTip(1)));
     QCOMPARE(otherTip, QStringList({"00001: 1:00:00", "Chapters: 2", "PlayItems: 2", "  00001.m2ts", "  00002.m2ts"}));
     QCOMPARE(ui.playlistList->topLevelItem(2)->toolTip(0), QStringLiteral("00003: the playlist cannot be read"));
+    // A screen reader gets the same state and reason with each row, in both columns.
+    const auto spoken = [&](int row, int column) {
+        return ui.playlistList->topLevelItem(row)->data(column, Qt::AccessibleDescriptionRole).toString();
+    };
+    const QString mainReason = film->toolTip(0).split('\n').at(1).mid(QStringLiteral("Main title: ").size());
+    const QString passedReason = other->toolTip(0).split('\n').at(1).mid(QStringLiteral("Passed over: ").size());
+    for (int column : {0, 1}) {
+        QCOMPARE(spoken(1, column), "Main title, 10:00:00: " + mainReason);
+        QCOMPARE(spoken(0, column), "Passed over, 1:00:00: " + passedReason);
+        QCOMPARE(spoken(2, column), QStringLiteral("The playlist cannot be read"));
+    }
     QCOMPARE(ui.clipList->topLevelItem(2)->toolTip(0),
              QStringLiteral("00003: %1 bytes\nIn playlists: 00002").arg(QLocale().toString(25'000'000'000)));
     QCOMPARE(ui.clipList->topLevelItem(1)->toolTip(0), QStringLiteral("00002: %1 bytes\nIn playlists: 00001")
@@ -1222,6 +1387,187 @@ void tst_MainWindow::stopWithoutRunnerDoesNothing()
     ui.stopButton->click();
     QVERIFY((window.runner() == nullptr));
     QCOMPARE(ui.outputView->toPlainText(), QStringLiteral("kept"));
+}
+
+
+// ---- Comforts -------------------------------------------------------------------
+
+// The last folders, options and window geometry come back in the next
+// session, from the settings file the window is given (never the user's own
+// in a test); folders that are gone give a fresh start, without a box.
+void tst_MainWindow::settingsRemembered()
+{
+    const QString file = Temp->filePath("settings.ini");
+    const QString target = Temp->filePath("share");
+    QVERIFY(QDir().mkpath(target));
+    const auto session = [&](const std::function<void(TestWindow&)>& use) {
+        TestWindow w;
+        w.Window->rememberIn(std::make_unique<QSettings>(file, QSettings::IniFormat));
+        use(w);
+        QVERIFY(w.Window->close());
+    };
+    session([&](TestWindow& w) {
+        QVERIFY(w.Ui.sourceEdit->text().isEmpty());
+        w.Ui.sourceEdit->setText(Src);
+        w.Ui.targetEdit->setText(Native(target));
+        w.Ui.fullStructureCheck->setChecked(true);
+        w.Ui.prepareRestoreCheck->setChecked(true);
+        w.Window->resize(650, 500);
+    });
+    session([&](TestWindow& w) {
+        QCOMPARE(w.Window->sourcePath(), Src);
+        QCOMPARE(w.Window->playlistNames(), QStringList({"00001", "00003", "00010"}));
+        QCOMPARE(w.Window->targetPath(), Native(target));
+        QVERIFY(w.Window->fullStructure() && w.Window->prepareRestore() && !w.Window->fullWithHeads());
+        QCOMPARE(w.Window->size(), QSize(650, 500));
+        QVERIFY(w.Fake->Errors.isEmpty());
+    });
+    QVERIFY(QDir(Temp->filePath("disc")).removeRecursively());
+    QVERIFY(QDir(target).removeRecursively());
+    session([&](TestWindow& w) {
+        QVERIFY(w.Ui.sourceEdit->text().isEmpty());
+        QVERIFY(w.Ui.targetEdit->text().isEmpty());
+        QVERIFY2(w.Fake->Errors.isEmpty(), qPrintable(w.Fake->Errors.join(" | ")));
+        QVERIFY(w.Window->fullStructure());  // options point at nothing: they stay
+    });
+    // Without settings nothing is read or written.
+    TestWindow fresh;
+    QVERIFY(fresh.Ui.sourceEdit->text().isEmpty() && !fresh.Window->fullStructure());
+}
+
+void tst_MainWindow::pathsFromFields_data()
+{
+    QTest::addColumn<QString>("typed");  // <S> the test's disc folder, <U> its file URL, <H> the home folder
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("plain") << "<S>" << "<S>";
+    QTest::newRow("pasted with blanks") << "  <S>\t " << "<S>";
+    QTest::newRow("file URL") << "<U>" << "<S>";
+    QTest::newRow("home alone") << "~" << "<H>";
+    QTest::newRow("below home") << "~/Discs/Film" << "<H>/Discs/Film";
+    QTest::newRow("a tilde inside stays") << "a~b" << "a~b";
+    QTest::newRow("blank") << "   " << "";
+}
+
+// What a field takes: trimmed, a file URL as its file, "~" as the home
+// folder. The source's check and the command line go by the path; a
+// committed field shows it.
+void tst_MainWindow::pathsFromFields()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+
+    const auto expand = [&](QString text) {
+        return text.replace("<S>", Src)
+            .replace("<U>", QUrl::fromLocalFile(QDir::fromNativeSeparators(Src)).toString())
+            .replace("<H>", QDir::homePath());
+    };
+    const QString expected = QDir::toNativeSeparators(expand(path));
+    QCOMPARE(pathFromField(expand(typed)), expected);
+
+    const WindowControls& ui = W->Ui;
+    MainWindow& window = *W->Window;
+    ui.targetEdit->setText(expand(typed));
+    QCOMPARE(window.targetPath(), expected);
+    emit ui.targetEdit->editingFinished();
+    QCOMPARE(ui.targetEdit->text(), expected);
+    if (path == "<S>") {
+        ui.sourceEdit->setText(expand(typed));
+        QCOMPARE(window.sourcePath(), Src);
+        QCOMPARE(window.playlistNames(), QStringList({"00001", "00003", "00010"}));
+        QVERIFY(W->Fake->Errors.isEmpty());
+    }
+}
+
+// Paths complete from the file system as they are typed.
+void tst_MainWindow::pathsComplete()
+{
+    const WindowControls& ui = W->Ui;
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QDir().mkpath(Temp->filePath("discography")));
+    const QString prefix = QDir::toNativeSeparators(Temp->path() + "/dis");
+    for (QLineEdit* field : {ui.sourceEdit, ui.targetEdit}) {
+        QCompleter* completer = field->completer();
+        QVERIFY2(completer, qPrintable(field->objectName()));
+        field->setFocus();
+        QTest::keyClicks(field, prefix);
+        QStringList found;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     completer->setCompletionPrefix(prefix);
+                                     found.clear();
+                                     for (int i = 0; completer->setCurrentRow(i); ++i)
+                                         found << QFileInfo(completer->currentCompletion()).fileName();
+                                     found.sort();
+                                     return found == QStringList({"disc", "discography"});
+                                 }()),
+                                 10000);
+        completer->popup()->hide();
+    }
+}
+
+// A dialog's first use starts beside the source; later ones keep their place.
+void tst_MainWindow::dialogsStartBesideTheSource()
+{
+    const WindowControls& ui = W->Ui;
+    ui.sourceEdit->setText(Src);
+    W->Fake->NextFolder = std::nullopt;
+    ui.targetBrowseButton->click();
+    QCOMPARE(W->Fake->FolderDialogs.size(), 1);
+    QCOMPARE(QDir(ui.folderDialog->directory()).canonicalPath(), QDir(Temp->path()).canonicalPath());
+    // The user went elsewhere in it: the next use opens there, whatever the source.
+    ui.folderDialog->setDirectory(QDir::homePath());
+    QVERIFY(QDir().mkpath(Temp->filePath("inner/more")));
+    QVERIFY(MakeDisc(Temp->filePath("inner/more/other")));
+    ui.sourceEdit->setText(Disc("inner/more/other"));
+    ui.targetBrowseButton->click();
+    QCOMPARE(QDir(ui.folderDialog->directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    // The image dialog's first use is beside the source of then.
+    ui.sourceImageAction->trigger();
+    QCOMPARE(QDir(ui.imageDialog->directory()).canonicalPath(), QDir(Temp->filePath("inner/more")).canonicalPath());
+}
+
+// The disc at a glance once its details are read: its main title with the
+// length and the counts, as the label shows it and a screen reader reads it.
+void tst_MainWindow::discSummary()
+{
+    const QString root = MakeFilmDisc();
+    QVERIFY(!root.isEmpty());
+    MainWindow& window = *W->Window;
+    const QLabel* summary = window.findChild<QLabel*>("discSummary");
+    QVERIFY(summary);
+    QCOMPARE(summary->text(), QString());
+    ShowDetails(root);
+    QCOMPARE(window.discSummary(), QStringLiteral("main title 00002, 10:00:00; 3 playlists, 3 clips"));
+    QCOMPARE(summary->text(), window.discSummary());
+    QCOMPARE(summary->accessibleName(), window.discSummary());
+    // Another source: the summary goes until its details are in.
+    W->Ui.sourceEdit->setText(Src);
+    QCOMPARE(summary->text(), QString());
+}
+
+// Help and About say what the program is, its version and licences, and
+// where the README is; F1 opens Help.
+void tst_MainWindow::helpAndAbout()
+{
+    MainWindow& window = *W->Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+    QTest::keyClick(&window, Qt::Key_F1);
+    QCOMPARE(W->Fake->Infos.size(), 1);
+    QVERIFY(W->Fake->Infos.first().startsWith("SarvoGUI Help\n"));
+    QVERIFY(W->Fake->Infos.first().contains(readmeAddress()));
+    window.findChild<QAction*>("aboutAction")->trigger();
+    QCOMPARE(W->Fake->Infos.size(), 2);
+    const QString about = W->Fake->Infos.last();
+    QVERIFY2(QRegularExpression(R"(^About SarvoGUI\nSarvoGUI \d+\.\d+\.\d+\n)").match(about).hasMatch(),
+             qPrintable(about));
+    for (const QString& words : {QStringLiteral("GNU General Public License, version 3"), QStringLiteral("Qt "),
+                                 QStringLiteral("libudfread"), readmeAddress()})
+        QVERIFY2(about.contains(words), qPrintable(words));
 }
 
 QTEST_MAIN(tst_MainWindow)

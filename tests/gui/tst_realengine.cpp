@@ -2,6 +2,12 @@
 // SarvoGUI finds it beside itself, on generated sample discs.
 #include "GuiTestSupport.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPushButton>
+
 #include "DiscScan.h"
 #include "rules/ClipBytes.h"
 #include "rules/StructureCheck.h"
@@ -72,6 +78,7 @@ private slots:
     void defaultTargetEstimateAndEnding_data();
     void defaultTargetEstimateAndEnding();
     void closeEndsTheEngineAtOnce();
+    void targetThatIsTheSourceIsNamed_data();
     void targetThatIsTheSourceIsNamed();
 
 private:
@@ -134,28 +141,68 @@ void tst_RealEngine::shareCopy()
     // The engine got the playlist: only its clip was copied.
     QVERIFY(QFileInfo::exists(target + "/BDMV/STREAM/00002.m2ts"));
     QVERIFY(!QFileInfo::exists(target + "/BDMV/STREAM/00001.m2ts"));
+
+    // The folder it wrote is offered, and opened by the desktop.
+    auto* open = window.findChild<QPushButton*>("openFolderButton");
+    QVERIFY(open && open->isVisibleTo(&window));
+    open->click();
+    QCOMPARE(W->Fake->Opened, QStringList{Native(target)});
+    // The output, saved as shown.
+    W->Fake->NextFolder = Native(Temp->filePath("output.txt"));
+    window.findChild<QAction*>("saveOutputAction")->trigger();
+    QFile saved(Temp->filePath("output.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(QString::fromUtf8(saved.readAll()).split('\n', Qt::SkipEmptyParts), lines);
+    // And copied.
+    window.findChild<QAction*>("copyOutputAction")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts), lines);
+    // A new run offers nothing until it has written.
+    ui.targetEdit->setText(Native(source));
+    RunAndWait();
+    QVERIFY(!open->isVisibleTo(&window));
 }
 
+void tst_RealEngine::targetThatIsTheSourceIsNamed_data()
+{
+    QTest::addColumn<QString>("target");  // below the test's folder; <source> for the source
+    QTest::addColumn<QString>("words");   // what both the window and the engine say of it
+
+    // The source spelled another way: the engine tells by identity.
+    QTest::newRow("the source") << "<source>/." << "is the source folder";
+    QTest::newRow("a file") << "a file" << "is not a folder";
+}
+
+// The window says before Start what the engine will refuse, in the engine's
+// own words; Start still runs the engine, which refuses it.
 void tst_RealEngine::targetThatIsTheSourceIsNamed()
 {
+    QFETCH(QString, target);
+    QFETCH(QString, words);
+
     bdgen::Disc disc;
     disc.clips = {{"00001", 6144 * 100}};
     disc.playlists = {{"00001", {{"00001", {}}}, {}}};
     const QString source = Temp->filePath("Movie Disc");
     QVERIFY(WriteDisc(source, disc));
+    QVERIFY(WriteTestFile(Temp->filePath("a file")));
     const QString clip = source + "/BDMV/STREAM/00001.m2ts";
     const qint64 before = QFileInfo(clip).size();
 
     const WindowControls& ui = W->Ui;
     ui.sourceEdit->setText(Native(source));
-    // The source spelled another way: the engine tells by identity.
-    ui.targetEdit->setText(Native(source + "/."));
+    target.replace("<source>", source);
+    ui.targetEdit->setText(Native(target.startsWith('/') || target.contains(':') ? target : Temp->filePath(target)));
+    const QString before_start = W->Window->statusText();
+    QVERIFY2(before_start.startsWith("Start will fail: ") && before_start.contains(words), qPrintable(before_start));
+    QCOMPARE(ui.targetEdit->toolTip(), before_start.mid(QStringLiteral("Start will fail: ").size()));
     RunAndWait();
 
     const QStringList lines = MemoLines(*W->Window);
     QVERIFY2(lines.contains("Exit Code: 3"), qPrintable(lines.join(" | ")));
-    QVERIFY2(lines.last().startsWith("Failed (exit code 3): ") && lines.last().contains("is the source folder"),
+    QVERIFY2(lines.last().startsWith("Failed (exit code 3): ") && lines.last().contains(words),
              qPrintable(lines.last()));
+    // The engine's note is the window's word for word.
+    QVERIFY2(lines.contains(ui.targetEdit->toolTip()), qPrintable(lines.join(" | ")));
     QCOMPARE(QFileInfo(clip).size(), before);
 }
 
@@ -218,6 +265,17 @@ void tst_RealEngine::prepareThenRestore()
     const std::uint64_t tail = BigClipSize - 6144;
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), 0, "00001", 0, head), std::int64_t(-1));
     QCOMPARE(bdgen::FirstMismatch(clip.toStdString(), tail, "00001", tail, 6144), std::int64_t(-1));
+
+    // Restored: the window says so, and Start asks before it writes the clips again.
+    QVERIFY2(window.statusText().startsWith("Already restored: the clips have their full sizes. "),
+             qPrintable(window.statusText()));
+    const QDateTime written = QFileInfo(clip).lastModified();
+    W->Fake->Answer = false;
+    ui.startButton->click();
+    QCOMPARE(W->Fake->Questions, QStringList{"The clips of \"" + Native(prepared)
+                                             + "\" already have their full sizes.\nRestore them again?"});
+    QVERIFY(window.runner() == nullptr);
+    QCOMPARE(QFileInfo(clip).lastModified(), written);
 }
 
 // What the status line says a run writes, against what the engine then

@@ -178,6 +178,8 @@ private slots:
     void stopBeforeAnyOutput();
     void stopAfterTheEngineEnded();
     void oneEngineAtATime();
+    void choiceLockedWhileRunning();
+    void startClearsTheLastEnding();
     void keyboardStartsAndStops_data();
     void keyboardStartsAndStops();
     void closingAsksFirst_data();
@@ -689,6 +691,97 @@ void tst_Runner::oneEngineAtATime()
     QCOMPARE(MemoLines(window), QStringList{"Sarvo Start"});
 }
 
+// While the engine runs nothing that makes up its choice can be changed: not
+// by typing, clicking or dropping. Stop and the output stay usable, and when
+// the run has ended the window is as it was, its ending about the run that ran.
+void tst_Runner::choiceLockedWhileRunning()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    const QString disc = Temp->filePath("disc");
+    const QString other = Temp->filePath("other");
+    QVERIFY(MakeDisc(disc, {"00001.mpls", "00002.mpls"}));
+    QVERIFY(MakeDisc(other, {"00007.mpls"}));
+    ui.sourceEdit->setText(Native(disc));
+    ui.targetEdit->setText(Native(Temp->filePath("out")));
+    ui.playlistList->topLevelItem(1)->setSelected(true);
+    const QString commandLine = ui.commandLineEdit->text();
+    const QStringList arguments = window.engineArguments();
+    StartHangingEngine();
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<QWidget*> locked = {ui.sourceEdit, ui.sourceBrowseButton, ui.targetEdit, ui.targetBrowseButton,
+                                    ui.fullWithHeadsCheck, ui.fullStructureCheck, ui.prepareRestoreCheck,
+                                    ui.playlistList, ui.clipList};
+    for (const QWidget* control : locked)
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    QVERIFY(ui.stopButton->isEnabled());
+    QVERIFY(ui.outputView->isEnabled());
+
+    // A user's attempts change nothing.
+    ui.sourceEdit->setFocus();
+    QTest::keyClicks(ui.sourceEdit, "/x");
+    QTest::mouseClick(ui.fullWithHeadsCheck, Qt::LeftButton);
+    window.dropFiles({Native(other)}, ui.sourceEdit->geometry().center());
+    window.dropFiles({Native(other)}, QPoint(2, 2));
+    QCOMPARE(window.sourcePath(), Native(disc));
+    QCOMPARE(window.targetPath(), Native(Temp->filePath("out")));
+    QVERIFY(!window.fullWithHeads());
+    QCOMPARE(window.playlistNames(), QStringList({"00001", "00002"}));
+    QCOMPARE(ui.commandLineEdit->text(), commandLine);
+    QCOMPARE(window.engineArguments(), arguments);
+
+    ui.stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.runner() == nullptr, 10000);
+    for (const QWidget* control : locked)
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    QCOMPARE(Ending(window), StoppedWords);
+    // And the window takes a new choice again.
+    window.dropFiles({Native(other)}, ui.sourceEdit->geometry().center());
+    QCOMPARE(window.playlistNames(), QStringList{"00007"});
+}
+
+// A new run shows no word of the last one's ending: the status line tells
+// what the run now going on writes, and a text longer than the line is whole
+// in its tooltip and for screen readers.
+void tst_Runner::startClearsTheLastEnding()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    const QLabel* status = window.findChild<QLabel*>("statusLabel");
+    QVERIFY(status);
+    const QString disc = Temp->filePath("disc");
+    QVERIFY(MakeDisc(disc));
+    ui.sourceEdit->setText(Native(disc));
+    ui.targetEdit->setText(Native(Temp->filePath("out")));
+    window.resize(window.minimumSize());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(!status->text().startsWith("Reading"), 10000);
+    const QString estimate = status->text();
+    QVERIFY(!estimate.isEmpty());
+
+    SetScript({R"(out Sarvo Start\r\nThe target folder "/media/user/Share/A folder of a long name" cannot be made: )"
+               R"(Read-only file system\r\nExit Code: 3\r\nSarvo done!\r\n)",
+               "exit 3"});
+    ui.startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.runner() == nullptr && status->text().startsWith("Failed"), 10000);
+    const QString ending = status->text();
+    QCOMPARE(ending, Ending(window));
+    // The ending is longer than the line: the whole of it is in the tooltip and the description.
+    QVERIFY(status->fontMetrics().horizontalAdvance(ending) > status->contentsRect().width());
+    QCOMPARE(status->toolTip(), ending);
+    QCOMPARE(status->accessibleDescription(), ending);
+
+    SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
+    ui.startButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
+    QCOMPARE(status->text(), estimate);
+    QCOMPARE(status->toolTip(), estimate);
+    QCOMPARE(status->accessibleDescription(), estimate);
+}
+
 void tst_Runner::keyboardStartsAndStops_data()
 {
     QTest::addColumn<int>("key");
@@ -801,9 +894,10 @@ void tst_Runner::closeQuestionGoesWhenTheRunEnds()
     QVERIFY(W->Fake->Withdrawn);
     QVERIFY(window.isVisible());
     QVERIFY2(Ending(window).startsWith("Finished (exit code 0)"), qPrintable(Ending(window)));
-    // The ending, wider than the view at the window's first size, is read without scrolling sideways.
-    QCOMPARE(window.size(), QSize(570, 438));
-    QVERIFY(W->Ui.outputView->fontMetrics().horizontalAdvance(Ending(window)) > W->Ui.outputView->viewport()->width());
+    // The ending, wider than the view at the window's minimum size, is read without scrolling sideways.
+    window.resize(window.minimumSize());
+    QTRY_COMPARE(window.size(), QSize(570, 438));
+    QTRY_VERIFY(W->Ui.outputView->fontMetrics().horizontalAdvance(Ending(window)) > W->Ui.outputView->viewport()->width());
     QCOMPARE(W->Ui.outputView->horizontalScrollBar()->maximum(), 0);
     W->Fake->WhileAsking = nullptr;
     QVERIFY(window.close());

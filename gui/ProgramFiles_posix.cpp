@@ -1,0 +1,6 @@
+#include "ProgramFiles.h"
+
+QString readmeAddress()
+{
+    return QStringLiteral("https://sarvo.org/");
+}
