@@ -142,7 +142,7 @@ void SourcePanel::setUp(AnchorLayout& layout)
     connect(m_targetEdit, &QLineEdit::editingFinished, this,
             [this] { setFieldText(m_targetEdit, pathFromField(m_targetEdit->text())); });
     // Paths complete as they are typed: folders, and for the source disc images too.
-    const auto completer = [this](QLineEdit* field, QDir::Filters filters, const QStringList& files) {
+    const auto addCompleter = [this](QLineEdit* field, QDir::Filters filters, const QStringList& files) {
         auto* model = new QFileSystemModel(field);
         model->setFilter(filters | QDir::NoDotAndDotDot | QDir::AllDirs);
         model->setNameFilters(files);
@@ -157,8 +157,8 @@ void SourcePanel::setUp(AnchorLayout& layout)
             model->index(path.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).path());
         });
     };
-    completer(m_sourceEdit, QDir::Files, {QStringLiteral("*.iso")});
-    completer(m_targetEdit, QDir::Filters(), {});
+    addCompleter(m_sourceEdit, QDir::Files, {QStringLiteral("*.iso")});
+    addCompleter(m_targetEdit, QDir::Filters(), {});
     connect(m_targetEdit, &QLineEdit::textChanged, this, [this] {
         m_targetPath = pathFromField(m_targetEdit->text());
         emit choiceChanged();
