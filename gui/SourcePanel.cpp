@@ -6,6 +6,7 @@
 #include "PathText.h"
 #include "SourceProblem.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QFileSystemModel>
@@ -212,6 +213,14 @@ void SourcePanel::onSourceEditingFinished()
     if (const QString path = pathFromField(m_sourceEdit->text()); path != m_sourceEdit->text()) {
         m_sourceUnchecked = false;
         m_sourceEdit->setText(path);
+        return;
+    }
+    // A click on the source's chooser moves the focus there first: a box
+    // opened now would take that click. The user is choosing another source;
+    // the field is marked, and its box waits for the next commit.
+    if (m_sourceUnchecked && QApplication::focusWidget() == m_sourceButton) {
+        if (!m_sourcePath.isEmpty() && !checkSource())
+            markField(m_sourceEdit, sourceProblemText(m_sourcePath));
         return;
     }
     if (!std::exchange(m_sourceUnchecked, false))

@@ -60,6 +60,7 @@ private slots:
     void preparedFolder();
     void typingAsksOnlyWhenCommitted_data();
     void typingAsksOnlyWhenCommitted();
+    void chooserClickWhileTypingIsNotSwallowed();
 
     void commandLine_data();
     void commandLine();
@@ -650,6 +651,33 @@ void tst_MainWindow::typingAsksOnlyWhenCommitted()
     QTRY_VERIFY(ui.sourceEdit->hasFocus());
     QTest::keyClick(ui.sourceEdit, Qt::Key_Return);
     QCOMPARE(W->Fake->Errors.size(), aDisc ? 0 : 1);
+}
+
+// A click on the source's chooser while a partial path is typed goes to the
+// chooser: no box opens on the way to take it, and the field is marked.
+void tst_MainWindow::chooserClickWhileTypingIsNotSwallowed()
+{
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ui.sourceEdit->setFocus();
+    QTRY_VERIFY(ui.sourceEdit->hasFocus());
+    const QString typed = Src + QStringLiteral("-partial");
+    QTest::keyClicks(ui.sourceEdit, typed);
+
+    ui.sourceBrowseButton->setFocus(Qt::MouseFocusReason);  // what the press does first
+    QTRY_VERIFY(ui.sourceBrowseButton->hasFocus());
+    QVERIFY2(W->Fake->Errors.isEmpty(), qPrintable(W->Fake->Errors.join(" | ")));
+    QVERIFY(!ui.sourceEdit->toolTip().isEmpty());
+    QCOMPARE(ui.sourceEdit->accessibleDescription(), ui.sourceEdit->toolTip());
+
+    // Committed in the field later, the text gets its box.
+    ui.sourceEdit->setFocus();
+    QTRY_VERIFY(ui.sourceEdit->hasFocus());
+    QTest::keyClick(ui.sourceEdit, Qt::Key_Return);
+    QCOMPARE(W->Fake->Errors.size(), 1);
 }
 
 void tst_MainWindow::sourceWithoutStructure_data()
