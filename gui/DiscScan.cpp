@@ -105,6 +105,18 @@ PlaylistDetails playlistDetails(const sv::DiscPlaylist& playlist)
 
 }  // namespace
 
+std::optional<qint64> restoreListTotal(const QString& folder)
+{
+    sv::SourceTree tree;
+    const std::string root = toEnginePath(folder);
+    if (tree.Open(root) != sv::SourceTree::Kind::Folder)
+        return std::nullopt;
+    const std::string list = sv::JoinPath(sv::JoinPath(sv::JoinPath(root, "BDMV"), "STREAM"),
+                                          std::string(sv::RestoreListName));
+    const qint64 total = restoreTotal(tree, list);
+    return total < 0 ? std::nullopt : std::optional<qint64>(total);
+}
+
 DiscListing DiscScan::list(const QString& sourcePath)
 {
     // The engine's structure check decides; whether the source was prepared

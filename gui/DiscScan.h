@@ -6,6 +6,7 @@
 // clip's size and users. No widget is involved: tests call it directly.
 #pragma once
 
+#include <optional>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,6 +25,10 @@ class QThread;
 // A path as the engine takes it: UTF-8 on Windows, the file system's bytes elsewhere.
 std::string toEnginePath(const QString& path);
 QString fromEnginePath(const std::string& path);
+
+// The bytes a restore of the prepared folder `folder` writes, as its
+// restore.disc gives them; nothing when it has no such list.
+std::optional<qint64> restoreListTotal(const QString& folder);
 
 struct DiscListing {
     bool isImage = false;          // the source is a disc image file

@@ -39,7 +39,8 @@ RunEnding runEnding(const EngineRunner& runner, const EngineChoice& choice)
         ending.notes = engineNotes(runner.outputText());
         if (ending.exitCode == 0) {
             ending.folder = copyFolder(choice);
-            ending.size = copySize(ending.folder);
+            // A restore wrote what its list gives, the figure its estimate showed.
+            ending.size = choice.run.restore ? restoreListTotal(ending.folder) : copySize(ending.folder);
         }
     }
     return ending;

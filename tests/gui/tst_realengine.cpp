@@ -247,6 +247,10 @@ void tst_RealEngine::prepareThenRestore()
     ui.sourceEdit->setText(Native(prepared));
     QVERIFY(window.restoreMode());
     QCOMPARE(ui.startButton->text(), QStringLiteral("Start restore"));
+    // What the estimate says a restore writes, the ending says it restored.
+    QTRY_VERIFY(window.statusText().startsWith("Restore: "));
+    const QString estimate = window.statusText();
+    const QString restoredBytes = estimate.mid(9, estimate.indexOf(" to write") - 9).remove("up to ");
     RunAndWait();
 
     // The start line, the newest progress line and the report.
@@ -256,7 +260,8 @@ void tst_RealEngine::prepareThenRestore()
     QCOMPARE(lines.at(1), QStringLiteral("Total-Progress: 100% <> File-Progress: 100%"));
     QCOMPARE(lines.mid(2, 2), QStringList({"Exit Code: 0", "Sarvo done!"}));
     // The restored folder and the size of what it holds.
-    QVERIFY2(lines.at(4).startsWith("Finished (exit code 0): restored: ")
+    QVERIFY2(lines.at(4).startsWith("Finished (exit code 0): restored: " + restoredBytes + " in ")
+                 && lines.at(4).startsWith("Finished (exit code 0): restored: ")
                  && lines.at(4).endsWith(" MB in \"" + Native(prepared) + "\""),
              qPrintable(lines.at(4)));
     QCOMPARE(QFileInfo(clip).size(), qint64(BigClipSize));

@@ -260,7 +260,8 @@ void tst_Runner::output_data()
                        R"(out Total-Progress: 100% <> File-Progress: 100%\r\n)", report}
         << QStringList{"Sarvo Start - Restore disc", "Total-Progress: 100% <> File-Progress: 100%",
                        "Exit Code: 0", "Sarvo done!"}
-        << "Finished (exit code 0): restored: " + sizeText(6144) + " in \"";
+        // What the list gives ("x": no total), not the folder's size.
+        << "Finished (exit code 0): restored: " + sizeText(0) + " in \"";
 }
 
 void tst_Runner::output()
