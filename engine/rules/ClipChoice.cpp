@@ -74,15 +74,17 @@ std::vector<std::string> StreamClips(const std::vector<FolderEntry>& entries, bo
 }  // namespace
 
 PlaylistClipList PlaylistClipsFromNames(const std::optional<std::vector<std::string>>& names,
-                                        const std::string& path) {
+                                        const std::vector<std::string>& dependentNames, const std::string& path) {
   PlaylistClipList list;
   if (!names) {
     list.error = StreamReadError;
     return list;
   }
-  for (const auto& name : *names) {
-    if (!IsPlainName(name)) return {{}, "Invalid clip name in playlist \"" + path + "\""};
-    list.clips.push_back(name + ".m2ts");
+  for (const auto* group : {&*names, &dependentNames}) {
+    for (const auto& name : *group) {
+      if (!IsPlainName(name)) return {{}, "Invalid clip name in playlist \"" + path + "\""};
+      list.clips.push_back(name + ".m2ts");
+    }
   }
   return list;
 }
@@ -101,7 +103,7 @@ PlaylistClipList SourceFilesClips::PlaylistClips(const std::string& number) cons
   const std::string path = PlaylistPath(number);
   std::string contents;
   if (!tree_.ReadWholeFile(path, contents)) return {{}, UnableToOpen(path)};
-  return PlaylistClipsFromNames(ReadPlaylistClipNames(contents), path);
+  return PlaylistClipsFromNames(ReadPlaylistClipNames(contents), DependentViewClipNames(contents), path);
 }
 
 const StreamListing& SourceFilesClips::StreamFolder() const {
@@ -122,7 +124,8 @@ PlaylistClipList DiscModelClips::PlaylistClips(const std::string& number) const 
   const std::string file = number + ".mpls";
   for (const DiscPlaylist& playlist : model_.playlists) {
     if (playlist.file != file) continue;
-    if (playlist.itemClipNames) return PlaylistClipsFromNames(playlist.itemClipNames, PlaylistPath(number));
+    if (playlist.itemClipNames)
+      return PlaylistClipsFromNames(playlist.itemClipNames, playlist.dependentClipNames, PlaylistPath(number));
     break;
   }
   return files_.PlaylistClips(number);

@@ -21,20 +21,22 @@ struct ClipSelection {
   std::string fact;  // what the error text leaves out (the system's reason); may be empty
 };
 
-// The clip files a playlist's PlayItems play, as a run takes them, or the
-// run's error text.
+// The clip files a playlist plays, as a run takes them, or the run's error
+// text: its PlayItems' clips, then the clips of its 3D dependent view, which
+// a player needs beside them to show the playlist in 3D.
 struct PlaylistClipList {
-  std::vector<std::string> clips;  // "00001.m2ts", in PlayItem order, repeats kept
+  std::vector<std::string> clips;  // "00001.m2ts": PlayItem order (repeats kept), then the dependent view's
   std::string error;               // empty when the playlist gave its clips
 };
 
 // The copy's rule for one playlist: the clip names of its PlayItems as
 // PlaylistClipNames reads them (so a playlist cut short after its last
-// clip name still gives every clip), each a plain name; `names` is none
+// clip name still gives every clip), then its dependent-view clip names as
+// DependentViewClipNames reads them, each a plain name; `names` is none
 // when the playlist's bytes end before them. `path` is the playlist's file,
 // which the error texts name.
 PlaylistClipList PlaylistClipsFromNames(const std::optional<std::vector<std::string>>& names,
-                                        const std::string& path);
+                                        const std::vector<std::string>& dependentNames, const std::string& path);
 
 // The stream folder's entries, as a clip choice reads them.
 struct StreamListing {
@@ -96,7 +98,8 @@ class DiscModelClips : public ClipSource {
 
 // The clips a copy run takes, by its -F, -p and -m, in its order: with -F every clip file of the
 // stream folder as the folder lists them; otherwise the chosen playlists'
-// clips in PlayItem order, then the chosen clips, each once (names compared
+// clips (each playlist's in PlayItem order, then its dependent-view clips),
+// then the chosen clips, each once (names compared
 // without regard to case, and each taken as the stream folder's file of that
 // name in any case of letters, "00001.M2TS"); when that gives none, the
 // largest clip (the first listed of equal ones). With -F, two clips whose
