@@ -19,6 +19,9 @@ struct ClipSelection {
   // be read, or when two clips' names differ only in case; else empty.
   std::string error;
   std::string fact;  // what the error text leaves out (the system's reason); may be empty
+  // The 3D clips' files of STREAM/SSIF that go with them ("00001.ssif", as
+  // the folder lists them), in the clips' order; with -F every one.
+  std::vector<std::string> ssif;
 };
 
 // The clip files a playlist plays, as a run takes them, or the run's error
@@ -47,6 +50,12 @@ struct StreamListing {
 
 // StreamListing of `source`'s BDMV/STREAM.
 StreamListing ListStreamFolder(const SourceTree& tree, const std::string& source);
+// StreamListing of `source`'s BDMV/STREAM/SSIF: listed and empty when the
+// disc has no such folder (a 2D disc).
+StreamListing ListSsifFolder(const SourceTree& tree, const std::string& source);
+
+// An SSIF file's name: up to five characters and ".ssif", in any case.
+bool MatchesSsifPattern(std::string_view fileName);
 
 // What the clip choice reads of a disc.
 class ClipSource {
@@ -55,9 +64,12 @@ class ClipSource {
   // The clips of the playlist `number` ("00001"), by PlaylistClipsFromNames.
   virtual PlaylistClipList PlaylistClips(const std::string& number) const = 0;
   virtual const StreamListing& StreamFolder() const = 0;
-  // BDMV/PLAYLIST/<number>.mpls and BDMV/STREAM of the source, as the texts name them.
+  virtual const StreamListing& SsifFolder() const = 0;
+  // BDMV/PLAYLIST/<number>.mpls, BDMV/STREAM and BDMV/STREAM/SSIF of the
+  // source, as the texts name them.
   virtual std::string PlaylistPath(const std::string& number) const = 0;
   virtual std::string StreamPath() const = 0;
+  std::string SsifPath() const;
 };
 
 // The source's own files: each asked-for playlist is read when asked, the
@@ -67,6 +79,7 @@ class SourceFilesClips : public ClipSource {
   SourceFilesClips(const SourceTree& tree, std::string source) : tree_(tree), source_(std::move(source)) {}
   PlaylistClipList PlaylistClips(const std::string& number) const override;
   const StreamListing& StreamFolder() const override;
+  const StreamListing& SsifFolder() const override;
   std::string PlaylistPath(const std::string& number) const override;
   std::string StreamPath() const override;
 
@@ -75,6 +88,8 @@ class SourceFilesClips : public ClipSource {
   std::string source_;
   mutable bool streamRead_ = false;
   mutable StreamListing stream_;
+  mutable bool ssifRead_ = false;
+  mutable StreamListing ssif_;
 };
 
 // A disc model already read, with the stream folder's listing: a playlist
@@ -87,6 +102,8 @@ class DiscModelClips : public ClipSource {
       : model_(model), stream_(stream), files_(tree, std::move(source)) {}
   PlaylistClipList PlaylistClips(const std::string& number) const override;
   const StreamListing& StreamFolder() const override { return stream_; }
+  // Listed from the source when first needed, as a run lists it.
+  const StreamListing& SsifFolder() const override { return files_.SsifFolder(); }
   std::string PlaylistPath(const std::string& number) const override { return files_.PlaylistPath(number); }
   std::string StreamPath() const override { return files_.StreamPath(); }
 
@@ -104,7 +121,10 @@ class DiscModelClips : public ClipSource {
 // name in any case of letters, "00001.M2TS"); when that gives none, the
 // largest clip (the first listed of equal ones). With -F, two clips whose
 // names differ only in case ("00001.m2ts", "00001.M2TS") are an error: they
-// would share a chunk folder, and a name on a target that folds case.
+// would share a chunk folder, and a name on a target that folds case; so
+// are two such SSIF files. Each chosen clip takes the SSIF file of its base
+// name ("00001.ssif" in any case), with -F every SSIF file is taken; an
+// SSIF folder that is there but cannot be listed is an error.
 ClipSelection ChooseClips(const ClipSource& disc, const RunChoice& choice);
 // The same over the source's files.
 ClipSelection ChooseClips(const SourceTree& tree, const std::string& source, const RunChoice& choice);

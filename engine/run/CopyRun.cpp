@@ -164,18 +164,26 @@ void CopyRun::CopyInto(const std::string& target) {
   if (choice.prepareRestore)
     preparation.Prepare(folders, selection.clips);
   else
-    CopyClipHeads(folders, selection.clips);
+    CopyClipHeads(folders, selection);
 }
 
 ClipSelection CopyRun::Selection() const { return ChooseClips(run_.Source(), run_.Choice().source, run_.Choice()); }
 
-void CopyRun::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  run_.Counters().total.fetch_add(BytesWritten(run_.Source(), run_.Choice().source, clips, false));
-  for (const auto& clip : clips) {
-    SourceFile source;
-    const std::uint64_t size = run_.OpenClip(folders, clip, source);
-    if (!run_.CopyToNewFile(source, 0, std::min(size, HeadSize), JoinPath(folders.targetStream, clip))) break;
-  }
+void CopyRun::CopyClipHeads(const CopyFolders& folders, const ClipSelection& selection) {
+  run_.Counters().total.fetch_add(
+      BytesWritten(run_.Source(), run_.Choice().source, selection.clips, selection.ssif, false));
+  const auto copyHeads = [&](const CopyFolders& in, const std::vector<std::string>& files) {
+    for (const auto& file : files) {
+      SourceFile source;
+      const std::uint64_t size = run_.OpenClip(in, file, source);
+      if (!run_.CopyToNewFile(source, 0, std::min(size, HeadSize), JoinPath(in.targetStream, file))) return false;
+    }
+    return true;
+  };
+  if (!copyHeads(folders, selection.clips) || selection.ssif.empty()) return;
+  const CopyFolders ssif = folders.Ssif();
+  run_.MakeOwnFolder(ssif.targetStream);
+  copyHeads(ssif, selection.ssif);
 }
 
 }  // namespace sv

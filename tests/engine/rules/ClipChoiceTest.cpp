@@ -286,6 +286,54 @@ TEST(ChooseClipsStereoTest, AnUnsafeDependentViewName) {
   EXPECT_TRUE(ChooseClips(tree, dir / "Disc", Choice(false, "00001", "")).clips.empty());
 }
 
+// Each chosen clip takes its SSIF file (its base name, any case of letters),
+// in the clips' order; -F takes every SSIF file; a disc without an SSIF
+// folder takes none.
+TEST(ChooseClipsStereoTest, TheClipsSsifFiles) {
+  TempFolder dir;
+  bdgen::Disc disc = StereoDisc();
+  disc.ssif = {{"00001", 700}, {"00003", 800}};
+  MakeDisc(dir.path() / "Disc", disc);
+  WriteFile(dir / "Disc/BDMV/STREAM/SSIF/00006.SSIF", "six");
+  WriteFile(dir / "Disc/BDMV/STREAM/SSIF/notes.txt", "not an SSIF file");
+  SourceTree tree;
+  ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
+  const DiscModel model = ReadDiscModel(tree, dir / "Disc", "");
+  const StreamListing stream = ListStreamFolder(tree, dir / "Disc");
+  const struct {
+    RunChoice choice;
+    std::vector<std::string> ssif;
+  } cases[] = {
+      {Choice(false, "00000", ""), {"00001.ssif", "00003.ssif"}},
+      {Choice(false, "00001,00000", ""), {"00003.ssif", "00001.ssif"}},
+      {Choice(false, "", "00004,00002"), {}},
+      {RunChoice{}, {"00006.SSIF"}},
+  };
+  for (const auto& c : cases) {
+    const ClipSelection byFiles = ChooseClips(tree, dir / "Disc", c.choice);
+    EXPECT_EQ(byFiles.error, "");
+    EXPECT_EQ(byFiles.ssif, c.ssif) << c.choice.playlists << " " << c.choice.clips;
+    EXPECT_EQ(ChooseClips(DiscModelClips(model, stream, tree, dir / "Disc"), c.choice).ssif, c.ssif);
+  }
+  std::vector<std::string> all = ChooseClips(tree, dir / "Disc", Choice(true, "", "")).ssif;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"00001.ssif", "00003.ssif", "00006.SSIF"}));
+
+  // Two SSIF files whose names differ only in case would share a chunk folder.
+  WriteFile(dir / "Disc/BDMV/STREAM/SSIF/00001.SSIF", "other");
+  const ClipSelection clash = ChooseClips(tree, dir / "Disc", Choice(true, "", ""));
+  EXPECT_EQ(clash.error, "Clips \"00001.SSIF\" and \"00001.ssif\" differ only in case");
+  EXPECT_TRUE(clash.clips.empty());
+  EXPECT_TRUE(clash.ssif.empty());
+  // A chosen clip takes the file of its exact name.
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", Choice(false, "", "00001")).ssif, std::vector<std::string>{"00001.ssif"});
+
+  fs::remove_all(dir.path() / "Disc/BDMV/STREAM/SSIF");
+  const ClipSelection flat = ChooseClips(tree, dir / "Disc", Choice(true, "00000", ""));
+  EXPECT_EQ(flat.error, "");
+  EXPECT_TRUE(flat.ssif.empty());
+}
+
 // A stream folder that cannot be listed is the run's error, with the
 // system's reason as its fact.
 TEST(ChooseClipsStreamTest, AFolderThatCannotBeListed) {
