@@ -148,7 +148,10 @@ void CopyRun::CopyInto(const std::string& target) {
   folders.targetStream = Sub(folders.targetBdmv, "STREAM");
   RestorePreparation preparation(run_);
   // The chunk folders that a preparation writes into are its own.
-  if (choice.prepareRestore) run_.RefuseLinkedFoldersIn(folders.targetStream);
+  if (choice.prepareRestore) {
+    run_.RefuseLinkedFoldersIn(folders.targetStream);
+    run_.RefuseLinkedFoldersIn(folders.Ssif().targetStream);
+  }
   // The clips are known before anything is written, so that a preparation
   // that the restore would refuse writes nothing. What keeps every clip of
   // the stream folder from being known (a folder that cannot be listed, two
@@ -156,13 +159,13 @@ void CopyRun::CopyInto(const std::string& target) {
   // a playlist that cannot be read fails it once the structure is copied.
   ClipSelection selection = Selection();
   if (!selection.error.empty() && choice.allClips) throw RunError(selection.error, selection.fact);
-  if (choice.prepareRestore && selection.error.empty()) preparation.CheckPreparable(folders, selection.clips);
+  if (choice.prepareRestore && selection.error.empty()) preparation.CheckPreparable(folders, selection.clips, selection.ssif);
   CopyStructure(folders, target);
   run_.MakeOwnFolder(folders.targetStream);
 
   if (!selection.error.empty()) throw RunError(selection.error, selection.fact);
   if (choice.prepareRestore)
-    preparation.Prepare(folders, selection.clips);
+    preparation.Prepare(folders, selection.clips, selection.ssif);
   else
     CopyClipHeads(folders, selection);
 }
