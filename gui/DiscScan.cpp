@@ -139,6 +139,12 @@ DiscListing DiscScan::list(const QString& sourcePath)
         listing.restoreMode = tree->FileExists(restoreDisc);
         if (listing.restoreMode)
             listing.restoreTotal = restoreTotal(*tree, restoreDisc);
+        // A 3D copy's SSIF files have a list of their own, which the restore
+        // rebuilds too.
+        const std::string ssifList =
+            sv::JoinPath(sv::JoinPath(stream, "SSIF"), std::string(sv::RestoreListName));
+        if (listing.restoreTotal >= 0 && tree->FileExists(ssifList))
+            listing.restoreTotal += std::max<qint64>(restoreTotal(*tree, ssifList), 0);
     }
     listing.structureFound = check.code == 0;
     if (!listing.structureFound)

@@ -28,6 +28,7 @@ RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing, 
     estimate.known = true;
     for (const std::string& clip : selection.clips)
         estimate.clips.append(fromEnginePath(clip));
-    estimate.bytes = qint64(sv::BytesWritten(*listing.tree, listing.root, selection.clips, choice.run.prepareRestore));
+    estimate.bytes = qint64(sv::BytesWritten(*listing.tree, listing.root, selection.clips, selection.ssif,
+                                                       choice.run.prepareRestore));
     return estimate;
 }

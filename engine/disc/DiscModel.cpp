@@ -398,6 +398,7 @@ DiscPlaylist ReadDiscPlaylist(std::string number, std::string_view bytes) {
     playlist = std::move(unread);
   }
   playlist.itemClipNames = ReadPlaylistClipNames(bytes);
+  playlist.dependentClipNames = DependentViewClipNames(bytes);
   return playlist;
 }
 

@@ -80,6 +80,9 @@ struct DiscPlaylist {
   // kept also for a playlist cut short after its last clip name, which is
   // not readable; none when the bytes end before the names.
   std::optional<std::vector<std::string>> itemClipNames;
+  // The dependent-view clip names as a copy run reads them
+  // (DependentViewClipNames): taken with itemClipNames for a 3D copy.
+  std::vector<std::string> dependentClipNames;
   // The clips of the stereoscopic dependent view (SubPath type 8, in the
   // extension data or the PlayList), and its MVC video stream (STN_table_SS).
   std::vector<std::string> dependentClips;

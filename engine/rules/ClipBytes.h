@@ -23,8 +23,15 @@ std::uint64_t ClipBytesWritten(std::uint64_t clipSize, bool prepareRestore);
 // The size of a clip of the source's stream folder; 0 when it cannot be told.
 std::uint64_t ClipSize(const SourceTree& tree, const std::string& source, const std::string& clip);
 
+// The size of a file of the source's BDMV/STREAM/SSIF; 0 when it cannot be told.
+std::uint64_t SsifSize(const SourceTree& tree, const std::string& source, const std::string& ssif);
+
 // The bytes a run writes for `clips`: ClipBytesWritten of each ClipSize.
 std::uint64_t BytesWritten(const SourceTree& tree, const std::string& source, const std::vector<std::string>& clips,
                            bool prepareRestore);
+// The same for clips and their SSIF files (`ssif`, of BDMV/STREAM/SSIF),
+// which a run writes as it writes clips.
+std::uint64_t BytesWritten(const SourceTree& tree, const std::string& source, const std::vector<std::string>& clips,
+                           const std::vector<std::string>& ssif, bool prepareRestore);
 
 }  // namespace sv

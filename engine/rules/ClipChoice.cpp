@@ -71,18 +71,72 @@ std::vector<std::string> StreamClips(const std::vector<FolderEntry>& entries, bo
   return clips;
 }
 
+// The SSIF files that go with `clips`: each one's of the same base name,
+// the exact name first, else one that differs only in case; with -F every
+// SSIF file, as the folder lists them.
+std::vector<std::string> SsifFiles(const std::vector<FolderEntry>& entries, const std::vector<std::string>& clips,
+                                   bool all) {
+  std::vector<std::string> files;
+  if (all) {
+    for (const auto& entry : entries)
+      if (!entry.isFolder && MatchesSsifPattern(entry.name)) files.push_back(entry.name);
+    return files;
+  }
+  for (const auto& clip : clips) {
+    const std::string name = BaseOf(clip) + ".ssif";
+    const FolderEntry* found = nullptr;
+    for (const auto& entry : entries) {
+      if (entry.isFolder || !EqualsNoCase(entry.name, name)) continue;
+      if (!found || entry.name == name) found = &entry;
+      if (entry.name == name) break;
+    }
+    if (found) AddUnique(files, found->name);
+  }
+  return files;
+}
+
+// Adds the SSIF files of the chosen clips to `selection`, or gives it the
+// run's error when the SSIF folder cannot be listed or (-F) two of its files
+// differ only in case.
+void AddSsifFiles(const ClipSource& disc, bool all, ClipSelection& selection) {
+  const StreamListing& listing = disc.SsifFolder();
+  if (!listing.listed) {
+    const std::string folder = disc.SsifPath();
+    selection.clips.clear();
+    selection.error = UnableToReadFolder(folder);
+    selection.fact = listing.reason.empty() ? std::string() : UnableToReadFolder(folder) + ": " + listing.reason;
+    return;
+  }
+  selection.ssif = SsifFiles(listing.entries, selection.clips, all);
+  if (all) selection.error = CaseClash(selection.ssif);
+  if (!selection.error.empty()) {
+    selection.clips.clear();
+    selection.ssif.clear();
+  }
+}
+
 }  // namespace
 
+bool MatchesSsifPattern(std::string_view fileName) {
+  constexpr std::string_view extension = ".ssif";
+  if (fileName.size() < extension.size() || fileName.size() > extension.size() + 5) return false;
+  return EqualsNoCase(std::string(fileName.substr(fileName.size() - extension.size())), std::string(extension));
+}
+
+std::string ClipSource::SsifPath() const { return JoinPath(StreamPath(), "SSIF"); }
+
 PlaylistClipList PlaylistClipsFromNames(const std::optional<std::vector<std::string>>& names,
-                                        const std::string& path) {
+                                        const std::vector<std::string>& dependentNames, const std::string& path) {
   PlaylistClipList list;
   if (!names) {
     list.error = StreamReadError;
     return list;
   }
-  for (const auto& name : *names) {
-    if (!IsPlainName(name)) return {{}, "Invalid clip name in playlist \"" + path + "\""};
-    list.clips.push_back(name + ".m2ts");
+  for (const auto* group : {&*names, &dependentNames}) {
+    for (const auto& name : *group) {
+      if (!IsPlainName(name)) return {{}, "Invalid clip name in playlist \"" + path + "\""};
+      list.clips.push_back(name + ".m2ts");
+    }
   }
   return list;
 }
@@ -97,11 +151,26 @@ StreamListing ListStreamFolder(const SourceTree& tree, const std::string& source
   return stream;
 }
 
+StreamListing ListSsifFolder(const SourceTree& tree, const std::string& source) {
+  const std::string folder = JoinPath(JoinPath(JoinPath(source, "BDMV"), "STREAM"), "SSIF");
+  StreamListing ssif;
+  if (!tree.FolderExists(folder)) {
+    ssif.listed = true;  // a 2D disc: no SSIF files
+    return ssif;
+  }
+  ssif.listed = tree.ListFolder(folder, ssif.entries);
+  if (!ssif.listed) {
+    ssif.entries.clear();
+    if (!tree.IsImage()) ssif.reason = LastSystemError();
+  }
+  return ssif;
+}
+
 PlaylistClipList SourceFilesClips::PlaylistClips(const std::string& number) const {
   const std::string path = PlaylistPath(number);
   std::string contents;
   if (!tree_.ReadWholeFile(path, contents)) return {{}, UnableToOpen(path)};
-  return PlaylistClipsFromNames(ReadPlaylistClipNames(contents), path);
+  return PlaylistClipsFromNames(ReadPlaylistClipNames(contents), DependentViewClipNames(contents), path);
 }
 
 const StreamListing& SourceFilesClips::StreamFolder() const {
@@ -110,6 +179,14 @@ const StreamListing& SourceFilesClips::StreamFolder() const {
     streamRead_ = true;
   }
   return stream_;
+}
+
+const StreamListing& SourceFilesClips::SsifFolder() const {
+  if (!ssifRead_) {
+    ssif_ = ListSsifFolder(tree_, source_);
+    ssifRead_ = true;
+  }
+  return ssif_;
 }
 
 std::string SourceFilesClips::PlaylistPath(const std::string& number) const {
@@ -122,7 +199,8 @@ PlaylistClipList DiscModelClips::PlaylistClips(const std::string& number) const 
   const std::string file = number + ".mpls";
   for (const DiscPlaylist& playlist : model_.playlists) {
     if (playlist.file != file) continue;
-    if (playlist.itemClipNames) return PlaylistClipsFromNames(playlist.itemClipNames, PlaylistPath(number));
+    if (playlist.itemClipNames)
+      return PlaylistClipsFromNames(playlist.itemClipNames, playlist.dependentClipNames, PlaylistPath(number));
     break;
   }
   return files_.PlaylistClips(number);
@@ -135,14 +213,18 @@ ClipSelection ChooseClips(const ClipSource& disc, const RunChoice& choice) {
     if (!entries) return selection;
     selection.clips = StreamClips(*entries, false);
     selection.error = CaseClash(selection.clips);
-    if (!selection.error.empty()) selection.clips.clear();
+    if (!selection.error.empty()) {
+      selection.clips.clear();
+      return selection;
+    }
+    AddSsifFiles(disc, true, selection);
     return selection;
   }
   std::vector<std::string>& clips = selection.clips;
   if (const auto playlists = choice.PlaylistNumbers()) {
     for (const auto& item : *playlists) {
       const PlaylistClipList list = disc.PlaylistClips(item);
-      if (!list.error.empty()) return {{}, list.error, {}};
+      if (!list.error.empty()) return {{}, list.error, {}, {}};
       for (const auto& clip : list.clips) AddUnique(clips, clip);
     }
   }
@@ -153,6 +235,7 @@ ClipSelection ChooseClips(const ClipSource& disc, const RunChoice& choice) {
   if (!entries) return selection;
   if (clips.empty()) {
     clips = StreamClips(*entries, true);
+    AddSsifFiles(disc, false, selection);
     return selection;
   }
   // A chosen clip is the stream folder's file of that name in any case of
@@ -164,6 +247,7 @@ ClipSelection ChooseClips(const ClipSource& disc, const RunChoice& choice) {
         std::find_if(entries->begin(), entries->end(), [&](const FolderEntry& e) { return EqualsNoCase(e.name, clip); });
     if (folded != entries->end()) clip = folded->name;
   }
+  AddSsifFiles(disc, false, selection);
   return selection;
 }
 

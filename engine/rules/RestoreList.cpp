@@ -7,9 +7,13 @@
 
 namespace sv {
 
-std::string MiddleChunkName(const std::string& base) { return base + "_2.m2ts"; }
+std::string MiddleChunkName(const std::string& base, std::string_view extension) {
+  return base + "_2" + std::string(extension);
+}
 
-std::string EndChunkName(const std::string& base) { return base + "_3.m2ts"; }
+std::string EndChunkName(const std::string& base, std::string_view extension) {
+  return base + "_3" + std::string(extension);
+}
 
 std::uint64_t EndChunkOffset(std::uint64_t clipSize) {
   std::uint64_t chunks = clipSize / RestoreChunkSize;

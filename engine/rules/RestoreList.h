@@ -26,8 +26,12 @@ inline constexpr std::string_view RestoreListName = "restore.disc";
 
 // A cut clip's chunks lie in a folder named for its base ("00001") beside
 // its head: the middle chunk "<base>_2.m2ts" and the end chunk "<base>_3.m2ts".
-std::string MiddleChunkName(const std::string& base);
-std::string EndChunkName(const std::string& base);
+// An SSIF file's are named the same with its own extension ".ssif", in
+// STREAM/SSIF, which holds a restore.disc of its own.
+inline constexpr std::string_view ClipExtension = ".m2ts";
+inline constexpr std::string_view SsifExtension = ".ssif";
+std::string MiddleChunkName(const std::string& base, std::string_view extension = ClipExtension);
+std::string EndChunkName(const std::string& base, std::string_view extension = ClipExtension);
 
 // Where a cut clip's end chunk starts: behind its last whole chunk, or one
 // chunk earlier when the rest would make a short end chunk.

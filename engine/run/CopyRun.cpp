@@ -139,7 +139,10 @@ void CopyRun::CopyInto(const std::string& target) {
   folders.targetStream = Sub(folders.targetBdmv, "STREAM");
   RestorePreparation preparation(run_);
   // The chunk folders that a preparation writes into are its own.
-  if (choice.prepareRestore) run_.RefuseLinkedFoldersIn(folders.targetStream);
+  if (choice.prepareRestore) {
+    run_.RefuseLinkedFoldersIn(folders.targetStream);
+    run_.RefuseLinkedFoldersIn(folders.Ssif().targetStream);
+  }
   // The clips are known before anything is written, so that a preparation
   // that the restore would refuse writes nothing. What keeps every clip of
   // the stream folder from being known (a folder that cannot be listed, two
@@ -147,26 +150,34 @@ void CopyRun::CopyInto(const std::string& target) {
   // a playlist that cannot be read fails it once the structure is copied.
   ClipSelection selection = Selection();
   if (!selection.error.empty() && choice.allClips) throw RunError(selection.error, selection.fact);
-  if (choice.prepareRestore && selection.error.empty()) preparation.CheckPreparable(folders, selection.clips);
+  if (choice.prepareRestore && selection.error.empty()) preparation.CheckPreparable(folders, selection.clips, selection.ssif);
   CopyStructure(folders, target);
   run_.MakeOwnFolder(folders.targetStream);
 
   if (!selection.error.empty()) throw RunError(selection.error, selection.fact);
   if (choice.prepareRestore)
-    preparation.Prepare(folders, selection.clips);
+    preparation.Prepare(folders, selection.clips, selection.ssif);
   else
-    CopyClipHeads(folders, selection.clips);
+    CopyClipHeads(folders, selection);
 }
 
 ClipSelection CopyRun::Selection() const { return ChooseClips(run_.Source(), run_.Choice().source, run_.Choice()); }
 
-void CopyRun::CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips) {
-  run_.Counters().total.fetch_add(BytesWritten(run_.Source(), run_.Choice().source, clips, false));
-  for (const auto& clip : clips) {
-    SourceFile source;
-    const std::uint64_t size = run_.OpenClip(folders, clip, source);
-    if (!run_.CopyToNewFile(source, 0, std::min(size, HeadSize), JoinPath(folders.targetStream, clip))) break;
-  }
+void CopyRun::CopyClipHeads(const CopyFolders& folders, const ClipSelection& selection) {
+  run_.Counters().total.fetch_add(
+      BytesWritten(run_.Source(), run_.Choice().source, selection.clips, selection.ssif, false));
+  const auto copyHeads = [&](const CopyFolders& in, const std::vector<std::string>& files) {
+    for (const auto& file : files) {
+      SourceFile source;
+      const std::uint64_t size = run_.OpenClip(in, file, source);
+      if (!run_.CopyToNewFile(source, 0, std::min(size, HeadSize), JoinPath(in.targetStream, file))) return false;
+    }
+    return true;
+  };
+  if (!copyHeads(folders, selection.clips) || selection.ssif.empty()) return;
+  const CopyFolders ssif = folders.Ssif();
+  run_.MakeOwnFolder(ssif.targetStream);
+  copyHeads(ssif, selection.ssif);
 }
 
 }  // namespace sv

@@ -32,8 +32,9 @@ class CopyRun {
   std::optional<std::string> PrepareTarget();
   // Copies the structure and the selected clips into `target`.
   void CopyInto(const std::string& target);
-  // The first HeadSize bytes of each clip.
-  void CopyClipHeads(const CopyFolders& folders, const std::vector<std::string>& clips);
+  // The first HeadSize bytes of each clip, then of each SSIF file, into
+  // the target's STREAM/SSIF (made only when there is one).
+  void CopyClipHeads(const CopyFolders& folders, const ClipSelection& selection);
   void CopyStructure(const CopyFolders& folders, const std::string& target);
   // Copies a navigation tree; raises the failure of a file that cannot be
   // copied whole, and notes the kept files that differ from the source's.

@@ -15,37 +15,69 @@ std::int32_t Restore::Run() {
   const std::string& folder = run_.Choice().source;
   if (!run_.LockTarget(folder) || !run_.TargetFoldersAreOwn(folder)) return output::exit_code::NoTarget;
   run_.RefuseLinkedFoldersIn(JoinPath(JoinPath(folder, "BDMV"), "STREAM"));
+  run_.RefuseLinkedFoldersIn(JoinPath(JoinPath(JoinPath(folder, "BDMV"), "STREAM"), "SSIF"));
   return RebuildClips();
 }
 
+namespace {
+
+// One restore.disc as read, with the folder it speaks for.
+struct ListedFolder {
+  std::string folder, description;
+  std::string_view extension;
+  RestoreList list;
+  std::vector<std::optional<std::uint64_t>> rebuilt;
+};
+
+ListedFolder ReadListIn(const std::string& folder, std::string_view extension) {
+  ListedFolder listed{folder, JoinPath(folder, std::string(RestoreListName)), extension, {}, {}};
+  std::string contents;
+  if (!ReadWholeFile(listed.description, contents)) throw RunError(UnableToOpen(listed.description));
+  listed.list = ReadRestoreList(contents, listed.description);
+  if (!listed.list.refusal.empty()) throw RunError(listed.list.refusal);
+  if (!listed.list.hasLines) throw RunError(listed.list.problem);
+  return listed;
+}
+
+}  // namespace
+
 std::int32_t Restore::RebuildClips() {
   const std::string streamFolder = JoinPath(JoinPath(run_.Choice().source, "BDMV"), "STREAM");
-  const std::string description = JoinPath(streamFolder, std::string(RestoreListName));
-  if (!FileExists(description)) return output::exit_code::NoRestoreFile;
+  if (!FileExists(JoinPath(streamFolder, std::string(RestoreListName)))) return output::exit_code::NoRestoreFile;
 
-  std::string contents;
-  if (!ReadWholeFile(description, contents)) throw RunError(UnableToOpen(description));
-  const RestoreList list = ReadRestoreList(contents, description);
-  if (!list.refusal.empty()) throw RunError(list.refusal);
-  if (!list.hasLines) throw RunError(list.problem);
-  const auto rebuilt = CheckRestoreSizes(streamFolder, description, list.clips);
-  run_.Counters().total.store(static_cast<std::uint64_t>(list.total));
+  // The clips' list, and the SSIF files' list of a 3D disc when there is
+  // one: both are checked before anything moves.
+  std::vector<ListedFolder> lists;
+  lists.push_back(ReadListIn(streamFolder, ClipExtension));
+  const std::string ssifFolder = JoinPath(streamFolder, "SSIF");
+  if (FileExists(JoinPath(ssifFolder, std::string(RestoreListName))))
+    lists.push_back(ReadListIn(ssifFolder, SsifExtension));
+  std::uint64_t total = 0;
+  for (ListedFolder& listed : lists) {
+    listed.rebuilt = CheckRestoreSizes(listed.folder, listed.description, listed.list.clips, listed.extension);
+    total += static_cast<std::uint64_t>(std::max<std::int64_t>(listed.list.total, 0));
+  }
+  run_.Counters().total.store(total);
   run_.MarkRestoreListLoaded();
 
   // The clips before a bad line are rebuilt; the run fails when it gets there.
-  for (std::size_t i = 0; i < list.clips.size(); ++i) {
-    if (!RestoreClip(streamFolder, description, list.clips[i], rebuilt[i])) return 0;
+  for (const ListedFolder& listed : lists) {
+    for (std::size_t i = 0; i < listed.list.clips.size(); ++i) {
+      if (!RestoreClip(listed.folder, listed.description, listed.list.clips[i], listed.rebuilt[i], listed.extension))
+        return 0;
+    }
+    if (!listed.list.problem.empty()) throw RunError(listed.list.problem);
   }
-  if (!list.problem.empty()) throw RunError(list.problem);
   return 0;
 }
 
 namespace {
 
-// The clip file of a base name in the stream folder: "<base>.m2ts", or the
-// entry that matches it without regard to case (a disc's "00001.M2TS").
-std::string StreamFileOf(const std::string& streamFolder, const std::string& base) {
-  const std::string name = base + ".m2ts";
+// The clip file of a base name in the stream folder: "<base>.m2ts" (or
+// "<base>.ssif"), or the entry that matches it without regard to case (a
+// disc's "00001.M2TS").
+std::string StreamFileOf(const std::string& streamFolder, const std::string& base, std::string_view extension) {
+  const std::string name = base + std::string(extension);
   std::vector<FolderEntry> entries;
   std::string folded;
   if (ListFolderAt(streamFolder, entries)) {
@@ -79,7 +111,8 @@ void RequirePlainChunk(const std::string& chunk) {
 
 std::vector<std::optional<std::uint64_t>> Restore::CheckRestoreSizes(const std::string& streamFolder,
                                                                     const std::string& description,
-                                                                    const std::vector<RestoreEntry>& clips) const {
+                                                                    const std::vector<RestoreEntry>& clips,
+                                                                    std::string_view extension) const {
   const std::uint64_t fileSystemLimit = MaxFileSizeIn(streamFolder);
   std::vector<std::optional<std::uint64_t>> rebuilt(clips.size());
   for (std::size_t i = 0; i < clips.size(); ++i) {
@@ -88,10 +121,10 @@ std::vector<std::optional<std::uint64_t>> Restore::CheckRestoreSizes(const std::
     if (IsLink(chunkFolder)) throw RunError("Chunk folder \"" + chunkFolder + "\" is a link");
     // The head is in the chunk folder after a first restore, else still at
     // the clip's place, from where the restore moves it.
-    const std::string moved = JoinPath(chunkFolder, entry.base + ".m2ts");
-    const std::string head = PathExists(moved) ? moved : StreamFileOf(streamFolder, entry.base);
-    const std::string middle = JoinPath(chunkFolder, MiddleChunkName(entry.base));
-    const std::string end = JoinPath(chunkFolder, EndChunkName(entry.base));
+    const std::string moved = JoinPath(chunkFolder, entry.base + std::string(extension));
+    const std::string head = PathExists(moved) ? moved : StreamFileOf(streamFolder, entry.base, extension);
+    const std::string middle = JoinPath(chunkFolder, MiddleChunkName(entry.base, extension));
+    const std::string end = JoinPath(chunkFolder, EndChunkName(entry.base, extension));
     for (const std::string* chunk : {&head, &middle, &end}) RequirePlainChunk(*chunk);
 
     // A count that is no number, or a chunk that is missing, fails as the
@@ -106,7 +139,7 @@ std::vector<std::optional<std::uint64_t>> Restore::CheckRestoreSizes(const std::
     if (const std::string refusal = RestoredSizeRefusal(size, fileSystemLimit, streamFolder); !refusal.empty())
       throw RunError("Line " + line + " asks for a clip " + refusal);
     if (entry.sizeIsNumber && (entry.size < 0 || static_cast<std::uint64_t>(entry.size) != *size))
-      throw RunError("The chunks of clip \"" + StreamFileOf(streamFolder, entry.base) + "\" give " +
+      throw RunError("The chunks of clip \"" + StreamFileOf(streamFolder, entry.base, extension) + "\" give " +
                         std::to_string(*size) + " bytes, but line " + line + " records " + std::to_string(entry.size));
     rebuilt[i] = size;
   }
@@ -114,13 +147,13 @@ std::vector<std::optional<std::uint64_t>> Restore::CheckRestoreSizes(const std::
 }
 
 bool Restore::RestoreClip(const std::string& streamFolder, const std::string& description, const RestoreEntry& entry,
-                         std::optional<std::uint64_t> expected) {
+                         std::optional<std::uint64_t> expected, std::string_view extension) {
   const std::string& base = entry.base;
   run_.Counters().file.store(static_cast<std::uint64_t>(entry.size));
   run_.Counters().fileDone.store(0);
-  const std::string streamFile = StreamFileOf(streamFolder, base);
+  const std::string streamFile = StreamFileOf(streamFolder, base, extension);
   const std::string chunkFolder = JoinPath(streamFolder, base);
-  const std::string head = JoinPath(chunkFolder, base + ".m2ts");
+  const std::string head = JoinPath(chunkFolder, base + std::string(extension));
   if (IsLink(chunkFolder)) throw RunError("Chunk folder \"" + chunkFolder + "\" is a link");
 
   // The first restore moves the prepared head into its chunk folder.
@@ -136,8 +169,8 @@ bool Restore::RestoreClip(const std::string& streamFolder, const std::string& de
   if (!FileExists(head)) throw RunError(UnableToOpen(head));
 
   // Creating the clip empties it: it must not be one of its chunks.
-  const std::string middle = JoinPath(chunkFolder, MiddleChunkName(base));
-  const std::string end = JoinPath(chunkFolder, EndChunkName(base));
+  const std::string middle = JoinPath(chunkFolder, MiddleChunkName(base, extension));
+  const std::string end = JoinPath(chunkFolder, EndChunkName(base, extension));
   for (const std::string* chunk : {&head, &middle, &end}) RequirePlainChunk(*chunk);
   if (const auto identity = PathExists(streamFile) ? IdentityOf(streamFile) : std::nullopt) {
     for (const std::string* chunk : {&head, &middle, &end}) {

@@ -32,13 +32,15 @@ class Restore {
   // for one whose chunks do not give the size the line records. Returns the
   // size each line's chunks give; nothing for a line whose count is no
   // number or whose chunks are missing (the restore fails there).
+  // `extension` is the files' (".m2ts", or ".ssif" in STREAM/SSIF).
   std::vector<std::optional<std::uint64_t>> CheckRestoreSizes(const std::string& streamFolder,
                                                               const std::string& description,
-                                                              const std::vector<RestoreEntry>& clips) const;
+                                                              const std::vector<RestoreEntry>& clips,
+                                                              std::string_view extension) const;
   // Rebuilds one clip of the restore list; false when stopped.
   // `expected`: the size its chunks gave when they were checked, when known.
   bool RestoreClip(const std::string& streamFolder, const std::string& description, const RestoreEntry& entry,
-                   std::optional<std::uint64_t> expected);
+                   std::optional<std::uint64_t> expected, std::string_view extension);
   // Appends the chunk file at `path`, `count` times over, to `target` (at
   // `targetPath`); false when stopped.
   bool ReplayChunkFile(File& target, const std::string& targetPath, const std::string& path, std::uint64_t count);

@@ -27,6 +27,10 @@ namespace sv {
 struct CopyFolders {
   std::string sourceBdmv, targetBdmv;
   std::string sourceStream, targetStream;
+  // The same folders for the STREAM/SSIF folders inside them.
+  CopyFolders Ssif() const {
+    return {sourceBdmv, targetBdmv, JoinPath(sourceStream, "SSIF"), JoinPath(targetStream, "SSIF")};
+  }
 };
 
 class RunContext {

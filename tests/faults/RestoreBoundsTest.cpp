@@ -236,6 +236,23 @@ TEST_P(PrepareBoundsTest, RefusesWhatTheRestoreWouldRefuse) {
   }
 }
 
+// An SSIF file that -R would refuse to rebuild ends -r the same way, before
+// anything is written.
+TEST(PrepareSsifBoundsTest, RefusesAnSsifFileTheRestoreWouldRefuse) {
+  TempFolder dir;
+  const fs::path source = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+  bdgen::Disc disc = TwoClipDisc(3'000'000, 3'000'000);
+  disc.ssif = {{"00001", 1'000}};
+  MakeDisc(source, disc);
+  const fs::path ssif = Stream(source) / "SSIF/00001.ssif";
+  fs::resize_file(ssif, 200'000'000'000);
+  const auto result = RunFaulted({"-F", "-r", "-t", prepared.string(), source.string()}, {});
+  EXPECT_EQ(result.exitCode, 99) << result.output;
+  EXPECT_TRUE(IsFailureReport(result.output, "Clip \"" + ssif.string() + "\" is larger than any disc holds"))
+      << result.output;
+  EXPECT_TRUE(!fs::exists(prepared) || fs::is_empty(prepared)) << Listing(prepared);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PrepareBoundsTest,
                          testing::Values(PrepareBoundsCase{"TwoHundredGigabytes", 200'000'000'000, 99},
                                          PrepareBoundsCase{"JustAboveTheBound", ClipBound + 1, 99},

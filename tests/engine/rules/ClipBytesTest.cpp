@@ -47,5 +47,22 @@ TEST(BytesWrittenTest, TotalOfAListReadsTheSizes) {
   EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, true), 5'000u + 69'048'960u);
 }
 
+// SSIF files count as clips do: a head, or with -r their chunks.
+TEST(BytesWrittenTest, SsifFilesCountAsClips) {
+  TempFolder dir;
+  bdgen::Disc disc = RulesDisc();
+  disc.ssif = {{"00001", 90'000'000}, {"00003", 700}};
+  MakeDisc(dir.path() / "Disc", disc);
+  SourceTree tree;
+  ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
+  EXPECT_EQ(SsifSize(tree, dir / "Disc", "00001.ssif"), 90'000'000u);
+  EXPECT_EQ(SsifSize(tree, dir / "Disc", "../00001.ssif"), 0u);
+  const std::vector<std::string> clips = {"00001.m2ts", "00003.m2ts"};
+  const std::vector<std::string> ssif = {"00001.ssif", "00003.ssif", "00009.ssif"};
+  EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, ssif, false), 5'000u + 300u + 20'951'040u + 700u);
+  EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, ssif, true), 5'000u + 300u + 69'048'960u + 700u);
+  EXPECT_EQ(BytesWritten(tree, dir / "Disc", clips, {}, true), BytesWritten(tree, dir / "Disc", clips, true));
+}
+
 }  // namespace
 }  // namespace sv::test

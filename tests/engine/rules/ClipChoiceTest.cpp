@@ -212,6 +212,119 @@ TEST(ChooseClipsModelTest, ModelFirstThenTheFiles) {
                 "00000.mpls\"");
 }
 
+// A 3D disc: each playlist's PlayItems play base-view clips, its extension
+// data names their dependent views; clip 00006 is the largest.
+bdgen::Disc StereoDisc() {
+  bdgen::Disc disc;
+  disc.clips = {{"00001", 5'000}, {"00002", 6'000}, {"00003", 300}, {"00004", 400}, {"00006", 9'000}};
+  bdgen::Playlist film{"00000", {{"00001", {}}, {"00003", {}}, {"00001", {}}}, {}};
+  film.dependentView = {"00002", "00004", "00002"};
+  bdgen::Playlist extra{"00001", {{"00003", {}}}, {}};
+  extra.dependentView = {"00004"};
+  disc.playlists = {film, extra, {"00002", {{"00003", {}}}, {}}};
+  disc.stereoscopic = true;
+  return disc;
+}
+
+// A 3D playlist's clips are its base-view clips in PlayItem order, then its
+// dependent-view clips, each once: the same from the files, through the
+// model and from the image. Nothing chosen still takes the largest clip.
+TEST(ChooseClipsStereoTest, DependentViewClipsFollowTheBaseView) {
+  TempFolder dir;
+  MakeDisc(dir.path() / "Disc", StereoDisc());
+  ASSERT_TRUE(MakeImage(dir.path() / "Disc", dir.path() / "Disc.iso"));
+  const struct {
+    RunChoice choice;
+    std::vector<std::string> clips;
+  } cases[] = {
+      {Choice(false, "00000", ""), {"00001.m2ts", "00003.m2ts", "00002.m2ts", "00004.m2ts"}},
+      {Choice(false, "00001,00000", ""), {"00003.m2ts", "00004.m2ts", "00001.m2ts", "00002.m2ts"}},
+      {Choice(false, "00002", "00004"), {"00003.m2ts", "00004.m2ts"}},
+      {Choice(false, "00002,00001", "00006"), {"00003.m2ts", "00004.m2ts", "00006.m2ts"}},
+      {RunChoice{}, {"00006.m2ts"}},
+  };
+  for (const std::string& source : {dir / "Disc", dir / "Disc.iso"}) {
+    SourceTree tree;
+    ASSERT_EQ(CheckDiscStructure(tree, source, false).code, 0) << source;
+    const DiscModel model = ReadDiscModel(tree, source, "");
+    const StreamListing stream = ListStreamFolder(tree, source);
+    for (const auto& c : cases) {
+      const ClipSelection byFiles = ChooseClips(tree, source, c.choice);
+      const ClipSelection byModel = ChooseClips(DiscModelClips(model, stream, tree, source), c.choice);
+      EXPECT_EQ(byFiles.error, "") << source;
+      EXPECT_EQ(byFiles.clips, c.clips) << source << " -p " << c.choice.playlists;
+      EXPECT_EQ(byModel.error, "") << source;
+      EXPECT_EQ(byModel.clips, c.clips) << source << " -p " << c.choice.playlists << " (model)";
+    }
+  }
+}
+
+// A dependent-view name that is no plain name is the playlist's error, as
+// a PlayItem's is, from the files and through the model.
+TEST(ChooseClipsStereoTest, AnUnsafeDependentViewName) {
+  TempFolder dir;
+  bdgen::Disc disc = StereoDisc();
+  disc.playlists[1].dependentView = {"0/../"};
+  MakeDisc(dir.path() / "Disc", disc);
+  SourceTree tree;
+  ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
+  const DiscModel model = ReadDiscModel(tree, dir / "Disc", "");
+  const StreamListing stream = ListStreamFolder(tree, dir / "Disc");
+  const std::string error = "Invalid clip name in playlist \"" + (dir / "Disc") + Sep + "BDMV" + Sep + "PLAYLIST" +
+                            Sep + "00001.mpls\"";
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", Choice(false, "00001", "")).error, error);
+  EXPECT_EQ(ChooseClips(DiscModelClips(model, stream, tree, dir / "Disc"), Choice(false, "00001", "")).error, error);
+  EXPECT_TRUE(ChooseClips(tree, dir / "Disc", Choice(false, "00001", "")).clips.empty());
+}
+
+// Each chosen clip takes its SSIF file (its base name, any case of letters),
+// in the clips' order; -F takes every SSIF file; a disc without an SSIF
+// folder takes none.
+TEST(ChooseClipsStereoTest, TheClipsSsifFiles) {
+  TempFolder dir;
+  bdgen::Disc disc = StereoDisc();
+  disc.ssif = {{"00001", 700}, {"00003", 800}};
+  MakeDisc(dir.path() / "Disc", disc);
+  WriteFile(dir / "Disc/BDMV/STREAM/SSIF/00006.SSIF", "six");
+  WriteFile(dir / "Disc/BDMV/STREAM/SSIF/notes.txt", "not an SSIF file");
+  SourceTree tree;
+  ASSERT_EQ(CheckDiscStructure(tree, dir / "Disc", false).code, 0);
+  const DiscModel model = ReadDiscModel(tree, dir / "Disc", "");
+  const StreamListing stream = ListStreamFolder(tree, dir / "Disc");
+  const struct {
+    RunChoice choice;
+    std::vector<std::string> ssif;
+  } cases[] = {
+      {Choice(false, "00000", ""), {"00001.ssif", "00003.ssif"}},
+      {Choice(false, "00001,00000", ""), {"00003.ssif", "00001.ssif"}},
+      {Choice(false, "", "00004,00002"), {}},
+      {RunChoice{}, {"00006.SSIF"}},
+  };
+  for (const auto& c : cases) {
+    const ClipSelection byFiles = ChooseClips(tree, dir / "Disc", c.choice);
+    EXPECT_EQ(byFiles.error, "");
+    EXPECT_EQ(byFiles.ssif, c.ssif) << c.choice.playlists << " " << c.choice.clips;
+    EXPECT_EQ(ChooseClips(DiscModelClips(model, stream, tree, dir / "Disc"), c.choice).ssif, c.ssif);
+  }
+  std::vector<std::string> all = ChooseClips(tree, dir / "Disc", Choice(true, "", "")).ssif;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"00001.ssif", "00003.ssif", "00006.SSIF"}));
+
+  // Two SSIF files whose names differ only in case would share a chunk folder.
+  WriteFile(dir / "Disc/BDMV/STREAM/SSIF/00001.SSIF", "other");
+  const ClipSelection clash = ChooseClips(tree, dir / "Disc", Choice(true, "", ""));
+  EXPECT_EQ(clash.error, "Clips \"00001.SSIF\" and \"00001.ssif\" differ only in case");
+  EXPECT_TRUE(clash.clips.empty());
+  EXPECT_TRUE(clash.ssif.empty());
+  // A chosen clip takes the file of its exact name.
+  EXPECT_EQ(ChooseClips(tree, dir / "Disc", Choice(false, "", "00001")).ssif, std::vector<std::string>{"00001.ssif"});
+
+  fs::remove_all(dir.path() / "Disc/BDMV/STREAM/SSIF");
+  const ClipSelection flat = ChooseClips(tree, dir / "Disc", Choice(true, "00000", ""));
+  EXPECT_EQ(flat.error, "");
+  EXPECT_TRUE(flat.ssif.empty());
+}
+
 // A stream folder that cannot be listed is the run's error, with the
 // system's reason as its fact.
 TEST(ChooseClipsStreamTest, AFolderThatCannotBeListed) {

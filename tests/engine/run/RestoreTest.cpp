@@ -34,15 +34,18 @@ class RestoreTest : public CopyPathCase {
     int count;
     std::string Restored() const { return head + Repeat(middle, count) + end; }
   };
-  std::uint64_t Prepare(const std::vector<Clip>& clips) const {
-    const fs::path stream = root_ / "Prepared/BDMV/STREAM";
+  // `inner` and `extension`: the clips of STREAM, or "SSIF" and ".ssif" for
+  // the SSIF files of STREAM/SSIF.
+  std::uint64_t Prepare(const std::vector<Clip>& clips, const std::string& inner = "",
+                        const std::string& extension = ".m2ts") const {
+    const fs::path stream = root_ / "Prepared/BDMV/STREAM" / inner;
     for (const char* folder : {"BDMV/CLIPINF", "BDMV/PLAYLIST"}) fs::create_directories(root_ / "Prepared" / folder);
     std::uint64_t total = 0;
     std::string lines;
     for (const Clip& clip : clips) {
-      WriteFile(stream / (clip.base + ".m2ts"), clip.head);
-      WriteFile(stream / clip.base / (clip.base + "_2.m2ts"), clip.middle);
-      WriteFile(stream / clip.base / (clip.base + "_3.m2ts"), clip.end);
+      WriteFile(stream / (clip.base + extension), clip.head);
+      WriteFile(stream / clip.base / (clip.base + "_2" + extension), clip.middle);
+      WriteFile(stream / clip.base / (clip.base + "_3" + extension), clip.end);
       const std::uint64_t size = clip.Restored().size();
       total += size;
       lines += clip.base + " " + std::to_string(clip.count) + " " + std::to_string(size) + "\r\n";
@@ -83,6 +86,54 @@ TEST_P(RestoreTest, RestoreGivesThePlainBytesAndCountsToTheTotal) {
     EXPECT_GE(shared, 8'192u + 5 * 16'384u);
   else
     EXPECT_EQ(shared, 0u);
+}
+
+// A 3D copy's STREAM/SSIF has a list of its own: both are rebuilt and
+// counted; the SSIF list is checked as the clips' is, before anything moves;
+// without the clips' list nothing is restored.
+TEST_P(RestoreTest, TheSsifListIsRestoredAndCheckedAsTheClipsList) {
+  const std::vector<Clip> clips = {{"00001", Pattern(8'192, 2), Pattern(16'384, 3), Pattern(10'000, 4), 2}};
+  const std::vector<Clip> ssif = {{"00001", Pattern(6'144, 5), Pattern(12'288, 6), Pattern(7'000, 7), 3}};
+  const fs::path stream = root_ / "Prepared/BDMV/STREAM";
+  const std::uint64_t total = Prepare(clips) + Prepare(ssif, "SSIF", ".ssif");
+  {
+    auto worker = NewRestoreWorker();
+    EXPECT_EQ(Restore(worker->Context()).RebuildClips(), 0);
+    EXPECT_TRUE(SameBytes(Restored("00001"), clips[0].Restored()));
+    EXPECT_TRUE(SameBytes(ReadFile(stream / "SSIF/00001.ssif"), ssif[0].Restored()));
+    EXPECT_TRUE(SameBytes(ReadFile(stream / "SSIF/00001/00001.ssif"), ssif[0].head));
+    EXPECT_EQ(worker->Progress(), (output::ByteProgress{total, total}));
+  }
+  // A line whose size the chunks do not give: the run fails before any file
+  // changes, the clips' included.
+  fs::remove_all(root_ / "Prepared");
+  Prepare(clips);
+  Prepare(ssif, "SSIF", ".ssif");
+  const std::string list = ReadFile(stream / "SSIF/restore.disc");
+  const std::string wrong = "999999";
+  WriteFile(stream / "SSIF/restore.disc", list.substr(0, list.rfind(' ') + 1) + wrong + "\r\n");
+  {
+    auto worker = NewRestoreWorker();
+    try {
+      Restore(worker->Context()).RebuildClips();
+      ADD_FAILURE() << "no failure";
+    } catch (const RunError& failure) {
+      EXPECT_NE(std::string(failure.what()).find("records " + wrong), std::string::npos) << failure.what();
+      EXPECT_NE(std::string(failure.what()).find("SSIF"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(ReadFile(stream / "00001.m2ts"), clips[0].head);
+    EXPECT_FALSE(fs::exists(stream / "00001/00001.m2ts"));
+    EXPECT_EQ(ReadFile(stream / "SSIF/00001.ssif"), ssif[0].head);
+  }
+  // Only an SSIF list: the folder is not a prepared one.
+  fs::remove(stream / "restore.disc");
+  WriteFile(stream / "SSIF/restore.disc", list);
+  {
+    auto worker = NewRestoreWorker();
+    EXPECT_EQ(Restore(worker->Context()).RebuildClips(), output::exit_code::NoRestoreFile);
+    EXPECT_EQ(ReadFile(stream / "SSIF/00001.ssif"), ssif[0].head);
+    EXPECT_FALSE(fs::exists(stream / "SSIF/00001/00001.ssif"));
+  }
 }
 
 // Restores one clip with a stop requested from another thread as soon as the
