@@ -778,9 +778,13 @@ void tst_Runner::startClearsTheLastEnding()
     SetScript({"pid", R"(out Sarvo Start\r\n)", "hang"});
     ui.startButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(Pids().size(), 1, 10000);
-    QCOMPARE(status->text(), estimate);
-    QCOMPARE(status->toolTip(), estimate);
-    QCOMPARE(status->accessibleDescription(), estimate);
+    // The estimate again, in place of the ending (the free space beside it
+    // follows the drive, which other programs write to meanwhile).
+    const auto bytesToWrite = [](const QString& text) { return text.section(QStringLiteral(", "), 0, 0); };
+    QCOMPARE(bytesToWrite(status->text()), bytesToWrite(estimate));
+    QVERIFY(!status->text().contains(QStringLiteral("Failed")));
+    QCOMPARE(status->toolTip(), status->text());
+    QCOMPARE(status->accessibleDescription(), status->text());
 }
 
 void tst_Runner::keyboardStartsAndStops_data()
