@@ -28,8 +28,7 @@ cp "$bin/Sarvo" "$bin/sarvogui_screenshot" "$work/bin/"
 # a user namespace first.
 namespace=(unshare --mount --propagation private)
 [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
-# The inner script expands its own variables.
-# shellcheck disable=SC2016
+# shellcheck disable=SC2016 # the inner script expands its own variables
 "${namespace[@]}" env WORK="$work" bash -c '
   set -euo pipefail
   mount --bind "$WORK/home" /home
