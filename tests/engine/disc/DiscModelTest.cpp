@@ -669,7 +669,8 @@ TEST(RealDiscModelTest, StreamsOfTheRealFiles) {
   TempFolder dir;
   test::WriteFile(dir.path() / "BDMV/PLAYLIST/00001.mpls",
                   test::ReadFile(RealFixtures() / "bdpl/disc5/BDMV/PLAYLIST/00001.mpls"));
-  const DiscPlaylist& uhd = ReadModel(dir.str()).playlists.at(0);
+  const DiscModel model = ReadModel(dir.str());
+  const DiscPlaylist& uhd = model.playlists.at(0);
   ASSERT_EQ(uhd.video.size(), 1u);
   EXPECT_EQ(uhd.version, "0300");
   EXPECT_EQ(uhd.video[0].rate + " " + uhd.video[0].dynamicRange + " " + uhd.video[0].colourSpace,
