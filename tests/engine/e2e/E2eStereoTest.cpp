@@ -129,6 +129,26 @@ TEST_P(StereoDiscTest, PreparedCopyCutsAndRestoresTheSsifFiles) {
       << restore.output;
 }
 
+// A clip named SSIF.m2ts has its chunk folder where the SSIF files are:
+// both lists share the folder, and a restore brings back every file whole.
+TEST(StereoClipNamesTest, AClipNamedLikeTheSsifFolderKeepsBothLists) {
+  TempFolder dir;
+  const fs::path disc = dir.path() / "Disc", prepared = dir.path() / "Prepared";
+  MakeDisc(disc, StereoDisc());
+  ASSERT_TRUE(bdgen::WriteClipFile((disc / "BDMV/STREAM/SSIF.m2ts").string(), "SSIF", BigClip));
+  const auto prepare = RunEngine({"-F", "-r", "-t", prepared.string(), disc.string()});
+  ASSERT_EQ(prepare.exitCode, 0) << prepare.output << prepare.errors;
+  EXPECT_TRUE(HoldsClipBytes(prepared / "BDMV/STREAM/SSIF/SSIF_2.m2ts", "SSIF", Chunk, Chunk));
+  EXPECT_EQ(ReadFile(prepared / "BDMV/STREAM/SSIF/restore.disc"), "90000001\r\n00001 2 90000001\r\n");
+
+  const auto restore = RunEngine({"-R", prepared.string()});
+  ASSERT_EQ(restore.exitCode, 0) << restore.output << restore.errors;
+  ExpectRebuilt(prepared / "BDMV/STREAM/SSIF.m2ts", "SSIF", BigClip);
+  ExpectRebuilt(prepared / "BDMV/STREAM/00001.m2ts", "00001", BigClip);
+  ExpectRebuilt(prepared / "BDMV/STREAM/SSIF/00001.ssif", Ssif1, BigSsif);
+  EXPECT_TRUE(HoldsClipBytes(prepared / "BDMV/STREAM/SSIF/00003.ssif", Ssif3, 0, 1'500'000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, StereoDiscTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& param) { return param.param ? "Image" : "Folder"; });
 
