@@ -3,6 +3,9 @@
 // preparation cuts the SSIF files as it cuts clips, and a restore brings
 // both back, every file's bytes checked against the source.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "support/DiscFixture.h"
 #include "support/EngineRun.h"
@@ -147,6 +150,34 @@ TEST(StereoClipNamesTest, AClipNamedLikeTheSsifFolderKeepsBothLists) {
   ExpectRebuilt(prepared / "BDMV/STREAM/00001.m2ts", "00001", BigClip);
   ExpectRebuilt(prepared / "BDMV/STREAM/SSIF/00001.ssif", Ssif1, BigSsif);
   EXPECT_TRUE(HoldsClipBytes(prepared / "BDMV/STREAM/SSIF/00003.ssif", Ssif3, 0, 1'500'000));
+}
+
+// An SSIF folder that cannot be read fails the run with its name and the
+// system's reason: a 3D copy without its SSIF files is no right result.
+TEST(StereoClipNamesTest, AnUnreadableSsifFolderFailsTheRun) {
+  if (const char* launcher = std::getenv("SARVO_ENGINE_LAUNCHER"); launcher && *launcher)
+    GTEST_SKIP() << "folder permissions are this system's";
+  // Root reads every folder: the engine then runs as an unprivileged user.
+  EngineOptions options;
+  std::vector<std::string> launch;
+  if (geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to run as another user";
+    options.program = "/usr/bin/setpriv";
+    launch = {"--reuid=65534", "--regid=65534", "--clear-groups", EnginePath()};
+  }
+  TempFolder dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path disc = dir.path() / "Disc", target = dir.path() / "Copy";
+  MakeDisc(disc, StereoDisc());
+  fs::permissions(disc / "BDMV/STREAM/SSIF", fs::perms::none);
+  launch.insert(launch.end(), {"-p", "00000", "-t", target.string(), disc.string()});
+  const auto run = RunEngine(launch, options);
+  fs::permissions(disc / "BDMV/STREAM/SSIF", fs::perms::owner_all);
+  const std::string folder = (disc / "BDMV/STREAM/SSIF").string();
+  EXPECT_TRUE(IsFailureReport(run.output, "Unable to read folder \"" + folder + "\"")) << run.output;
+  EXPECT_NE(run.errors.find("Unable to read folder \"" + folder + "\": Permission denied"), std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(target / "BDMV/STREAM/00001.m2ts"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, StereoDiscTest, testing::Bool(),
