@@ -157,13 +157,14 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    static const char* const names[ColumnCount] = {"Disc", "Title", "Main title", "Length", "Languages", "Size",
-                                                   "-F", "-f", "-r", "Target", "State"};
+    static const char* const names[ColumnCount] = {"Disc", "State", "Title", "Main title", "Length", "Languages",
+                                                   "Size", "-F", "-f", "-r", "Target"};
     static const char* const tips[ColumnCount] = {
-        "The disc's folder or image", "The disc's own title", "The playlist the engine takes as the main title",
-        "The main title's length", "The main title's audio and subtitle languages", "The bytes of the disc's clips",
+        "The disc's folder or image", "How the disc's run goes", "The disc's own title",
+        "The playlist the engine takes as the main title", "The main title's length",
+        "The main title's audio and subtitle languages", "The bytes of the disc's clips",
         "-F  full disc structure and a chunk from each m2ts file", "-f  full disc structure without m2ts chunks",
-        "-r  prepare m2ts files for later restoring", "The folder the run writes", "How the disc's run goes"};
+        "-r  prepare m2ts files for later restoring", "The folder the run writes"};
     return QString::fromUtf8(role == Qt::DisplayRole ? names[section] : tips[section]);
 }
 

@@ -72,7 +72,7 @@ struct QueueSummary {
 class QueueModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Disc, Title, MainTitle, Length, Languages, Size, AllClips, FullStructure, Prepare, Target, State,
+    enum Column { Disc, State, Title, MainTitle, Length, Languages, Size, AllClips, FullStructure, Prepare, Target,
                   ColumnCount };
 
     explicit QueueModel(QObject* parent = nullptr);

@@ -76,8 +76,14 @@ QueuePanel::QueuePanel(QWidget* window, Dialogs& desktop, RunView& run)
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setStretchLastSection(true);
-    for (int column : {QueueModel::AllClips, QueueModel::FullStructure, QueueModel::Prepare})
-        m_view->setColumnWidth(column, 34);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    const QList<QPair<int, int>> widths{{QueueModel::Disc, 110}, {QueueModel::State, 150}, {QueueModel::Title, 110},
+                                        {QueueModel::MainTitle, 64}, {QueueModel::Length, 56},
+                                        {QueueModel::Languages, 140}, {QueueModel::Size, 64},
+                                        {QueueModel::AllClips, 30}, {QueueModel::FullStructure, 30},
+                                        {QueueModel::Prepare, 30}, {QueueModel::Target, 200}};
+    for (const auto& [column, width] : widths)
+        m_view->setColumnWidth(column, width);
     caption->setBuddy(m_view);
     layout->addWidget(m_view, 1);
 
@@ -102,10 +108,14 @@ QueuePanel::QueuePanel(QWidget* window, Dialogs& desktop, RunView& run)
     m_addButton->setMenu(addMenu);
     m_removeButton = button("queueRemoveButton", QStringLiteral("Remove"), QStringLiteral("Takes the selected discs out of the queue"));
     m_clearButton = button("queueClearButton", QStringLiteral("Clear"), QStringLiteral("Empties the queue"));
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    buttons = new QHBoxLayout;
     m_startButton = button("queueStartButton", QStringLiteral("Start queue"),
                            QStringLiteral("Runs the engine on each waiting disc in turn"));
     m_reportButton = button("queueReportButton", QStringLiteral("Save queue report…"),
                             QStringLiteral("Saves each disc's details and ending as a CSV file"));
+    buttons->addStretch();
     layout->addLayout(buttons);
 
     m_summary = new QLabel(m_panel);

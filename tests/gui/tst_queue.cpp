@@ -336,8 +336,22 @@ void tst_Queue::dropsOfSeveralFillTheQueue()
     // Per row: the options change, rows go, and an empty queue hides again.
     QTableView* view = window.findChild<QTableView*>("queueView");
     QVERIFY(view);
-    QVERIFY(Model().setData(Model().index(0, QueueModel::Prepare), Qt::Checked, Qt::CheckStateRole));
+    // The keyboard reaches the queue after the command line, and Space ticks a row's option.
+    QList<QWidget*> order;
+    const QList<QWidget*> queueControls{view, Button("queueAddButton"), Button("queueRemoveButton"),
+                                        Button("queueClearButton"), Button("queueStartButton"),
+                                        Button("queueReportButton")};
+    QWidget* w = W->Ui.commandLineEdit;
+    do {
+        if ((w == W->Ui.commandLineEdit || queueControls.contains(w)) && (w->focusPolicy() & Qt::TabFocus))
+            order.append(w);
+        w = w->nextInFocusChain();
+    } while (w != W->Ui.sourceEdit);
+    QCOMPARE(order, QList<QWidget*>{W->Ui.commandLineEdit} + queueControls);
+    view->setCurrentIndex(Model().index(0, QueueModel::Prepare));
+    QTest::keyClick(view, Qt::Key_Space);
     QCOMPARE(Model().entry(0).optionsText(), QStringLiteral("-r"));
+    QCOMPARE(Model().data(Model().index(0, QueueModel::Prepare), Qt::CheckStateRole).toInt(), int(Qt::Checked));
     view->selectRow(0);
     Button("queueRemoveButton")->click();
     QCOMPARE(Model().rowCount(), 2);
@@ -492,6 +506,7 @@ void tst_Queue::stopInTheMiddle()
     WaitUntilRead();
     Button("queueStartButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(Model().entry(1).state == QueueEntry::State::Running && window.runner() != nullptr, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(Log).size(), 2, 20000);  // the second engine is under way
     W->Ui.stopButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!window.queue()->isRunning(), 20000);
     QVERIFY(window.runner() == nullptr);
