@@ -227,6 +227,9 @@ QString MainWindow::helpText()
                "The status line tells what Start will write, and what the engine will refuse. Start runs the "
                "engine with the command line shown at the bottom; Stop ends it at once. A folder prepared with -r "
                "as the source makes Start a restore.\n\n"
+               "Drop several discs at once, or use \u201cAdd discs to a queue\u2026\u201d in this menu, for a queue "
+               "beside the disc: Start queue runs each disc in turn as Start would, into <target>/<disc name> or "
+               "its default target, and \u201cSave queue report\u2026\u201d writes how each went.\n\n"
                "The whole guide is the README: %1")
         .arg(readmeAddress());
 }
