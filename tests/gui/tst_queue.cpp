@@ -128,6 +128,8 @@ private slots:
     void addDiscsFromALibraryFolder();
     void queueWithAFailingDisc();
     void stopInTheMiddle();
+    void spaceQuestionsBeforeTheQueue_data();
+    void spaceQuestionsBeforeTheQueue();
     void closeDuringAQueue_data();
     void closeDuringAQueue();
     void realEngineQueue();
@@ -525,6 +527,49 @@ void tst_Queue::stopInTheMiddle()
     QCOMPARE(LogLines(Log).size(), 4);
     for (const QueueEntry& entry : Model().entries())
         QVERIFY(entry.state == QueueEntry::State::Finished);
+}
+
+void tst_Queue::spaceQuestionsBeforeTheQueue_data()
+{
+    QTest::addColumn<qint64>("available");  // on the drive written to
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("room enough: no question") << (qint64(1) << 40) << false << 0 << 2;
+    QTest::newRow("too small, Yes: both run") << qint64(100) << true << 2 << 2;
+    QTest::newRow("too small, No: none runs") << qint64(100) << false << 2 << 0;
+    QTest::newRow("free space unknown: no question") << qint64(-1) << false << 0 << 2;
+}
+
+// The question a single Start asks before a run that will not fit is asked
+// for each disc before the queue starts; No leaves that disc out.
+void tst_Queue::spaceQuestionsBeforeTheQueue()
+{
+    QFETCH(qint64, available);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    QFETCH(int, runs);
+    for (const char* name : {"Alien", "Heat"})
+        QVERIFY(WriteDisc(Temp->filePath(name)));
+    SetScript({"log", "out Sarvo Start\\r\\n", Report(0)});
+    MainWindow& window = *W->Window;
+    window.setEngineProgram(FakeEngine());
+    window.setDriveSpaceSource([=](const QString&) { return DriveSpace{available}; });
+    W->Fake->Answer = answer;
+    Drop({Temp->filePath("Alien"), Temp->filePath("Heat")});
+    WaitUntilRead();
+    Button("queueStartButton")->click();
+    QCOMPARE(W->Fake->Questions.size(), questions);
+    for (const QString& question : W->Fake->Questions)
+        QVERIFY2(question.endsWith("Start anyway?") && (question.startsWith("Alien:\n") || question.startsWith("Heat:\n")),
+                 qPrintable(question));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.queue()->isRunning(), 20000);
+    QCOMPARE(LogLines(Log).size(), runs);
+    for (const QueueEntry& entry : Model().entries()) {
+        QVERIFY(entry.state == (runs > 0 ? QueueEntry::State::Finished : QueueEntry::State::NotStarted));
+        if (runs == 0)
+            QCOMPARE(entry.ending, QStringLiteral("Not started: No was the answer before the queue started"));
+    }
 }
 
 void tst_Queue::closeDuringAQueue_data()
