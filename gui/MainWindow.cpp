@@ -6,6 +6,7 @@
 #include "EngineProcess.h"
 #include "EngineRunner.h"
 #include "ProgramFiles.h"
+#include "QueuePanel.h"
 #include "RunEnding.h"
 #include "RunEstimate.h"
 #include "RunView.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QResizeEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +98,10 @@ void MainWindow::setUpControls()
     m_status->setUp(*layout, {0, StatusBarTop, ClientSize.width(), ClientSize.height() - StatusBarTop});
     m_run = new RunView(this, *m_desktop);
     m_run->setUp(*layout, m_status->bar());  // the progress bar goes into the status bar
+    // The queue stands beside the rest once it has discs.
+    m_queue = new QueuePanel(this, *m_desktop, *m_run);
+    m_queue->setEngineProgram(m_engineProgram);
+    m_queue->setDriveSpaceSource(m_driveSpace);
 
     m_commandLineEdit = new QLineEdit(this);
     m_commandLineEdit->setObjectName(QStringLiteral("commandLineEdit"));
@@ -118,10 +124,14 @@ void MainWindow::setUpControls()
     m_helpButton = new QToolButton(m_status->bar());
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
     m_helpButton->setText(QStringLiteral("Help"));
-    m_helpButton->setToolTip(QStringLiteral("Help, About, and saving or copying the output"));
+    m_helpButton->setToolTip(QStringLiteral("Help, About, a queue of discs, and saving or copying the output"));
     m_helpButton->setPopupMode(QToolButton::InstantPopup);
     auto* helpMenu = new QMenu(m_helpButton);
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    QAction* addDiscs = helpMenu->addAction(QStringLiteral("Add discs to a queue…"), this,
+                                            [this] { m_queue->chooseFolder(); });
+    addDiscs->setObjectName(QStringLiteral("addDiscsAction"));
+    helpMenu->addSeparator();
     QAction* help = helpMenu->addAction(QStringLiteral("Help"), this,
                                         [this] { m_desktop->showInfo(this, QStringLiteral("SarvoGUI Help"), helpText()); });
     help->setObjectName(QStringLiteral("helpAction"));
@@ -154,6 +164,22 @@ void MainWindow::setUpControls()
     connect(m_source->reportAction(), &QAction::triggered, m_lists, &DiscLists::saveReport);
     connect(m_run, &RunView::startClicked, this, &MainWindow::onStartClicked);
     connect(m_run, &RunView::runEnded, this, &MainWindow::onRunEnded);
+
+    connect(m_queue, &QueuePanel::addRequested, this, &MainWindow::addToQueue);
+    connect(m_queue, &QueuePanel::rowsChanged, this, [this](int rows) { showQueue(rows > 0); });
+    connect(m_queue, &QueuePanel::started, this, [this] {
+        m_status->forgetEnding();
+        setChoiceLocked(true);
+    });
+    connect(m_queue, &QueuePanel::statusChanged, m_status, &StatusLine::showEnding);
+    // The queue's summary stays in the status line until the choice changes;
+    // a close question still open is withdrawn: the queue it asked about is over.
+    connect(m_queue, &QueuePanel::ended, this, [this] {
+        setChoiceLocked(false);
+        if (m_asking)
+            m_desktop->withdrawQuestion();
+        updateStatusLine();
+    });
 }
 
 // ---- The disc's summary, Help and About ----------------------------------------
@@ -201,6 +227,9 @@ QString MainWindow::helpText()
                "The status line tells what Start will write, and what the engine will refuse. Start runs the "
                "engine with the command line shown at the bottom; Stop ends it at once. A folder prepared with -r "
                "as the source makes Start a restore.\n\n"
+               "Drop several discs at once, or use \u201cAdd discs to a queue\u2026\u201d in this menu, for a queue "
+               "beside the disc: Start queue runs each disc in turn as Start would, into <target>/<disc name> or "
+               "its default target, and \u201cSave queue report\u2026\u201d writes how each went.\n\n"
                "The whole guide is the README: %1")
         .arg(readmeAddress());
 }
@@ -218,6 +247,7 @@ void MainWindow::setUpTabOrder()
 {
     QList<QWidget*> order = m_source->tabOrder() + m_lists->tabOrder() + m_run->tabOrder();
     order << m_commandLineEdit;
+    order += m_queue->tabOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -291,6 +321,7 @@ void MainWindow::onChoiceChanged()
 
 void MainWindow::updateCommandLine()
 {
+    m_queue->setTargetFolder(m_source->targetPath());
     m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), choice(), commandLineQuoting()));
     m_commandLineEdit->setCursorPosition(0);  // show the line from its start
     updateStatusLine();
@@ -328,7 +359,7 @@ QString MainWindow::statusText() const
 // the status line; nothing changes while an engine runs.
 void MainWindow::updateStatusLine()
 {
-    if (m_run->runner())
+    if (m_run->runner() || m_queue->isRunning())
         return;
     m_status->showEstimate(statusText());
     m_source->markTarget(m_source->hasDisc() ? runFolderProblem(choice(), runDriveSpace()) : QString());
@@ -337,6 +368,7 @@ void MainWindow::updateStatusLine()
 void MainWindow::setDriveSpaceSource(std::function<DriveSpace(const QString&)> source)
 {
     m_driveSpace = std::move(source);
+    m_queue->setDriveSpaceSource(m_driveSpace);
     updateStatusLine();
 }
 
@@ -366,8 +398,16 @@ void MainWindow::onStartClicked()
     m_status->forgetEnding();
     updateStatusLine();
     m_run->start(m_engineProgram, current, engineArgumentList(current));
-    if (m_run->runner())
+    if (m_run->runner()) {
         setChoiceLocked(true);
+        m_queue->setSingleRunGoing(true);
+    }
+}
+
+void MainWindow::setEngineProgram(const QString& program)
+{
+    m_engineProgram = program;
+    m_queue->setEngineProgram(program);
 }
 
 // The engine runs what the window showed at Start: nothing of it changes
@@ -383,6 +423,11 @@ void MainWindow::setChoiceLocked(bool locked)
 // restore changed the source: the lists show it as it is now.
 void MainWindow::onRunEnded(const RunEnding& ending)
 {
+    if (m_queue->isRunning()) {
+        m_queue->runEnded(ending);  // the queue's next disc, or its end
+        return;
+    }
+    m_queue->setSingleRunGoing(false);
     setChoiceLocked(false);
     m_status->showEnding(ending.text());
     if (m_asking)
@@ -398,11 +443,16 @@ void MainWindow::onRunEnded(const RunEnding& ending)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_run->runner()) {
-        const QString question = m_run->runChoice().run.restore ? tr("A restore is running. Stop it and close?")
-                                                                : tr("A copy is running. Stop it and close?");
+        const QString question = m_queue->isRunning() ? tr("A queue is running. Stop it and close?")
+                                 : m_run->runChoice().run.restore ? tr("A restore is running. Stop it and close?")
+                                                                  : tr("A copy is running. Stop it and close?");
         m_asking = true;
-        // The engine is stopped as Yes is pressed, not once the box has gone.
-        const bool yes = m_desktop->ask(this, question, [this] { m_run->stop(); });
+        // The engine is stopped as Yes is pressed, not once the box has gone;
+        // the rest of a queue does not start.
+        const bool yes = m_desktop->ask(this, question, [this] {
+            m_queue->stop();
+            m_run->stop();
+        });
         m_asking = false;
         if (!yes) {
             event->ignore();
@@ -444,6 +494,51 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::dropFiles(const QStringList& fileNames, QPoint position)
 {
-    if (!fileNames.isEmpty() && !m_run->runner())
+    if (fileNames.isEmpty() || m_run->runner())
+        return;
+    if (fileNames.size() > 1)
+        addToQueue(fileNames);
+    else
         m_source->drop(fileNames.constFirst(), childAt(position));
+}
+
+// ---- The queue --------------------------------------------------------------------
+
+// Each disc added takes the options as they are now; its row can change them.
+void MainWindow::addToQueue(const QStringList& names)
+{
+    if (m_run->runner())
+        return;
+    m_queue->add(names, m_source->fullWithHeads(), m_source->fullStructure(), m_source->prepareRestore());
+}
+
+// The window widens by the queue's width as the queue appears (as far as the
+// screen has room) and goes back to its width when the queue is emptied.
+void MainWindow::showQueue(bool shown)
+{
+    if (shown == m_queue->widget()->isVisible())
+        return;
+    const int width = QueuePanel::DesignWidth;
+    QSize size(shown ? this->width() + width : m_widthWithoutQueue, height());
+    if (shown)
+        m_widthWithoutQueue = this->width();
+    setContentsMargins(0, 0, shown ? width : 0, 0);
+    setMinimumSize(ClientSize + QSize(shown ? width : 0, 0));
+    m_queue->widget()->setVisible(shown);
+    if (const QScreen* shownOn = screen(); shown && shownOn)
+        size = size.boundedTo(shownOn->availableGeometry().size());
+    resize(size.expandedTo(minimumSize()));
+    placeQueue();
+}
+
+void MainWindow::placeQueue()
+{
+    const int width = QueuePanel::DesignWidth;
+    m_queue->widget()->setGeometry(this->width() - width, 0, width, height());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeQueue();
 }

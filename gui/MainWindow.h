@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QSettings;
 class QToolButton;
+class QueuePanel;
 class RunView;
 class SourcePanel;
 class StatusLine;
@@ -56,7 +57,7 @@ public:
     // The engine program that Start runs: a bare name is looked for beside
     // the GUI first, then on the search path.
     QString engineProgram() const { return m_engineProgram; }
-    void setEngineProgram(const QString& program) { m_engineProgram = program; }
+    void setEngineProgram(const QString& program);
 
     // What the status line says Start will write; empty while there is no
     // disc to run on.
@@ -78,7 +79,10 @@ public:
 
     // Puts the first dropped name into the field under `position`, or decides
     // by the name itself (a folder holding BDMV, or a disc image, is a source).
+    // Several names fill the queue beside the current disc instead.
     void dropFiles(const QStringList& fileNames, QPoint position);
+    // The queue of discs beside the current one.
+    QueuePanel* queue() const { return m_queue; }
 
 signals:
     // The lists show the lengths, sizes and tooltips of the last source.
@@ -88,6 +92,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setUpControls();
@@ -100,6 +105,9 @@ private:
     void updateStatusLine();
     void setChoiceLocked(bool locked);
     void showSummary();
+    void addToQueue(const QStringList& names);
+    void showQueue(bool shown);
+    void placeQueue();
     EngineChoice choice() const;
     RunEstimate estimate() const;
     DriveSpace runDriveSpace() const;
@@ -108,6 +116,7 @@ private:
     SourcePanel* m_source = nullptr;
     DiscLists* m_lists = nullptr;
     RunView* m_run = nullptr;
+    QueuePanel* m_queue = nullptr;
     StatusLine* m_status = nullptr;
     QLineEdit* m_commandLineEdit = nullptr;
     QLabel* m_commandLineLabel = nullptr;
@@ -118,4 +127,5 @@ private:
     QString m_engineProgram;
     std::function<DriveSpace(const QString&)> m_driveSpace;
     bool m_asking = false;  // the close question is open
+    int m_widthWithoutQueue = 0;  // the width before the queue appeared
 };

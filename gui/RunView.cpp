@@ -159,6 +159,9 @@ void RunView::start(const QString& program, const EngineChoice& choice, const QS
 
 void RunView::stop()
 {
+    if (!m_runner)
+        return;
+    emit stopping();
     if (m_runner)
         m_runner->stop();
 }
@@ -238,6 +241,7 @@ void RunView::showProgress()
     m_progressBar->setAccessibleDescription(m_progressBar->text());
     window()->setWindowTitle(QStringLiteral("%1% - %2").arg(permille / 10).arg(WindowTitle));
     m_taskbar->setValue(permille);
+    emit progressChanged(*fraction);
 }
 
 // The box names the program by its path and gives the system's reason.

@@ -60,6 +60,10 @@ signals:
     void startClicked();
     // The engine has ended; its output and the ending's words are shown.
     void runEnded(const RunEnding& ending);
+    // The running engine's share done, 0 to 1, as the progress bar shows it.
+    void progressChanged(double fraction);
+    // Stop was asked for while an engine runs (the button, or closing).
+    void stopping();
 
 private:
     void onEngineOutput(const QByteArray& readBuffer);

@@ -8,12 +8,18 @@
 //               its own (Windows), else "no console window", and CR LF
 //   pid         append the process id and a line end to the file named by
 //               SARVO_FAKE_PIDS
+//   log         append the arguments, joined by tabs, and a line end to the
+//               file named by SARVO_FAKE_LOG
 //   progress DONE TOTAL
 //               write the front-end's progress line (EngineOutput.h) and CR LF
 //   sleep MS    wait MS milliseconds
 //   flood       write numbered lines without pause until killed
 //   hang        wait until killed
 //   exit CODE   end with CODE
+//   if TEXT STEP
+//               run STEP only when an argument holds TEXT (no blanks in TEXT)
+//   unless TEXT STEP
+//               run STEP only when no argument holds TEXT
 // Without a script it writes a start line and ends with 0.
 #include "rules/EngineOutput.h"
 
@@ -85,9 +91,22 @@ int main(int argc, char* argv[])
     std::istringstream steps(script);
     std::string step;
     while (std::getline(steps, step)) {
-        const std::size_t blank = step.find(' ');
-        const std::string verb = step.substr(0, blank);
-        const std::string rest = blank == std::string::npos ? std::string() : step.substr(blank + 1);
+        std::size_t blank = step.find(' ');
+        std::string verb = step.substr(0, blank);
+        std::string rest = blank == std::string::npos ? std::string() : step.substr(blank + 1);
+        if (verb == "if" || verb == "unless") {
+            const std::size_t end = rest.find(' ');
+            const std::string text = rest.substr(0, end);
+            bool held = false;
+            for (int i = 1; i < argc; ++i)
+                held = held || std::string(argv[i]).find(text) != std::string::npos;
+            if (held != (verb == "if") || end == std::string::npos)
+                continue;
+            step = rest.substr(end + 1);
+            blank = step.find(' ');
+            verb = step.substr(0, blank);
+            rest = blank == std::string::npos ? std::string() : step.substr(blank + 1);
+        }
         if (verb == "out") {
             Write(stdout, Unescape(rest));
         } else if (verb == "err") {
@@ -107,6 +126,13 @@ int main(int argc, char* argv[])
         } else if (verb == "pid") {
             if (const char* file = std::getenv("SARVO_FAKE_PIDS"))
                 std::ofstream(file, std::ios::app) << getpid() << '\n';
+        } else if (verb == "log") {
+            if (const char* file = std::getenv("SARVO_FAKE_LOG")) {
+                std::ofstream log(file, std::ios::app | std::ios::binary);
+                for (int i = 1; i < argc; ++i)
+                    log << (i > 1 ? "\t" : "") << argv[i];
+                log << '\n';
+            }
         } else if (verb == "progress") {
             std::istringstream figures(rest);
             sv::output::ByteProgress progress;

@@ -1105,7 +1105,6 @@ void tst_MainWindow::drops_data()
     QTest::newRow("label above the source, disc") << "sourceEditLabel" << QStringList{disc} << "sourceEdit";
     QTest::newRow("label above the source, other") << "sourceEditLabel" << QStringList{plain} << "targetEdit";
     QTest::newRow("list view, disc") << "playlistList" << QStringList{disc} << "sourceEdit";
-    QTest::newRow("several: only the first") << "free" << QStringList{plain, disc} << "targetEdit";
     if (CanMakeImages)
         QTest::newRow("free area, disc image") << "free" << QStringList{"disc.iso"} << "sourceEdit";
     QTest::newRow("free area, other file") << "free" << QStringList{"notes.iso"} << "targetEdit";
