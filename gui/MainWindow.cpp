@@ -102,6 +102,7 @@ void MainWindow::setUpControls()
     m_queue = new QueuePanel(this, *m_desktop, *m_run);
     m_queue->setEngineProgram(m_engineProgram);
     m_queue->setDriveSpaceSource(m_driveSpace);
+    connect(m_source->addDiscsAction(), &QAction::triggered, m_queue, &QueuePanel::chooseFolder);
 
     m_commandLineEdit = new QLineEdit(this);
     m_commandLineEdit->setObjectName(QStringLiteral("commandLineEdit"));
@@ -124,14 +125,10 @@ void MainWindow::setUpControls()
     m_helpButton = new QToolButton(m_status->bar());
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
     m_helpButton->setText(QStringLiteral("Help"));
-    m_helpButton->setToolTip(QStringLiteral("Help, About, a queue of discs, and saving or copying the output"));
+    m_helpButton->setToolTip(QStringLiteral("Help, About, and saving or copying the output"));
     m_helpButton->setPopupMode(QToolButton::InstantPopup);
     auto* helpMenu = new QMenu(m_helpButton);
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    QAction* addDiscs = helpMenu->addAction(QStringLiteral("Add discs to a queue…"), this,
-                                            [this] { m_queue->chooseFolder(); });
-    addDiscs->setObjectName(QStringLiteral("addDiscsAction"));
-    helpMenu->addSeparator();
     QAction* help = helpMenu->addAction(QStringLiteral("Help"), this,
                                         [this] { m_desktop->showInfo(this, QStringLiteral("SarvoGUI Help"), helpText()); });
     help->setObjectName(QStringLiteral("helpAction"));
@@ -227,7 +224,7 @@ QString MainWindow::helpText()
                "The status line tells what Start will write, and what the engine will refuse. Start runs the "
                "engine with the command line shown at the bottom; Stop ends it at once. A folder prepared with -r "
                "as the source makes Start a restore.\n\n"
-               "Drop several discs at once, or use \u201cAdd discs to a queue\u2026\u201d in this menu, for a queue "
+               "Drop several discs at once, or use \u201cAdd discs to a queue\u2026\u201d in the source button\u2019s menu, for a queue "
                "beside the disc: Start queue runs each disc in turn as Start would, into <target>/<disc name> or "
                "its default target, and \u201cSave queue report\u2026\u201d writes how each went.\n\n"
                "The whole guide is the README: %1")

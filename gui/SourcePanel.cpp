@@ -98,6 +98,8 @@ void SourcePanel::setUp(AnchorLayout& layout)
     m_reportAction = sourceMenu->addAction(QStringLiteral("Save disc report…"));
     m_reportAction->setObjectName(QStringLiteral("reportAction"));
     m_reportAction->setEnabled(false);  // once the disc is read
+    m_addDiscsAction = sourceMenu->addAction(QStringLiteral("Add discs to a queue…"));
+    m_addDiscsAction->setObjectName(QStringLiteral("addDiscsAction"));
     m_sourceButton->setMenu(sourceMenu);
     m_sourceButton->setPopupMode(QToolButton::InstantPopup);
     labelledEdit(m_targetEdit, m_targetLabel, QStringLiteral("targetEdit"), QStringLiteral("Target folder"),

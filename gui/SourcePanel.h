@@ -51,6 +51,8 @@ public:
     void showDiscTitle(const QString& title);
     // "Save disc report…" in the source button's menu.
     QAction* reportAction() const { return m_reportAction; }
+    // "Add discs to a queue…": the window opens the queue's chooser.
+    QAction* addDiscsAction() const { return m_addDiscsAction; }
     // While an engine runs nothing that makes up its choice can be changed:
     // the fields, their choosers and the options are disabled.
     void setLocked(bool locked);
@@ -94,6 +96,7 @@ private:
     QAction* m_sourceFolderAction = nullptr;  // the source button's menu
     QAction* m_sourceImageAction = nullptr;
     QAction* m_reportAction = nullptr;
+    QAction* m_addDiscsAction = nullptr;
     QLineEdit* m_targetEdit = nullptr;
     QLabel* m_targetLabel = nullptr;
     QToolButton* m_targetButton = nullptr;

@@ -1221,13 +1221,15 @@ void tst_MainWindow::sourceMenu()
     FakeDialogs& fake = *W->Fake;
     QVERIFY(ui.sourceBrowseButton->menu());
     QCOMPARE(ui.sourceBrowseButton->popupMode(), QToolButton::InstantPopup);
-    // The two choosers, then (after a separator) the disc report.
+    // The two choosers, then (after a separator) the disc report and the queue.
     const QList<QAction*> actions = ui.sourceBrowseButton->menu()->actions();
-    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.size(), 5);
     QCOMPARE(actions.mid(0, 2), QList<QAction*>({ui.sourceFolderAction, ui.sourceImageAction}));
     QVERIFY(actions.at(2)->isSeparator());
     QCOMPARE(actions.at(3)->objectName(), QStringLiteral("reportAction"));
     QCOMPARE(actions.at(3)->text(), QStringLiteral("Save disc report…"));
+    QCOMPARE(actions.at(4)->objectName(), QStringLiteral("addDiscsAction"));
+    QCOMPARE(actions.at(4)->text(), QStringLiteral("Add discs to a queue…"));
     QCOMPARE(ui.sourceFolderAction->text(), QStringLiteral("Folder…"));
     QCOMPARE(ui.sourceImageAction->text(), QStringLiteral("Disc image…"));
     QCOMPARE(ui.sourceBrowseButton->accessibleName(), QStringLiteral("Choose the source folder"));
