@@ -47,21 +47,28 @@ LibraryDisc ReadLibraryDisc(const std::string& source, std::string_view language
 
 std::size_t ScanLibrary(const std::vector<std::string>& discs, std::string_view language,
                         const LibraryScanOptions& options, const DeliverDisc& deliver) {
-  ScanState state;
-  const std::size_t readers = std::min<std::size_t>(std::max(options.readers, 1u), discs.size());
-  const std::size_t held = readers + options.ahead;  // discs taken but not handed on, at most
   const std::string userLanguage(language);
+  return ScanLibrary(
+      discs.size(), [&](std::size_t index) { return ReadLibraryDisc(discs[index], userLanguage, options.abandon); },
+      options, deliver);
+}
+
+std::size_t ScanLibrary(std::size_t count, const ReadDisc& readDisc, const LibraryScanOptions& options,
+                        const DeliverDisc& deliver) {
+  ScanState state;
+  const std::size_t readers = std::min<std::size_t>(std::max(options.readers, 1u), count);
+  const std::size_t held = readers + options.ahead;  // discs taken but not handed on, at most
 
   const auto read = [&] {
     std::unique_lock<std::mutex> hold(state.lock);
     for (;;) {
       state.readable.wait(hold, [&] {
-        return state.ending || state.next >= discs.size() || state.next < state.delivered + held;
+        return state.ending || state.next >= count || state.next < state.delivered + held;
       });
-      if (state.ending || state.next >= discs.size()) return;
+      if (state.ending || state.next >= count) return;
       const std::size_t index = state.next++;
       hold.unlock();
-      LibraryDisc disc = ReadLibraryDisc(discs[index], userLanguage, options.abandon);
+      LibraryDisc disc = readDisc(index);
       hold.lock();
       state.done.emplace(index, std::move(disc));
       state.ready.notify_one();
@@ -74,7 +81,7 @@ std::size_t ScanLibrary(const std::vector<std::string>& discs, std::string_view 
   // Woken by the reader of each disc it waits for. An abandoned scan still
   // waits for the disc due next, which its reader then ends early.
   std::size_t handedOn = 0;
-  for (std::size_t index = 0; index < discs.size(); ++index) {
+  for (std::size_t index = 0; index < count; ++index) {
     std::unique_lock<std::mutex> hold(state.lock);
     state.ready.wait(hold, [&] { return state.done.count(index) != 0; });
     LibraryDisc disc = std::move(state.done.at(index));

@@ -52,4 +52,10 @@ using DeliverDisc = std::function<bool(std::size_t index, LibraryDisc&& disc)>;
 std::size_t ScanLibrary(const std::vector<std::string>& discs, std::string_view language,
                         const LibraryScanOptions& options, const DeliverDisc& deliver);
 
+// The same with `read` for ReadLibraryDisc: `count` discs, each read by
+// `read(index)` on one of the reading threads.
+using ReadDisc = std::function<LibraryDisc(std::size_t index)>;
+std::size_t ScanLibrary(std::size_t count, const ReadDisc& read, const LibraryScanOptions& options,
+                        const DeliverDisc& deliver);
+
 }  // namespace sv
