@@ -221,6 +221,30 @@ TEST_F(LibraryProgramTest, TextTableHasARowPerDisc) {
   EXPECT_NE(lines[6].find("exit code 2: No disc structure"), std::string::npos) << lines[6];
 }
 
+// On a terminal (script(1) gives the program one for its output and its
+// errors), standard error counts the discs in place, and each count is wiped
+// before a line of the report.
+TEST_F(LibraryProgramTest, CountsDiscsOnATerminal) {
+  if (WindowsInfo()) GTEST_SKIP() << "wine's console is not the host's terminal";
+  if (std::system("script --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is not installed";
+  const fs::path typescript = dir_->path() / "typescript";
+  const std::string command = ShellQuoted(InfoPath()) + " --library " + ShellQuoted((Root() / "A").string()) + " " +
+                              ShellQuoted((Root() / "B").string());
+  ASSERT_TRUE(RunShell("script -qfec " + ShellQuoted(command) + " " + ShellQuoted(typescript.string()) +
+                       " </dev/null >/dev/null"));
+  std::string seen = ReadFile(typescript);
+  seen = seen.substr(seen.find('\n') + 1);          // script's own first line
+  seen = seen.substr(0, seen.rfind("Script done"));  // and its last
+  while (!seen.empty() && (seen.back() == '\n' || seen.back() == '\r') && !seen.ends_with(" \r")) seen.pop_back();
+  const std::string wipe = "\r" + std::string(std::string("0 of 4 discs").size(), ' ') + "\r";
+  // The terminal turns each line end into CR LF.
+  EXPECT_TRUE(seen.starts_with("\r0 of 4 discs" + wipe + "{\"report\"")) << seen;
+  for (const char* count : {"\r1 of 4 discs", "\r2 of 4 discs", "\r3 of 4 discs", "\r4 of 4 discs"})
+    EXPECT_NE(seen.find(count + wipe), std::string::npos) << count;
+  EXPECT_TRUE(seen.ends_with("}\r\n\r4 of 4 discs" + wipe))
+      << testing::PrintToString(seen.substr(seen.size() > 80 ? seen.size() - 80 : 0));
+}
+
 // Wrong parameters and missing folders end the program before anything is read.
 TEST_F(LibraryProgramTest, ExitCodes) {
   const std::string missing = (dir_->path() / "missing").string();
