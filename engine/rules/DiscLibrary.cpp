@@ -39,7 +39,7 @@ void Walk(const std::string& folder, int depth, const SkippedFolder& skipped, st
     const std::string path = JoinPath(folder, entry.name);
     if (entry.isFolder) {
       if (depth < LibraryDepth) Walk(path, depth + 1, skipped, discs);
-    } else if (IsDiscImageName(entry.name)) {
+    } else if (depth < LibraryDepth && IsDiscImageName(entry.name)) {  // an image is as deep as a folder
       discs.push_back(path);
     }
   }
