@@ -25,30 +25,31 @@ SLOW_GROUP=""
 SLOW_KIND=""
 
 slow_device_setup() {  # slow_device_setup WORK SIZE
-  local root
+  local root tool
+  # Called as "slow_device_setup ... || die": set -e does not hold in here.
   for tool in losetup mkfs.ext4 mount umount lsblk; do
     command -v "$tool" > /dev/null || { echo "slow-device.sh: $tool is missing" >&2; return 1; }
   done
   SLOW_TOP="$(mktemp -d "$1/sarvo-slow.XXXXXX")"
   SLOW_MNT="$SLOW_TOP/mnt"
-  truncate -s "$2" "$SLOW_TOP/device.img"
-  mkfs.ext4 -q -F "$SLOW_TOP/device.img"
+  truncate -s "$2" "$SLOW_TOP/device.img" || return 1
+  mkfs.ext4 -q -F "$SLOW_TOP/device.img" || return 1
   SLOW_DEVICE="$(losetup --direct-io=on -f --show "$SLOW_TOP/device.img" 2> /dev/null)" ||
     SLOW_DEVICE="$(losetup -f --show "$SLOW_TOP/device.img")" || { echo "slow-device.sh: no loop device" >&2; return 1; }
-  mkdir -p "$SLOW_MNT"
-  mount "$SLOW_DEVICE" "$SLOW_MNT"
+  mkdir -p "$SLOW_MNT" || return 1
+  mount "$SLOW_DEVICE" "$SLOW_MNT" || return 1
   SLOW_DEVNO="$(lsblk -dno MAJ:MIN "$SLOW_DEVICE" | tr -d ' ')"
 
   if [ -e /sys/fs/cgroup/blkio/blkio.throttle.read_bps_device ]; then
     SLOW_KIND=v1
     SLOW_GROUP="/sys/fs/cgroup/blkio/sarvo-slow-$$"
-    mkdir "$SLOW_GROUP"
+    mkdir "$SLOW_GROUP" || return 1
   else
     for root in /sys/fs/cgroup /sys/fs/cgroup/unified; do
       if [ -e "$root/cgroup.controllers" ] && grep -qw io "$root/cgroup.controllers"; then
         echo +io > "$root/cgroup.subtree_control" 2> /dev/null || true
         SLOW_GROUP="$root/sarvo-slow-$$"
-        mkdir "$SLOW_GROUP"
+        mkdir "$SLOW_GROUP" || return 1
         [ -e "$SLOW_GROUP/io.max" ] || { rmdir "$SLOW_GROUP"; SLOW_GROUP=""; continue; }
         SLOW_KIND=v2
         break

@@ -55,7 +55,10 @@ class Progress {
     sv::WriteStderr("\r" + line_);
   }
   void Wipe() {
-    if (shown_ && !line_.empty()) sv::WriteStderr("\r" + std::string(line_.size(), ' ') + "\r");
+    if (!shown_ || line_.empty()) return;
+    std::string wipe(line_.size() + 2, ' ');  // CR, spaces over the count, CR
+    wipe.front() = wipe.back() = '\r';
+    sv::WriteStderr(wipe);
     line_.clear();
   }
 
@@ -65,7 +68,7 @@ class Progress {
   std::string line_;
 };
 
-int ScanLibrary(const std::vector<std::string>& folders, Form form, const std::string& language) {
+int RunLibraryScan(const std::vector<std::string>& folders, Form form, const std::string& language) {
   // Every folder given must be there before anything is read.
   bool missing = false;
   for (const std::string& folder : folders)
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
     sv::WriteStderr(Usage);
     return exit_code::WrongParameters;
   }
-  if (library) return ScanLibrary(folders, text ? Form::Text : csv ? Form::Csv : Form::Json, language);
+  if (library) return RunLibraryScan(folders, text ? Form::Text : csv ? Form::Csv : Form::Json, language);
 
   // The engine's own check, with its exit codes and its reason.
   sv::SourceTree tree;
