@@ -151,7 +151,7 @@ TEST_F(LibraryProgramTest, EveryDiscOnceInPathOrderEachLineItsOwnReport) {
   ASSERT_EQ(lines.size(), sources.size()) << run.output;
   EXPECT_EQ(Jq(run.output, ".source", dir_->path()), [&] {
     std::string expected;
-    for (const std::string& source : sources) expected += "\"" + source + "\"\n";
+    for (const std::string& source : sources) expected += JsonQuoted(source) + "\n";
     return expected;
   }());
 
@@ -171,7 +171,7 @@ TEST_F(LibraryProgramTest, EveryDiscOnceInPathOrderEachLineItsOwnReport) {
                  dir_->path()));
   }
   EXPECT_EQ(Jq(run.output, "select(.error) | [.error.code, .source]", dir_->path()),
-            "[1,\"" + Sees("A/notes.iso") + "\"]\n[2,\"" + Sees("NoStream") + "\"]\n");
+            "[1," + JsonQuoted(Sees("A/notes.iso")) + "]\n[2," + JsonQuoted(Sees("NoStream")) + "]\n");
   // --language: the German title; the cut playlist is there, marked unreadable.
   EXPECT_EQ(Jq(lines[0] + "\n", ".title", dir_->path()), "\"Der Film\"\n");
   EXPECT_EQ(Jq(lines[4] + "\n", "[.mainPlaylist, [.playlists[] | select(.readable | not) | .number]]", dir_->path()),
