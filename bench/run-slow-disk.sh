@@ -102,71 +102,35 @@ readonly chunk=20951040 cut_threshold=83804160 block=2095104
 # 12 clips: three that -r cuts (and -R rebuilds), nine that it copies whole.
 clip_sizes=(120000000 100000000 90000000 24000000 26000000 28000000 30000000 32000000 34000000 36000000 38000000 40000000)
 
-top="$(mktemp -d "$work/sarvo-slow.XXXXXX")"
+# shellcheck source=bench/slow-device.sh
+. "$repo/bench/slow-device.sh"
 targets="$(mktemp -d "$target_root/sarvo-slow-target.XXXXXX")"
-mnt="$top/mnt"
-image="$top/device.img"
-device=""
-group=""
 cleanup() {
   set +e
-  [ -z "$group" ] || clear_limits
-  [ -z "$group" ] || rmdir "$group" 2> /dev/null
-  mountpoint -q "$mnt" && umount "$mnt"
-  [ -z "$device" ] || losetup -d "$device"
   rm -rf "$targets"
-  if [ "$keep" = 1 ]; then echo "work folder kept in $top"; else rm -rf "$top"; fi
+  if [ "$keep" = 1 ] && [ -n "$SLOW_TOP" ]; then
+    # The image stays, unmounted and detached.
+    mountpoint -q "$SLOW_MNT" && umount "$SLOW_MNT"
+    [ -z "$SLOW_DEVICE" ] || losetup -d "$SLOW_DEVICE"
+    SLOW_DEVICE=""
+    echo "work folder kept in $SLOW_TOP"
+    SLOW_TOP=""
+  fi
+  slow_device_cleanup
 }
 trap cleanup EXIT
 
-# --- the device -------------------------------------------------------------
-truncate -s 3G "$image"
-mkfs.ext4 -q -F "$image"
-device="$(losetup --direct-io=on -f --show "$image" 2> /dev/null)" || device="$(losetup -f --show "$image")" ||
-  die "no loop device"
-mkdir -p "$mnt"
-mount "$device" "$mnt"
-devno="$(lsblk -dno MAJ:MIN "$device" | tr -d ' ')"
+# --- the device and its cgroup (slow-device.sh) --------------------------------
+slow_device_setup "$work" 3G || die "no slow device"
+top="$SLOW_TOP"
+mnt="$SLOW_MNT"
+device="$SLOW_DEVICE"
+group="$SLOW_GROUP"
+cgroup_kind="$SLOW_KIND"
 queue="/sys/block/${device#/dev/}/queue"
 dio="$(cat "/sys/block/${device#/dev/}/loop/dio" 2> /dev/null || echo 0)"
-
-# --- the cgroup -------------------------------------------------------------
-cgroup_kind=""
-if [ -e /sys/fs/cgroup/blkio/blkio.throttle.read_bps_device ]; then
-  cgroup_kind=v1
-  group="/sys/fs/cgroup/blkio/sarvo-slow-$$"
-  mkdir "$group"
-else
-  for root in /sys/fs/cgroup /sys/fs/cgroup/unified; do
-    if [ -e "$root/cgroup.controllers" ] && grep -qw io "$root/cgroup.controllers"; then
-      echo +io > "$root/cgroup.subtree_control" 2> /dev/null || true
-      group="$root/sarvo-slow-$$"
-      mkdir "$group"
-      [ -e "$group/io.max" ] || { rmdir "$group"; group=""; continue; }
-      cgroup_kind=v2
-      break
-    fi
-  done
-fi
-[ -n "$cgroup_kind" ] || die "neither a cgroup-v1 blkio hierarchy nor a cgroup-v2 io controller is available"
-
-set_limits() {  # set_limits BYTES_PER_SECOND READS_PER_SECOND
-  if [ "$cgroup_kind" = v1 ]; then
-    echo "$devno $1" > "$group/blkio.throttle.read_bps_device"
-    echo "$devno $2" > "$group/blkio.throttle.read_iops_device"
-  else
-    echo "$devno rbps=$1 riops=$2" > "$group/io.max"
-  fi
-}
-clear_limits() {
-  if [ "$cgroup_kind" = v1 ]; then
-    echo "$devno 0" > "$group/blkio.throttle.read_bps_device" 2> /dev/null
-    echo "$devno 0" > "$group/blkio.throttle.read_iops_device" 2> /dev/null
-  else
-    echo "$devno rbps=max riops=max" > "$group/io.max" 2> /dev/null
-  fi
-  return 0
-}
+set_limits() { slow_device_limit "$@"; }
+clear_limits() { slow_device_unlimit; }
 
 # --- the disc, and a prepared copy of it on the device -----------------------
 clip_args=()
@@ -222,25 +186,14 @@ programs=("$engine" "$(command -v cp)" "$(command -v head)" "$(command -v dd)" "
 # Cold: the device's file system mounted afresh, the page cache dropped, and
 # the programs of the timed runs read again, so that only the device is cold.
 cold() {
-  sync
-  umount "$mnt"
-  mount "$device" "$mnt"
-  echo 3 > /proc/sys/vm/drop_caches
+  slow_device_remount
   cat "${programs[@]}" > /dev/null
   "$engine" < /dev/null > /dev/null
   cp --version > /dev/null; head --version > /dev/null; dd --version > /dev/null; cat --version > /dev/null
 }
 
 # The reads the group has made from the device so far: requests and bytes.
-device_reads() {
-  if [ "$cgroup_kind" = v1 ]; then
-    echo "$(awk -v d="$devno" '$1 == d && $2 == "Read" { print $3 }' "$group/blkio.throttle.io_serviced") $(
-      awk -v d="$devno" '$1 == d && $2 == "Read" { print $3 }' "$group/blkio.throttle.io_service_bytes")"
-  else
-    awk -v d="$devno" '$1 == d { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
-      END { print v["rios"] + 0, v["rbytes"] + 0 }' "$group/io.stat"
-  fi
-}
+device_reads() { slow_device_reads; }
 
 # Runs a command (a program or a function) inside the limited group, then
 # syncs the target's file system; sets WALL to the seconds both took, and
@@ -407,10 +360,10 @@ echo "targets off the device in $target_root; every run cold; $repeat run(s) eac
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), kernel $(uname -r)"
 
 for profile in "${profile_list[@]}"; do
-  case "$profile" in
-    hdd) bps=150000000; iops=200; label="hard disk: 150 MB/s, 200 reads/s" ;;
-    net) bps=110000000; iops=60; label="USB disk / network share: 110 MB/s, 60 reads/s" ;;
-  esac
+  slow_device_profile "$profile"
+  bps="$SLOW_BPS"
+  iops="$SLOW_IOPS"
+  label="$SLOW_LABEL"
   set_limits "$bps" "$iops"
   seq_rate="$(ceiling)"
   for ((round = 1; round <= repeat; round++)); do

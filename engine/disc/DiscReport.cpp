@@ -88,12 +88,56 @@ std::string ClipJson(const DiscClip& clip) {
   return out + "}";
 }
 
+// A list with an item on each line below a field of the report, or on the
+// report's one line.
 template <typename Item>
-std::string JsonLines(const std::vector<Item>& items, std::string (*write)(const Item&)) {
+std::string JsonLines(const std::vector<Item>& items, std::string (*write)(const Item&), bool oneLine) {
   if (items.empty()) return "[]";
-  std::string out = "[\n";
-  for (std::size_t i = 0; i < items.size(); ++i) out += "    " + write(items[i]) + (i + 1 < items.size() ? ",\n" : "\n");
-  return out + "  ]";
+  std::string out = oneLine ? "[" : "[\n";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool last = i + 1 == items.size();
+    out += oneLine ? write(items[i]) + (last ? "" : ", ") : "    " + write(items[i]) + (last ? "\n" : ",\n");
+  }
+  return out + (oneLine ? "]" : "  ]");
+}
+
+// The report's fields in order, each a name and its JSON value.
+using JsonFields = std::vector<std::pair<const char*, std::string>>;
+
+// {"name": value, ...}: a field on each line, or all on one line; ends with a newline.
+std::string JsonObjectText(const JsonFields& fields, bool oneLine) {
+  std::string out = oneLine ? "{" : "{\n";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += oneLine ? ", " : ",\n";
+    out += (oneLine ? "\"" : "  \"") + std::string(fields[i].first) + "\": " + fields[i].second;
+  }
+  return out + (oneLine ? "}\n" : "\n}\n");
+}
+
+JsonFields ReportFields(const DiscModel& model, const std::string& source, bool oneLine) {
+  const DiscPlaylist* main = model.Main();
+  return {
+      {"report", "\"sarvo-disc\""},
+      {"version", std::to_string(DiscReportVersion)},
+      {"source", JsonString(source)},
+      {"title", model.title ? JsonString(*model.title) : std::string("null")},
+      {"titleLanguage", JsonStringOrNull(model.title ? model.titleLanguage : std::string())},
+      {"mainPlaylist", main ? JsonString(main->number) : std::string("null")},
+      {"truncated", Bool(model.truncated)},
+      {"navigation", Bool(model.navigation)},
+      {"navigationError", JsonStringOrNull(model.navigationError)},
+      {"indexVersion", JsonStringOrNull(model.indexVersion)},
+      {"stereoscopic", Bool(model.stereoscopic)},
+      {"bdjTitles", std::to_string(model.BdjTitleCount())},
+      {"firstPlay", TitleJson(model.firstPlay)},
+      {"topMenu", TitleJson(model.topMenu)},
+      {"titles", JsonLines(model.titles, &TitleJson, oneLine)},
+      {"ssif", JsonObjects(model.ssif, [](const DiscSsif& f) {
+         return "\"name\": " + JsonString(f.name) + ", \"bytes\": " + std::to_string(f.bytes);
+       })},
+      {"playlists", JsonLines(model.playlists, &PlaylistJson, oneLine)},
+      {"clips", JsonLines(model.clips, &ClipJson, oneLine)},
+  };
 }
 
 // ---- The table ----------------------------------------------------------
@@ -191,7 +235,115 @@ std::string Table(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
+// The facts of a library's row: the main playlist's.
+struct Summary {
+  std::string title, main, seconds, length, audio, subtitles, chapters, hdr;
+  std::uint64_t bytes = 0;
+  bool stereoscopic = false, uhd = false;
+};
+
+template <typename Stream>
+std::string LanguageList(const std::vector<Stream>& streams) {
+  std::vector<std::string> codes;
+  for (const Stream& stream : streams) {
+    const std::string code = OrUnknown(stream.language);
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+  }
+  std::string out;
+  for (const std::string& code : codes) out += (out.empty() ? "" : " ") + code;
+  return out;
+}
+
+Summary Summarise(const DiscModel& model) {
+  Summary summary;
+  if (model.title) summary.title = *model.title;
+  const DiscPlaylist* main = model.Main();
+  if (!main) return summary;
+  summary.main = main->number;
+  summary.seconds = main->SecondsText();
+  summary.length = Clock(main->ticks);
+  summary.audio = LanguageList(main->audio);
+  summary.subtitles = LanguageList(main->subtitles);
+  summary.chapters = std::to_string(main->chapters);
+  for (const std::string& clip : main->ClipsWithDependentView())
+    if (const DiscClip* found = model.FindClip(clip); found && found->bytes) summary.bytes += *found->bytes;
+  summary.stereoscopic = main->Stereoscopic();
+  std::vector<std::string> hdr;
+  for (const auto* videos : {&main->video, &main->enhancementLayers})
+    for (const VideoStream& video : *videos) {
+      if (video.format == "2160p") summary.uhd = true;
+      if (!video.dynamicRange.empty() && video.dynamicRange != "SDR" &&
+          std::find(hdr.begin(), hdr.end(), video.dynamicRange) == hdr.end())
+        hdr.push_back(video.dynamicRange);
+    }
+  for (const std::string& format : hdr) summary.hdr += (summary.hdr.empty() ? "" : "/") + format;
+  return summary;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ',';
+    out += CsvField(fields[i]);
+  }
+  return out + "\r\n";
+}
+
+std::string YesNo(bool value) { return value ? "yes" : "no"; }
+
+std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
+
 }  // namespace
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string DiscCsvHeader() {
+  return CsvLine({"source", "title", "mainPlaylist", "seconds", "audio", "subtitles", "chapters", "clipBytes",
+                  "stereoscopic", "uhd", "hdr", "exitCode", "error"});
+}
+
+std::string DiscCsvRow(const DiscModel& model, const std::string& source) {
+  const Summary s = Summarise(model);
+  const bool main = !s.main.empty();
+  return CsvLine({source, s.title, s.main, s.seconds, s.audio, s.subtitles, s.chapters,
+                  main ? std::to_string(s.bytes) : std::string(), main ? YesNo(s.stereoscopic) : std::string(),
+                  main ? YesNo(s.uhd) : std::string(), s.hdr, "0", ""});
+}
+
+std::string DiscErrorCsvRow(const std::string& source, int code, const std::string& text) {
+  return CsvLine({source, "", "", "", "", "", "", "", "", "", "", std::to_string(code), text});
+}
+
+std::vector<std::string> DiscTableHeader() {
+  return {"Disc", "Title", "Main", "Length", "Audio", "Subtitles", "Chapters", "Bytes", "Marks", "Error"};
+}
+
+std::vector<std::string> DiscTableRow(const DiscModel& model, const std::string& source) {
+  const Summary s = Summarise(model);
+  if (s.main.empty()) return {source, OrDash(s.title), "-", "-", "-", "-", "-", "-", "-", "-"};
+  std::string marks;
+  if (s.stereoscopic) marks = "3D";
+  if (s.uhd) marks += (marks.empty() ? "" : ",") + std::string("UHD");
+  if (!s.hdr.empty()) marks += (marks.empty() ? "" : ",") + s.hdr;
+  const auto commas = [](std::string text) {
+    for (char& c : text)
+      if (c == ' ') c = ',';
+    return text;
+  };
+  return {source, OrDash(s.title), s.main, s.length, OrDash(commas(s.audio)), OrDash(commas(s.subtitles)),
+          s.chapters, GroupedNumber(s.bytes), OrDash(marks), "-"};
+}
+
+std::vector<std::string> DiscErrorTableRow(const std::string& source, int code, const std::string& text) {
+  return {source, "-", "-", "-", "-", "-", "-", "-", "-", "exit code " + std::to_string(code) + ": " + text};
+}
+
+std::string TextTable(const std::vector<std::vector<std::string>>& rows) { return Table(rows); }
 
 std::string JsonString(std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -226,29 +378,19 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string DiscReportJson(const DiscModel& model, const std::string& source) {
-  const DiscPlaylist* main = model.Main();
-  std::string out = "{\n";
-  out += "  \"report\": \"sarvo-disc\",\n";
-  out += "  \"version\": " + std::to_string(DiscReportVersion) + ",\n";
-  out += "  \"source\": " + JsonString(source) + ",\n";
-  out += "  \"title\": " + (model.title ? JsonString(*model.title) : std::string("null")) + ",\n";
-  out += "  \"titleLanguage\": " + JsonStringOrNull(model.title ? model.titleLanguage : std::string()) + ",\n";
-  out += "  \"mainPlaylist\": " + (main ? JsonString(main->number) : std::string("null")) + ",\n";
-  out += "  \"truncated\": " + std::string(model.truncated ? "true" : "false") + ",\n";
-  out += "  \"navigation\": " + Bool(model.navigation) + ",\n";
-  out += "  \"navigationError\": " + JsonStringOrNull(model.navigationError) + ",\n";
-  out += "  \"indexVersion\": " + JsonStringOrNull(model.indexVersion) + ",\n";
-  out += "  \"stereoscopic\": " + Bool(model.stereoscopic) + ",\n";
-  out += "  \"bdjTitles\": " + std::to_string(model.BdjTitleCount()) + ",\n";
-  out += "  \"firstPlay\": " + TitleJson(model.firstPlay) + ",\n";
-  out += "  \"topMenu\": " + TitleJson(model.topMenu) + ",\n";
-  out += "  \"titles\": " + JsonLines(model.titles, &TitleJson) + ",\n";
-  out += "  \"ssif\": " + JsonObjects(model.ssif, [](const DiscSsif& f) {
-    return "\"name\": " + JsonString(f.name) + ", \"bytes\": " + std::to_string(f.bytes);
-  }) + ",\n";
-  out += "  \"playlists\": " + JsonLines(model.playlists, &PlaylistJson) + ",\n";
-  out += "  \"clips\": " + JsonLines(model.clips, &ClipJson) + "\n";
-  return out + "}\n";
+  return JsonObjectText(ReportFields(model, source, false), false);
+}
+
+std::string DiscReportJsonLine(const DiscModel& model, const std::string& source) {
+  return JsonObjectText(ReportFields(model, source, true), true);
+}
+
+std::string DiscErrorJsonLine(const std::string& source, int code, const std::string& text) {
+  return JsonObjectText({{"report", "\"sarvo-disc\""},
+                         {"version", std::to_string(DiscReportVersion)},
+                         {"source", JsonString(source)},
+                         {"error", "{\"code\": " + std::to_string(code) + ", \"text\": " + JsonString(text) + "}"}},
+                        true);
 }
 
 std::string DiscReportText(const DiscModel& model, const std::string& source) {

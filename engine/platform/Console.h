@@ -71,6 +71,9 @@ Wake WaitForWakeOrKey(WakeSignal& signal, bool keys, std::chrono::milliseconds t
 bool WriteStdout(std::string_view text);
 // The same for standard error, where the engine puts facts beside its report.
 bool WriteStderr(std::string_view text);
+// Whether standard error is a terminal (a console on Windows), where a
+// program may show its progress in place; false for a pipe or a file.
+bool StderrIsTerminal();
 // Reads one line from standard input and drops it; returns at once at end of input.
 void SkipStdinLine();
 

@@ -145,6 +145,8 @@ bool WriteStdout(std::string_view text) { return WriteAll(STDOUT_FILENO, text); 
 
 bool WriteStderr(std::string_view text) { return WriteAll(STDERR_FILENO, text); }
 
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 void SkipStdinLine() {
   char c = 0;
   for (;;) {

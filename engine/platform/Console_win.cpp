@@ -145,6 +145,8 @@ bool WriteStderr(std::string_view text) {
   return toConsole ? WriteConsoleText(output, text) : WriteBytes(output, text);
 }
 
+bool StderrIsTerminal() { return IsConsoleHandle(GetStdHandle(STD_ERROR_HANDLE)); }
+
 void SkipStdinLine() {
   int c;
   do {

@@ -16,11 +16,11 @@ bool HoldsBdmv(const std::vector<FolderEntry>& entries) {
 }
 
 // A folder given without its trailing separators ("/Discs/" is "/Discs"),
-// so that paths below it are spelled one way; a root keeps its own.
+// so that paths below it are spelled one way; a root keeps its own: "/",
+// a drive's "X:\" and its prefixed form "\\?\X:\" (without it, "X:" would be
+// the drive's current folder, and "\\?\X:" no folder at all).
 std::string WithoutTrailingSeparator(std::string folder) {
-  while (folder.size() > 1 && IsPathSeparator(folder.back()) &&
-         !(folder.size() == 3 && folder[1] == ':'))
-    folder.pop_back();
+  while (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') folder.pop_back();
   return folder;
 }
 
@@ -39,7 +39,7 @@ void Walk(const std::string& folder, int depth, const SkippedFolder& skipped, st
     const std::string path = JoinPath(folder, entry.name);
     if (entry.isFolder) {
       if (depth < LibraryDepth) Walk(path, depth + 1, skipped, discs);
-    } else if (IsDiscImageName(entry.name)) {
+    } else if (depth < LibraryDepth && IsDiscImageName(entry.name)) {  // an image is as deep as a folder
       discs.push_back(path);
     }
   }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "support/DiscFixture.h"
 #include "support/EngineRun.h"
@@ -454,6 +455,42 @@ TEST_F(MappedPathTest, ShareTargetEndingInASpaceIsRefused) {
       << result.errors;
   EXPECT_EQ(FilesBelow(dir_.path()), before);
   EXPECT_TRUE(fs::is_empty(dir_.path() / "work"));
+}
+
+// SarvoInfo.exe --library on a drive's root, a share and their other
+// forms: each disc once, named as the folder given was typed, joined with "\".
+TEST_F(MappedPathTest, LibraryScanOnDrivesAndShares) {
+  MakeDisc(dir_.path() / "work" / "Films" / "Second", SmallDisc());
+  struct Case {
+    std::string folder;
+    std::vector<std::string> sources;
+  };
+  const Case cases[] = {
+      {"X:\\", {"X:\\share", "X:\\work\\Films\\Second"}},
+      {"X:/", {"X:/share", "X:/work\\Films\\Second"}},
+      {"X:\\work\\", {"X:\\work\\Films\\Second"}},
+      {"\\\\?\\X:\\", {"\\\\?\\X:\\share", "\\\\?\\X:\\work\\Films\\Second"}},
+      {"\\\\sarvo-nas\\movie\\", {"\\\\sarvo-nas\\movie"}},
+      {"\\\\sarvo-nas\\work", {"\\\\sarvo-nas\\work\\Films\\Second"}},
+      {"\\\\?\\UNC\\sarvo-nas\\work\\", {"\\\\?\\UNC\\sarvo-nas\\work\\Films\\Second"}},
+  };
+  EngineOptions info;
+  info.program = SarvoInfoExe();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const auto run = RunEngine({"--csv", "--library", c.folder}, info);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    std::vector<std::string> sources;
+    std::istringstream rows(run.output);
+    std::string row;
+    std::getline(rows, row);  // the header
+    while (std::getline(rows, row)) {
+      ASSERT_TRUE(row.ends_with(",0,\r")) << row;  // read, no error
+      sources.push_back(row.substr(0, row.find(',')));
+    }
+    EXPECT_EQ(sources, c.sources);
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ TEST(DiscLibraryTest, FindsFoldersAndImagesOnceInPathOrder) {
   MakeDisc(root / "1" / "2" / "3" / "4" / "5" / "6");         // six folders down
   MakeDisc(root / "1" / "2" / "3" / "4" / "5" / "6b" / "7");  // seven: too deep
   WriteFile(root / "1" / "2" / "3" / "4" / "5" / "deep.iso", "x");
+  WriteFile(root / "1" / "2" / "3" / "4" / "5" / "6b" / "too deep.iso", "x");  // seven
   fs::create_directory_symlink(root / "b disc", root / "A" / "link to b");
   fs::create_symlink(root / "A" / "Film.ISO", root / "A" / "link.iso");
 
