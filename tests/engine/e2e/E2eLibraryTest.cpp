@@ -268,7 +268,9 @@ TEST_F(LibraryProgramTest, ExitCodes) {
     const EngineResult run = RunInfo(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
     EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
-    if (c.exitCode != 0) EXPECT_EQ(run.output, "");
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.output, "");
+    }
   }
   // Two folders: the discs of both, in path order.
   const EngineResult both = RunInfo({"--library", (Root() / "B").string(), (Root() / "A").string()});
