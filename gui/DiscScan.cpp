@@ -154,6 +154,7 @@ DiscListing DiscScan::list(const QString& sourcePath)
     listEntries(playlists, QStringLiteral(".mpls"), listing.playlistNames, listing.playlistEntries);
     // Listed once: the clip list and the clip choice take the same entries.
     listing.stream = sv::ListStreamFolder(*tree, root);
+    listing.ssif = sv::ListSsifFolder(*tree, root);
     listEntries(listing.stream.entries, QStringLiteral(".m2ts"), listing.clipNames, listing.clipEntries);
     listing.tree = std::move(tree);
     listing.root = root;

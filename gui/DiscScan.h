@@ -46,6 +46,7 @@ struct DiscListing {
     std::shared_ptr<const sv::SourceTree> tree;
     std::string root;
     sv::StreamListing stream;      // BDMV/STREAM as the clip choice reads it
+    sv::StreamListing ssif;        // BDMV/STREAM/SSIF likewise: listed and empty on a 2D disc
 };
 
 struct PlayItemDetails {

@@ -96,6 +96,8 @@ void MainWindow::setUpControls()
     m_status->setUp(*layout, {0, StatusBarTop, ClientSize.width(), ClientSize.height() - StatusBarTop});
     m_run = new RunView(this, *m_desktop);
     m_run->setUp(*layout, m_status->bar());  // the progress bar goes into the status bar
+    m_estimator = new RunEstimator(this);
+    connect(m_estimator, &RunEstimator::estimated, this, &MainWindow::updateStatusLine);
 
     m_commandLineEdit = new QLineEdit(this);
     m_commandLineEdit->setObjectName(QStringLiteral("commandLineEdit"));
@@ -298,9 +300,15 @@ void MainWindow::updateCommandLine()
 
 // ---- What Start will write ------------------------------------------------------
 
+// The last estimate asked for; not known while it is worked out.
 RunEstimate MainWindow::estimate() const
 {
-    return estimateRun(choice(), m_source->listing(), m_lists->details().model.get());
+    return m_estimator->current();
+}
+
+void MainWindow::requestEstimate()
+{
+    m_estimator->request(choice(), m_source->listing(), m_lists->details().model);
 }
 
 // The drive a run writes to: the target's (the default target's when none is
@@ -318,7 +326,8 @@ QString MainWindow::statusText() const
     const DriveSpace drive = runDriveSpace();
     if (const QString problem = runFolderProblem(choice(), drive); !problem.isEmpty())
         return QStringLiteral("Start will fail: %1").arg(problem);
-    const QString text = StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), drive);
+    const QString text =
+        StatusLine::estimateText(estimate(), choice(), m_lists->isReading() || m_estimator->isPending(), drive);
     if (m_source->restoreMode() && isRestored(m_source->sourcePath()))
         return QStringLiteral("Already restored: the clips have their full sizes. %1").arg(text);
     return text;
@@ -330,6 +339,7 @@ void MainWindow::updateStatusLine()
 {
     if (m_run->runner())
         return;
+    requestEstimate();
     m_status->showEstimate(statusText());
     m_source->markTarget(m_source->hasDisc() ? runFolderProblem(choice(), runDriveSpace()) : QString());
 }
@@ -355,6 +365,7 @@ void MainWindow::onStartClicked()
     if (m_run->runner())
         return;
     const EngineChoice current = choice();
+    requestEstimate();  // an estimate still worked out asks nothing
     if (current.run.restore && isRestored(current.sourcePath())
         && !m_desktop->ask(this, QStringLiteral("The clips of \"%1\" already have their full sizes.\n"
                                                 "Restore them again?").arg(current.sourcePath())))

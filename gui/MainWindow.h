@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QSettings;
 class QToolButton;
+class RunEstimator;
 class RunView;
 class SourcePanel;
 class StatusLine;
@@ -102,6 +103,7 @@ private:
     void showSummary();
     EngineChoice choice() const;
     RunEstimate estimate() const;
+    void requestEstimate();
     DriveSpace runDriveSpace() const;
 
     std::unique_ptr<Dialogs> m_desktop;
@@ -109,6 +111,7 @@ private:
     DiscLists* m_lists = nullptr;
     RunView* m_run = nullptr;
     StatusLine* m_status = nullptr;
+    RunEstimator* m_estimator = nullptr;  // what Start will write, worked out away from the window
     QLineEdit* m_commandLineEdit = nullptr;
     QLabel* m_commandLineLabel = nullptr;
     QLabel* m_summary = nullptr;
