@@ -140,6 +140,7 @@ RunEstimate estimateRun(const EngineChoice& choice, const DiscListing& listing, 
 struct RunEstimator::Mailbox {
     std::mutex mutex;
     RunEstimator* owner = nullptr;
+    int running = 0;
 };
 
 RunEstimator::RunEstimator(QObject* parent)
@@ -174,13 +175,24 @@ void RunEstimator::request(const EngineChoice& choice, const DiscListing& listin
     }
     m_pending = true;
     m_current = RunEstimate();
+    {
+        const std::lock_guard<std::mutex> lock(m_mailbox->mutex);
+        ++m_mailbox->running;
+    }
     std::thread([reader = m_reader, mailbox = m_mailbox, request, choice, listing, model] {
         const RunEstimate estimate = reader(choice, listing, model);
         const std::lock_guard<std::mutex> lock(mailbox->mutex);
         if (RunEstimator* owner = mailbox->owner)
             QMetaObject::invokeMethod(owner, [owner, request, estimate] { owner->take(request, estimate); },
                                       Qt::QueuedConnection);
+        --mailbox->running;
     }).detach();
+}
+
+int RunEstimator::threadsRunning() const
+{
+    const std::lock_guard<std::mutex> lock(m_mailbox->mutex);
+    return m_mailbox->running;
 }
 
 void RunEstimator::take(quint64 request, const RunEstimate& estimate)

@@ -61,6 +61,9 @@ public:
     bool isPending() const { return m_pending; }
     // The answer to the last request; not known while it is pending.
     const RunEstimate& current() const { return m_current; }
+    // Threads still working out an estimate, superseded ones too; each has
+    // handed over its answer when it no longer counts.
+    int threadsRunning() const;
 
 signals:
     // The answer to the last request, worked out away from the window, came.

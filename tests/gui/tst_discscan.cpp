@@ -475,6 +475,19 @@ void tst_DiscScan::estimate()
     QCOMPARE(throughModel.known, estimate.known);
     QCOMPARE(throughModel.clips, estimate.clips);
     QCOMPARE(throughModel.bytes, estimate.bytes);
+    // From what the window has read, without touching the source: the same
+    // answer once the model is there; before, none where a playlist is chosen.
+    const std::optional<RunEstimate> listed = estimateFromListing(choice, listing, details.model.get());
+    QVERIFY(listed);
+    QCOMPARE(listed->known, estimate.known);
+    QCOMPARE(listed->clips, estimate.clips);
+    QCOMPARE(listed->bytes, estimate.bytes);
+    const std::optional<RunEstimate> unread = estimateFromListing(choice, listing);
+    QCOMPARE(unread.has_value(), choice.run.playlists.empty());
+    if (unread) {
+        QCOMPARE(unread->clips, estimate.clips);
+        QCOMPARE(unread->bytes, estimate.bytes);
+    }
     QCOMPARE(estimate.known, bytes >= 0);
     if (bytes >= 0) {
         if (choice.run.allClips)
