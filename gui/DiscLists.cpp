@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
@@ -61,29 +62,76 @@ QTreeWidget* makeList(const QString& name, const QString& accessibleName, const 
     return list;
 }
 
-void fillList(QTreeWidget* list, const QStringList& names)
+}  // namespace
+
+// A row whose tooltip and accessible description are written when they are
+// asked for, from the details the lists hold: thousands of rows then cost
+// nothing until the pointer rests on one.
+class DiscLists::Row : public QTreeWidgetItem {
+public:
+    Row(const QString& name, const DiscLists& lists, Kind kind, int row)
+        : QTreeWidgetItem(QStringList{name, QString()}), m_lists(lists), m_kind(kind), m_row(row)
+    {
+        setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+            if (const std::optional<QString> text = m_lists.rowText(m_kind, m_row, role))
+                return *text;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    const DiscLists& m_lists;
+    Kind m_kind;
+    int m_row;
+};
+
+std::optional<QString> DiscLists::rowText(Kind kind, int row, int role) const
+{
+    if (row >= m_detailsRow)
+        return std::nullopt;  // not shown yet
+    if (kind == Kind::Playlists) {
+        if (row >= m_details.playlists.size())
+            return std::nullopt;
+        const PlaylistDetails& playlist = m_details.playlists.at(row);
+        return role == Qt::ToolTipRole ? playlistToolTip(m_playlistNames.at(row), playlist)
+                                       : playlistDescription(playlist);
+    }
+    if (row >= m_details.clips.size() || role != Qt::ToolTipRole)
+        return std::nullopt;
+    const ClipDetails& clip = m_details.clips.at(row);
+    return clip.isFile ? clipToolTip(m_clipNames.at(row), clip) : QString();
+}
+
+void DiscLists::fillList(QTreeWidget* list, Kind kind, const QStringList& names)
 {
     list->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(names.size());
-    for (const QString& name : names) {
-        auto* item = new QTreeWidgetItem(QStringList{name, QString()});
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        items.append(item);
-    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        items.append(new Row(names.at(i), *this, kind, int(i)));
     list->addTopLevelItems(items);
 }
+
+namespace {
 
 // Each name once, with the number of times it came: long playlists repeat clips.
 QList<QPair<QString, int>> countOnce(const QStringList& names)
 {
     QList<QPair<QString, int>> counted;
+    QHash<QString, qsizetype> at;  // each name's place in `counted`
     for (const QString& name : names) {
-        auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == name; });
-        if (found == counted.end())
+        const auto found = at.constFind(name);
+        if (found == at.constEnd()) {
+            at.insert(name, counted.size());
             counted.append({name, 1});
-        else
-            ++found->second;
+        } else {
+            ++counted[*found].second;
+        }
     }
     return counted;
 }
@@ -106,6 +154,17 @@ QStringList clipLines(const QStringList& clips, const QString& indent)
 }  // namespace
 
 DiscLists::DiscLists(QWidget* window, Dialogs& desktop) : QObject(window), m_desktop(desktop) {}
+
+// The rows ask the lists for their texts: they go first.
+DiscLists::~DiscLists()
+{
+    for (QTreeWidget* list : {m_playlistList, m_clipList}) {
+        if (!list)
+            continue;
+        list->disconnect(this);
+        list->clear();
+    }
+}
 
 QWidget* DiscLists::window() const
 {
@@ -159,11 +218,12 @@ void DiscLists::show(const QString& sourcePath, const DiscListing& listing)
     m_clipList->clear();
     m_sourcePath = sourcePath;
     m_playlistNames = listing.playlistNames;
-    fillList(m_playlistList, m_playlistNames);
+    fillList(m_playlistList, Kind::Playlists, m_playlistNames);
     m_clipNames = listing.clipNames;
-    fillList(m_clipList, m_clipNames);
+    fillList(m_clipList, Kind::Clips, m_clipNames);
     m_filling = false;
     m_details = DiscDetails();
+    m_detailsRow = 0;
     m_sliceTimer->stop();
     m_reader->read(sourcePath, listing);
 }
@@ -178,6 +238,7 @@ void DiscLists::clear()
     m_playlistNames.clear();
     m_clipNames.clear();
     m_details = DiscDetails();
+    m_detailsRow = 0;
     m_sliceTimer->stop();
     m_reader->cancel();
 }
@@ -305,12 +366,6 @@ void DiscLists::showDetailsSlice()
         QTreeWidgetItem* item = m_playlistList->topLevelItem(i);
         const PlaylistDetails& playlist = m_details.playlists.at(i);
         item->setText(1, playlist.readable ? DiscScan::formatDuration(playlist.duration) : QString());
-        const QString tip = playlistToolTip(m_playlistNames.at(i), playlist);
-        item->setToolTip(0, tip);
-        item->setToolTip(1, tip);
-        const QString spoken = playlistDescription(playlist);
-        item->setData(0, Qt::AccessibleDescriptionRole, spoken);
-        item->setData(1, Qt::AccessibleDescriptionRole, spoken);
         // The main title stands out; the playlists passed over for it step back.
         if (playlist.main) {
             item->setFont(0, bold);
@@ -325,9 +380,6 @@ void DiscLists::showDetailsSlice()
         QTreeWidgetItem* item = m_clipList->topLevelItem(i);
         const ClipDetails& clip = m_details.clips.at(i);
         item->setText(1, clip.isFile ? sizeText(clip.size) : QString());
-        const QString tip = clip.isFile ? clipToolTip(m_clipNames.at(i), clip) : QString();
-        item->setToolTip(0, tip);
-        item->setToolTip(1, tip);
     }
     m_detailsRow = end;
     if (m_detailsRow < std::max(m_playlistList->topLevelItemCount(), m_clipList->topLevelItemCount()))

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class AnchorLayout;
 class Dialogs;
 class QFileDialog;
@@ -24,6 +26,7 @@ public:
     enum class Kind { Playlists, Clips };
 
     DiscLists(QWidget* window, Dialogs& desktop);
+    ~DiscLists() override;
 
     // Creates the two lists in the window.
     void setUp(AnchorLayout& layout);
@@ -65,6 +68,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Row;
+    void fillList(QTreeWidget* list, Kind kind, const QStringList& names);
+    // A row's tooltip (role Qt::ToolTipRole) or accessible description once
+    // its details are shown; none before.
+    std::optional<QString> rowText(Kind kind, int row, int role) const;
     void onDetailsRead(const DiscDetails& details);
     void showDetailsSlice();
     void openFocusedItem(QTreeWidget* list, const QString& folder, const QString& extension,

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,16 @@ QString fromEnginePath(const std::string& path)
 }
 
 namespace {
+
+// Letters A to Z in lower case, as the disc model compares clip names.
+std::string asciiLower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return text;
+}
 
 QString fromBytes(const std::string& text)
 {
@@ -197,6 +209,31 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
         shown.pastTheCut = !playlist && model.playlists.size() >= sv::MaxDiscPlaylists;
         details.playlists.append(shown);
     }
+    // How each playlist plays its clips, by the clip's name in lower case:
+    // ClipUseIn's answer, looked up instead of searched for every clip.
+    struct Plays {
+        std::unordered_set<std::string> items, angles, subPaths;
+    };
+    std::unordered_map<const sv::DiscPlaylist*, Plays> plays;
+    const auto playsOf = [&](const sv::DiscPlaylist& playlist) -> const Plays& {
+        auto [at, added] = plays.try_emplace(&playlist);
+        if (added) {
+            for (const sv::PlayItem& item : playlist.items)
+                at->second.items.insert(asciiLower(item.clip));
+            for (const std::string& clip : playlist.angleClips)
+                at->second.angles.insert(asciiLower(clip));
+            for (const std::string& clip : playlist.subPathClips)
+                at->second.subPaths.insert(asciiLower(clip));
+        }
+        return at->second;
+    };
+    std::unordered_map<std::string, qsizetype> rowOfNumber;  // a model number's first row in the list, or -1
+    const auto rowOf = [&](const std::string& number) {
+        auto [at, added] = rowOfNumber.try_emplace(number, -1);
+        if (added)
+            at->second = playlistRows.value(QString::fromStdString(number), -1);
+        return at->second;
+    };
     for (qsizetype i = 0; i < listing.clipNames.size(); ++i) {
         const QString& name = listing.clipNames.at(i);
         ClipDetails shown;
@@ -212,16 +249,27 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
             QList<qsizetype> users;
             for (const auto* numbers : {&clip->playlists, &clip->subPathPlaylists}) {
                 for (const std::string& number : *numbers) {
-                    const qsizetype at = playlistRows.value(QString::fromStdString(number), -1);
-                    if (at >= 0 && !users.contains(at))
+                    if (const qsizetype at = rowOf(number); at >= 0)
                         users.append(at);
                 }
             }
             std::sort(users.begin(), users.end());
+            users.erase(std::unique(users.begin(), users.end()), users.end());
+            const std::string lowerClip = asciiLower(clip->number);
             for (const qsizetype at : users) {
                 const QString& user = listing.playlistNames.at(at);
                 const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
-                if (const auto use = playlist ? sv::ClipUseIn(*playlist, clip->number) : std::nullopt) {
+                if (!playlist)
+                    continue;
+                const Plays& played = playsOf(*playlist);
+                std::optional<ClipUse::Kind> use;
+                if (played.items.count(lowerClip))
+                    use = ClipUse::Kind::PlayItem;
+                else if (played.angles.count(lowerClip))
+                    use = ClipUse::Kind::Angle;
+                else if (played.subPaths.count(lowerClip))
+                    use = ClipUse::Kind::SubPath;
+                if (use) {
                     shown.playlists.append(user);
                     shown.uses.append({user, *use});
                 }
