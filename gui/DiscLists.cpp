@@ -390,7 +390,8 @@ void DiscLists::showDetailsSlice()
 
 void DiscLists::saveReport()
 {
-    if (m_details.reportJson.isEmpty())
+    const QByteArray report = m_details.reportJson();
+    if (report.isEmpty())
         return;
     const QString source = QFileInfo(QDir::fromNativeSeparators(m_sourcePath)).completeBaseName();
     m_reportDialog->selectFile(source.isEmpty() ? QStringLiteral("disc.json") : source + QStringLiteral(".json"));
@@ -398,7 +399,7 @@ void DiscLists::saveReport()
     if (!path)
         return;
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_details.reportJson) != m_details.reportJson.size()
+    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size()
         || !file.commit())
         m_desktop.showError(window(), QStringLiteral("The disc report could not be written to \"%1\":\n%2")
                                           .arg(*path, file.errorString()));

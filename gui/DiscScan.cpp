@@ -97,8 +97,10 @@ PlaylistDetails playlistDetails(const sv::DiscPlaylist& playlist)
     details.duration = playlist.ticks;
     details.chapters = int(playlist.chapters);
     details.angles = int(playlist.angles);
+    details.items.reserve(qsizetype(playlist.items.size()));
     for (const sv::PlayItem& item : playlist.items) {
         PlayItemDetails shown{fromBytes(item.clip), item.Duration(), {}};
+        shown.angleClips.reserve(qsizetype(item.angleClips.size()));
         for (const std::string& angle : item.angleClips)
             shown.angleClips.append(fromBytes(angle));
         details.items.append(shown);
@@ -189,7 +191,7 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     details.model = read;
     if (model.title)
         details.title = QString::fromStdString(*model.title);
-    details.reportJson = QByteArray::fromStdString(sv::DiscReportJson(model, root));
+    details.root = root;
 
     QHash<QString, const sv::DiscPlaylist*> playlists;
     for (const sv::DiscPlaylist& playlist : model.playlists)
@@ -278,6 +280,11 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
         details.clips.append(shown);
     }
     return details;
+}
+
+QByteArray DiscDetails::reportJson() const
+{
+    return model ? QByteArray::fromStdString(sv::DiscReportJson(*model, root)) : QByteArray();
 }
 
 QString DiscScan::formatDuration(quint64 ticks)

@@ -89,7 +89,10 @@ struct DiscDetails {
     QList<PlaylistDetails> playlists;  // item for item with the listing
     QList<ClipDetails> clips;
     QString title;                     // the disc's own title, when it has one
-    QByteArray reportJson;             // the disc report for scripts
+    std::string root;                  // the source as the engine takes it, which the report names
+    // The disc report for scripts, written when asked for; empty before the
+    // details are read.
+    QByteArray reportJson() const;
     // The disc model they come from, for the clip choice; none until read.
     std::shared_ptr<const sv::DiscModel> model;
 };

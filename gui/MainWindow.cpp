@@ -148,7 +148,7 @@ void MainWindow::setUpControls()
     connect(m_lists, &DiscLists::selectionChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::detailsShown, this, [this] {
         m_source->showDiscTitle(m_lists->details().title);
-        m_source->reportAction()->setEnabled(!m_lists->details().reportJson.isEmpty());
+        m_source->reportAction()->setEnabled(m_lists->details().model != nullptr);
         showSummary();
         updateStatusLine();
         emit detailsShown();

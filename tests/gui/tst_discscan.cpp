@@ -191,8 +191,11 @@ void tst_DiscScan::imageListsAsItsFolder()
     }
     QCOMPARE(details.clips.at(2).size, 18'000'000);
     QVERIFY(details.playlists.at(0).main);
-    QCOMPARE(details.reportJson.mid(details.reportJson.indexOf("\"title\"")),
-             expected.reportJson.mid(expected.reportJson.indexOf("\"title\"")));  // the same report but for the source
+    const QByteArray report = details.reportJson();
+    const QByteArray expectedReport = expected.reportJson();
+    QVERIFY(!report.isEmpty());
+    QCOMPARE(report.mid(report.indexOf("\"title\"")),
+             expectedReport.mid(expectedReport.indexOf("\"title\"")));  // the same report but for the source
 
     // What a run from the image writes is what a run from the folder writes.
     EngineChoice choice;
@@ -476,12 +479,18 @@ void tst_DiscScan::estimate()
     QCOMPARE(throughModel.clips, estimate.clips);
     QCOMPARE(throughModel.bytes, estimate.bytes);
     // From what the window has read, without touching the source: the same
-    // answer once the model is there; before, none where a playlist is chosen.
+    // answer where the model read every chosen playlist; before the model,
+    // none where a playlist is chosen.
+    bool modelReadThem = true;
+    for (const QString& number : QString::fromStdString(choice.run.playlists).split(',', Qt::SkipEmptyParts))
+        modelReadThem = modelReadThem && details.model->FindPlaylist(number.toStdString());
     const std::optional<RunEstimate> listed = estimateFromListing(choice, listing, details.model.get());
-    QVERIFY(listed);
-    QCOMPARE(listed->known, estimate.known);
-    QCOMPARE(listed->clips, estimate.clips);
-    QCOMPARE(listed->bytes, estimate.bytes);
+    QCOMPARE(listed.has_value(), modelReadThem);
+    if (listed) {
+        QCOMPARE(listed->known, estimate.known);
+        QCOMPARE(listed->clips, estimate.clips);
+        QCOMPARE(listed->bytes, estimate.bytes);
+    }
     const std::optional<RunEstimate> unread = estimateFromListing(choice, listing);
     QCOMPARE(unread.has_value(), choice.run.playlists.empty());
     if (unread) {
