@@ -54,6 +54,7 @@ QTreeWidget* makeList(const QString& name, const QString& accessibleName, const 
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setTextElideMode(Qt::ElideLeft);  // a mark before a length or size gives way first
     // The selection stays visible when the list loses the focus.
     QPalette palette = list->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -101,9 +102,11 @@ std::optional<QString> DiscLists::rowText(Kind kind, int row, int role) const
         return role == Qt::ToolTipRole ? playlistToolTip(m_playlistNames.at(row), playlist)
                                        : playlistDescription(playlist);
     }
-    if (row >= m_details.clips.size() || role != Qt::ToolTipRole)
+    if (row >= m_details.clips.size())
         return std::nullopt;
     const ClipDetails& clip = m_details.clips.at(row);
+    if (role == Qt::AccessibleDescriptionRole)
+        return clipDescription(clip);
     return clip.isFile ? clipToolTip(m_clipNames.at(row), clip) : QString();
 }
 
@@ -268,6 +271,17 @@ QString DiscLists::selectedNumbers(Kind kind) const
 
 // ---- Details -----------------------------------------------------------------
 
+QString DiscLists::lengthText(const PlaylistDetails& playlist)
+{
+    if (!playlist.readable)
+        return {};
+    const QString length = DiscScan::formatDuration(playlist.duration);
+    QStringList marks = playlistMarks(playlist);
+    if (!playlist.dynamicRange.isEmpty())
+        marks.last() = QStringLiteral("HDR");  // short in the list; the tooltip names it
+    return marks.isEmpty() ? length : QStringLiteral("%1 %2").arg(marks.join(QLatin1Char(' ')), length);
+}
+
 QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& playlist)
 {
     if (playlist.pastTheCut)
@@ -278,8 +292,16 @@ QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& p
     QStringList lines{QStringLiteral("%1: %2%3")
                           .arg(name, DiscScan::formatDuration(playlist.duration),
                                playlist.main ? QStringLiteral(", main title") : QString())};
+    if (const QStringList marks = playlistMarks(playlist); !marks.isEmpty())
+        lines[0] += QStringLiteral(" (%1)").arg(marks.join(QStringLiteral(", ")));
     if (playlist.main && !playlist.mainReason.isEmpty())
         lines << QStringLiteral("Main title: %1").arg(playlist.mainReason);
+    if (const QString played = playedBy(playlist); !played.isEmpty())
+        lines << played;
+    if (!playlist.video.isEmpty())
+        lines << QStringLiteral("Video: %1").arg(playlist.video);
+    if (playlist.dolbyVisionLayer)
+        lines << QStringLiteral("Dolby Vision enhancement layer");
     if (!playlist.passedOver.isEmpty())
         lines << QStringLiteral("Passed over: %1").arg(playlist.passedOver);
     if (!playlist.audio.isEmpty())
@@ -305,7 +327,35 @@ QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& p
         lines << QStringLiteral("SubPath clips:");
         lines << clipLines(playlist.subPathClips, QStringLiteral("  "));
     }
+    if (!playlist.dependentClips.isEmpty()) {
+        lines << QStringLiteral("Dependent-view clips (3D):");
+        lines << clipLines(playlist.dependentClips, QStringLiteral("  "));
+    }
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList DiscLists::playlistMarks(const PlaylistDetails& playlist)
+{
+    QStringList marks;
+    if (!playlist.dependentClips.isEmpty())
+        marks << QStringLiteral("3D");
+    if (playlist.uhd)
+        marks << QStringLiteral("UHD");
+    if (!playlist.dynamicRange.isEmpty())
+        marks << playlist.dynamicRange;
+    return marks;
+}
+
+QString DiscLists::playedBy(const PlaylistDetails& playlist)
+{
+    QStringList by;
+    if (playlist.firstPlay)
+        by << QStringLiteral("First Play");
+    if (playlist.topMenu)
+        by << QStringLiteral("the Top Menu");
+    for (const unsigned title : playlist.titles)
+        by << QStringLiteral("title %1").arg(title);
+    return by.isEmpty() ? QString() : QStringLiteral("Played by %1").arg(by.join(QStringLiteral(", ")));
 }
 
 QString DiscLists::playlistDescription(const PlaylistDetails& playlist)
@@ -313,12 +363,25 @@ QString DiscLists::playlistDescription(const PlaylistDetails& playlist)
     if (!playlist.readable)
         return QStringLiteral("The playlist cannot be read");
     const QString length = DiscScan::formatDuration(playlist.duration);
+    QString spoken;
     if (playlist.main)
-        return playlist.mainReason.isEmpty() ? QStringLiteral("Main title, %1").arg(length)
-                                             : QStringLiteral("Main title, %1: %2").arg(length, playlist.mainReason);
-    if (!playlist.passedOver.isEmpty())
-        return QStringLiteral("Passed over, %1: %2").arg(length, playlist.passedOver);
-    return length;
+        spoken = playlist.mainReason.isEmpty() ? QStringLiteral("Main title, %1").arg(length)
+                                               : QStringLiteral("Main title, %1: %2").arg(length, playlist.mainReason);
+    else if (!playlist.passedOver.isEmpty())
+        spoken = QStringLiteral("Passed over, %1: %2").arg(length, playlist.passedOver);
+    else
+        spoken = length;
+    QStringList more = playlistMarks(playlist);
+    if (const QString played = playedBy(playlist); !played.isEmpty())
+        more << played;
+    return more.isEmpty() ? spoken : QStringLiteral("%1; %2").arg(spoken, more.join(QStringLiteral("; ")));
+}
+
+QString DiscLists::clipDescription(const ClipDetails& clip)
+{
+    return clip.dependentOf.isEmpty()
+               ? QString()
+               : QStringLiteral("Dependent view (3D) of %1").arg(clip.dependentOf.join(QStringLiteral(", ")));
 }
 
 QString DiscLists::clipToolTip(const QString& name, const ClipDetails& clip)
@@ -338,8 +401,12 @@ QString DiscLists::clipToolTip(const QString& name, const ClipDetails& clip)
             break;
         }
     }
-    lines << (uses.isEmpty() ? QStringLiteral("In no playlist")
-                             : QStringLiteral("In playlists: %1").arg(uses.join(QStringLiteral(", "))));
+    if (!uses.isEmpty())
+        lines << QStringLiteral("In playlists: %1").arg(uses.join(QStringLiteral(", ")));
+    if (!clip.dependentOf.isEmpty())
+        lines << clipDescription(clip);
+    if (uses.isEmpty() && clip.dependentOf.isEmpty())
+        lines << QStringLiteral("In no playlist");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -365,7 +432,7 @@ void DiscLists::showDetailsSlice()
     for (int i = m_detailsRow; i < end && i < m_playlistList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_playlistList->topLevelItem(i);
         const PlaylistDetails& playlist = m_details.playlists.at(i);
-        item->setText(1, playlist.readable ? DiscScan::formatDuration(playlist.duration) : QString());
+        item->setText(1, lengthText(playlist));
         // The main title stands out; the playlists passed over for it step back.
         if (playlist.main) {
             item->setFont(0, bold);
@@ -379,7 +446,9 @@ void DiscLists::showDetailsSlice()
     for (int i = m_detailsRow; i < end && i < m_clipList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_clipList->topLevelItem(i);
         const ClipDetails& clip = m_details.clips.at(i);
-        item->setText(1, clip.isFile ? sizeText(clip.size) : QString());
+        item->setText(1, !clip.isFile                 ? QString()
+                         : clip.dependentOf.isEmpty() ? sizeText(clip.size)
+                                                      : QStringLiteral("3D %1").arg(sizeText(clip.size)));
     }
     m_detailsRow = end;
     if (m_detailsRow < std::max(m_playlistList->topLevelItemCount(), m_clipList->topLevelItemCount()))

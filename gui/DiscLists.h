@@ -1,5 +1,6 @@
 // The disc lists: playlists with their lengths and clips with their sizes,
-// tooltips with the details (languages, the main title and why), the main
+// 3D, UHD and HDR marked beside them, tooltips with the details (languages,
+// video, the titles that play a playlist, the main title and why), the main
 // title in bold and the playlists passed over for it greyed, the selection
 // the engine gets, a double click that opens the file under the pointer, and
 // the disc report saved for scripts.
@@ -57,6 +58,17 @@ public:
     // length, and whether it is the main title or passed over, and why.
     static QString playlistDescription(const PlaylistDetails& playlist);
     static QString clipToolTip(const QString& name, const ClipDetails& clip);
+    // What a screen reader says of a clip row beyond its name and size: that
+    // it is a 3D dependent view, and of which playlists; empty otherwise.
+    static QString clipDescription(const ClipDetails& clip);
+    // The short marks of a playlist's video: "3D", "UHD", and its dynamic
+    // range ("HDR10", "HDR10+", "Dolby Vision").
+    static QStringList playlistMarks(const PlaylistDetails& playlist);
+    // "Played by First Play, title 1, title 3"; empty when no title plays it.
+    static QString playedBy(const PlaylistDetails& playlist);
+    // The length column: the marks (the dynamic range as "HDR") before the
+    // length, "3D UHD HDR 2:00:00"; empty for a playlist that cannot be read.
+    static QString lengthText(const PlaylistDetails& playlist);
 
 signals:
     // The user changed the selection.

@@ -107,6 +107,25 @@ PlaylistDetails playlistDetails(const sv::DiscPlaylist& playlist)
     }
     for (const std::string& clip : playlist.subPathClips)
         details.subPathClips.append(fromBytes(clip));
+    for (const std::string& clip : playlist.dependentClips)
+        details.dependentClips.append(fromBytes(clip));
+    if (!playlist.video.empty()) {
+        const sv::VideoStream& video = playlist.video.front();
+        QStringList parts;
+        for (const std::string* part : {&video.coding, &video.format, &video.rate, &video.dynamicRange, &video.colourSpace}) {
+            if (!part->empty())
+                parts << fromBytes(*part);
+        }
+        details.video = parts.join(QLatin1Char(' '));
+        details.uhd = video.format == "2160p";
+        if (!video.dynamicRange.empty() && video.dynamicRange != "SDR")
+            details.dynamicRange = fromBytes(video.dynamicRange);
+    }
+    details.dolbyVisionLayer = !playlist.enhancementLayers.empty();
+    for (const unsigned title : playlist.titles)
+        details.titles.append(title);
+    details.firstPlay = playlist.firstPlay;
+    details.topMenu = playlist.topMenu;
     for (const sv::AudioStream& audio : playlist.audio) {
         const QString language = audio.language.empty() ? QStringLiteral("?") : fromBytes(audio.language);
         details.audio << (audio.coding.empty() ? language
@@ -276,6 +295,16 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
                     shown.uses.append({user, *use});
                 }
             }
+            // The playlists whose 3D dependent view it is.
+            QList<qsizetype> dependent;
+            for (const std::string& number : clip->dependentPlaylists) {
+                if (const qsizetype at = rowOf(number); at >= 0)
+                    dependent.append(at);
+            }
+            std::sort(dependent.begin(), dependent.end());
+            dependent.erase(std::unique(dependent.begin(), dependent.end()), dependent.end());
+            for (const qsizetype at : dependent)
+                shown.dependentOf.append(listing.playlistNames.at(at));
         }
         details.clips.append(shown);
     }
