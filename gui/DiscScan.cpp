@@ -222,13 +222,17 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     QHash<QString, qsizetype> playlistRows;  // each name's first row in the list
     for (qsizetype row = listing.playlistNames.size() - 1; row >= 0; --row)
         playlistRows.insert(listing.playlistNames.at(row), row);
+    std::vector<const sv::DiscPlaylist*> modelOfRow;  // each row's playlist in the model, or none
+    modelOfRow.reserve(std::size_t(listing.playlistNames.size()));
+    details.playlists.reserve(listing.playlistNames.size());
     for (const QString& name : listing.playlistNames) {
         const sv::DiscPlaylist* playlist = playlists.value(name.toLower());
+        modelOfRow.push_back(playlist);
         PlaylistDetails shown = playlist ? playlistDetails(*playlist) : PlaylistDetails();
         // The model reads the first MaxDiscPlaylists playlists by name; the
         // rest of a longer list are not read, which is no fault of theirs.
         shown.pastTheCut = !playlist && model.playlists.size() >= sv::MaxDiscPlaylists;
-        details.playlists.append(shown);
+        details.playlists.append(std::move(shown));
     }
     // How each playlist plays its clips, by the clip's name in lower case:
     // ClipUseIn's answer, looked up instead of searched for every clip.
@@ -279,7 +283,7 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
             const std::string lowerClip = asciiLower(clip->number);
             for (const qsizetype at : users) {
                 const QString& user = listing.playlistNames.at(at);
-                const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
+                const sv::DiscPlaylist* playlist = modelOfRow[std::size_t(at)];
                 if (!playlist)
                     continue;
                 const Plays& played = playsOf(*playlist);
