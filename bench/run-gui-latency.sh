@@ -8,7 +8,12 @@
 # 3,000 clips (sparse) is set as the source, and the time until the lists show
 # the names and then the lengths and sizes is printed with the lateness.
 #
-# Usage: bench/run-gui-latency.sh [--scan] [--size BYTES] [--work DIR] [--runs N]
+# With --versus it writes (with bdgen) a disc of 2,000 playlists of 100
+# PlayItems and one of 12,000 playlists of 20, over 300 small clips, and for
+# each prints the time until the window shows the lengths and sizes beside
+# the time SarvoInfo takes for its report of the same disc.
+#
+# Usage: bench/run-gui-latency.sh [--scan | --versus] [--size BYTES] [--work DIR] [--runs N]
 #   --size   the clip's size (default 3,000,000,000)
 #   --work   where the disc is written (default: a temporary folder in /var/tmp)
 #   --runs   restores in a row (default 3)
@@ -23,15 +28,16 @@ scan=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --scan) scan=1; shift ;;
+    --versus) scan=2; shift ;;
     --size) size="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "run-gui-latency.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
-"$repo/scripts/build.sh" Sarvo bdgen sarvogui_latency
+"$repo/scripts/build.sh" Sarvo SarvoInfo bdgen sarvogui_latency
 bin="$repo/build/bin"
 if [ -z "$work" ]; then
   work="$(mktemp -d /var/tmp/sarvo-gui-latency.XXXXXX)"
@@ -45,6 +51,39 @@ run_window() {
     QT_QPA_PLATFORM=offscreen "$@"
   fi
 }
+
+# A disc of $2 playlists of $3 PlayItems each over 300 clips at $1.
+write_versus_disc() {
+  local folder="$1" playlists="$2" items="$3" args=() p i list
+  for ((i = 0; i < 300; i++)); do args+=(--clip "$(printf '%05d' "$i"):6144:60"); done
+  for ((p = 0; p < playlists; p++)); do
+    list=""
+    for ((i = 0; i < items; i++)); do list+="${list:+,}$(printf '%05d' $(((p * 7 + i) % 300)))"; done
+    args+=(--playlist "$(printf '%05d' "$p"):$list")
+  done
+  rm -rf "$folder"
+  "$bin/bdgen" "$folder" --no-backup "${args[@]}" >/dev/null
+}
+
+if [ "$scan" = 2 ]; then
+  for shape in 2000:100 12000:20; do
+    playlists="${shape%%:*}"
+    items="${shape##*:}"
+    disc="$work/Versus-$playlists"
+    write_versus_disc "$disc" "$playlists" "$items"
+    echo
+    echo "== $playlists playlists of $items PlayItems"
+    for run in $(seq 1 "$runs"); do
+      run_window "$bin/sarvogui_latency" --scan-disc "$disc" | grep 'names listed'
+      start=$(date +%s%N)
+      "$bin/SarvoInfo" "$disc" >/dev/null
+      end=$(date +%s%N)
+      echo "SarvoInfo: its report after $(((end - start) / 1000000)) ms"
+    done
+    rm -rf "$disc"
+  done
+  exit 0
+fi
 
 if [ "$scan" = 1 ]; then
   for run in $(seq 1 "$runs"); do

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
@@ -53,6 +54,7 @@ QTreeWidget* makeList(const QString& name, const QString& accessibleName, const 
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setTextElideMode(Qt::ElideLeft);  // a mark before a length or size gives way first
     // The selection stays visible when the list loses the focus.
     QPalette palette = list->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -61,29 +63,78 @@ QTreeWidget* makeList(const QString& name, const QString& accessibleName, const 
     return list;
 }
 
-void fillList(QTreeWidget* list, const QStringList& names)
+}  // namespace
+
+// A row whose tooltip and accessible description are written when they are
+// asked for, from the details the lists hold: thousands of rows then cost
+// nothing until the pointer rests on one.
+class DiscLists::Row : public QTreeWidgetItem {
+public:
+    Row(const QString& name, const DiscLists& lists, Kind kind, int row)
+        : QTreeWidgetItem(QStringList{name, QString()}), m_lists(lists), m_kind(kind), m_row(row)
+    {
+        setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+            if (const std::optional<QString> text = m_lists.rowText(m_kind, m_row, role))
+                return *text;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    const DiscLists& m_lists;
+    Kind m_kind;
+    int m_row;
+};
+
+std::optional<QString> DiscLists::rowText(Kind kind, int row, int role) const
+{
+    if (row >= m_detailsRow)
+        return std::nullopt;  // not shown yet
+    if (kind == Kind::Playlists) {
+        if (row >= m_details.playlists.size())
+            return std::nullopt;
+        const PlaylistDetails& playlist = m_details.playlists.at(row);
+        return role == Qt::ToolTipRole ? playlistToolTip(m_playlistNames.at(row), playlist)
+                                       : playlistDescription(playlist);
+    }
+    if (row >= m_details.clips.size())
+        return std::nullopt;
+    const ClipDetails& clip = m_details.clips.at(row);
+    if (role == Qt::AccessibleDescriptionRole)
+        return clipDescription(clip);
+    return clip.isFile ? clipToolTip(m_clipNames.at(row), clip) : QString();
+}
+
+void DiscLists::fillList(QTreeWidget* list, Kind kind, const QStringList& names)
 {
     list->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(names.size());
-    for (const QString& name : names) {
-        auto* item = new QTreeWidgetItem(QStringList{name, QString()});
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        items.append(item);
-    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        items.append(new Row(names.at(i), *this, kind, int(i)));
     list->addTopLevelItems(items);
 }
+
+namespace {
 
 // Each name once, with the number of times it came: long playlists repeat clips.
 QList<QPair<QString, int>> countOnce(const QStringList& names)
 {
     QList<QPair<QString, int>> counted;
+    QHash<QString, qsizetype> at;  // each name's place in `counted`
     for (const QString& name : names) {
-        auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == name; });
-        if (found == counted.end())
+        const auto found = at.constFind(name);
+        if (found == at.constEnd()) {
+            at.insert(name, counted.size());
             counted.append({name, 1});
-        else
-            ++found->second;
+        } else {
+            ++counted[*found].second;
+        }
     }
     return counted;
 }
@@ -106,6 +157,17 @@ QStringList clipLines(const QStringList& clips, const QString& indent)
 }  // namespace
 
 DiscLists::DiscLists(QWidget* window, Dialogs& desktop) : QObject(window), m_desktop(desktop) {}
+
+// The rows ask the lists for their texts: they go first.
+DiscLists::~DiscLists()
+{
+    for (QTreeWidget* list : {m_playlistList, m_clipList}) {
+        if (!list)
+            continue;
+        list->disconnect(this);
+        list->clear();
+    }
+}
 
 QWidget* DiscLists::window() const
 {
@@ -159,11 +221,12 @@ void DiscLists::show(const QString& sourcePath, const DiscListing& listing)
     m_clipList->clear();
     m_sourcePath = sourcePath;
     m_playlistNames = listing.playlistNames;
-    fillList(m_playlistList, m_playlistNames);
+    fillList(m_playlistList, Kind::Playlists, m_playlistNames);
     m_clipNames = listing.clipNames;
-    fillList(m_clipList, m_clipNames);
+    fillList(m_clipList, Kind::Clips, m_clipNames);
     m_filling = false;
     m_details = DiscDetails();
+    m_detailsRow = 0;
     m_sliceTimer->stop();
     m_reader->read(sourcePath, listing);
 }
@@ -178,6 +241,7 @@ void DiscLists::clear()
     m_playlistNames.clear();
     m_clipNames.clear();
     m_details = DiscDetails();
+    m_detailsRow = 0;
     m_sliceTimer->stop();
     m_reader->cancel();
 }
@@ -207,6 +271,17 @@ QString DiscLists::selectedNumbers(Kind kind) const
 
 // ---- Details -----------------------------------------------------------------
 
+QString DiscLists::lengthText(const PlaylistDetails& playlist)
+{
+    if (!playlist.readable)
+        return {};
+    const QString length = DiscScan::formatDuration(playlist.duration);
+    QStringList marks = playlistMarks(playlist);
+    if (!playlist.dynamicRange.isEmpty())
+        marks.last() = QStringLiteral("HDR");  // short in the list; the tooltip names it
+    return marks.isEmpty() ? length : QStringLiteral("%1 %2").arg(marks.join(QLatin1Char(' ')), length);
+}
+
 QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& playlist)
 {
     if (playlist.pastTheCut)
@@ -217,8 +292,16 @@ QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& p
     QStringList lines{QStringLiteral("%1: %2%3")
                           .arg(name, DiscScan::formatDuration(playlist.duration),
                                playlist.main ? QStringLiteral(", main title") : QString())};
+    if (const QStringList marks = playlistMarks(playlist); !marks.isEmpty())
+        lines[0] += QStringLiteral(" (%1)").arg(marks.join(QStringLiteral(", ")));
     if (playlist.main && !playlist.mainReason.isEmpty())
         lines << QStringLiteral("Main title: %1").arg(playlist.mainReason);
+    if (const QString played = playedBy(playlist); !played.isEmpty())
+        lines << played;
+    if (!playlist.video.isEmpty())
+        lines << QStringLiteral("Video: %1").arg(playlist.video);
+    if (playlist.dolbyVisionLayer)
+        lines << QStringLiteral("Dolby Vision enhancement layer");
     if (!playlist.passedOver.isEmpty())
         lines << QStringLiteral("Passed over: %1").arg(playlist.passedOver);
     if (!playlist.audio.isEmpty())
@@ -244,7 +327,35 @@ QString DiscLists::playlistToolTip(const QString& name, const PlaylistDetails& p
         lines << QStringLiteral("SubPath clips:");
         lines << clipLines(playlist.subPathClips, QStringLiteral("  "));
     }
+    if (!playlist.dependentClips.isEmpty()) {
+        lines << QStringLiteral("Dependent-view clips (3D):");
+        lines << clipLines(playlist.dependentClips, QStringLiteral("  "));
+    }
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList DiscLists::playlistMarks(const PlaylistDetails& playlist)
+{
+    QStringList marks;
+    if (!playlist.dependentClips.isEmpty())
+        marks << QStringLiteral("3D");
+    if (playlist.uhd)
+        marks << QStringLiteral("UHD");
+    if (!playlist.dynamicRange.isEmpty())
+        marks << playlist.dynamicRange;
+    return marks;
+}
+
+QString DiscLists::playedBy(const PlaylistDetails& playlist)
+{
+    QStringList by;
+    if (playlist.firstPlay)
+        by << QStringLiteral("First Play");
+    if (playlist.topMenu)
+        by << QStringLiteral("the Top Menu");
+    for (const unsigned title : playlist.titles)
+        by << QStringLiteral("title %1").arg(title);
+    return by.isEmpty() ? QString() : QStringLiteral("Played by %1").arg(by.join(QStringLiteral(", ")));
 }
 
 QString DiscLists::playlistDescription(const PlaylistDetails& playlist)
@@ -252,12 +363,25 @@ QString DiscLists::playlistDescription(const PlaylistDetails& playlist)
     if (!playlist.readable)
         return QStringLiteral("The playlist cannot be read");
     const QString length = DiscScan::formatDuration(playlist.duration);
+    QString spoken;
     if (playlist.main)
-        return playlist.mainReason.isEmpty() ? QStringLiteral("Main title, %1").arg(length)
-                                             : QStringLiteral("Main title, %1: %2").arg(length, playlist.mainReason);
-    if (!playlist.passedOver.isEmpty())
-        return QStringLiteral("Passed over, %1: %2").arg(length, playlist.passedOver);
-    return length;
+        spoken = playlist.mainReason.isEmpty() ? QStringLiteral("Main title, %1").arg(length)
+                                               : QStringLiteral("Main title, %1: %2").arg(length, playlist.mainReason);
+    else if (!playlist.passedOver.isEmpty())
+        spoken = QStringLiteral("Passed over, %1: %2").arg(length, playlist.passedOver);
+    else
+        spoken = length;
+    QStringList more = playlistMarks(playlist);
+    if (const QString played = playedBy(playlist); !played.isEmpty())
+        more << played;
+    return more.isEmpty() ? spoken : QStringLiteral("%1; %2").arg(spoken, more.join(QStringLiteral("; ")));
+}
+
+QString DiscLists::clipDescription(const ClipDetails& clip)
+{
+    return clip.dependentOf.isEmpty()
+               ? QString()
+               : QStringLiteral("Dependent view (3D) of %1").arg(clip.dependentOf.join(QStringLiteral(", ")));
 }
 
 QString DiscLists::clipToolTip(const QString& name, const ClipDetails& clip)
@@ -277,8 +401,12 @@ QString DiscLists::clipToolTip(const QString& name, const ClipDetails& clip)
             break;
         }
     }
-    lines << (uses.isEmpty() ? QStringLiteral("In no playlist")
-                             : QStringLiteral("In playlists: %1").arg(uses.join(QStringLiteral(", "))));
+    if (!uses.isEmpty())
+        lines << QStringLiteral("In playlists: %1").arg(uses.join(QStringLiteral(", ")));
+    if (!clip.dependentOf.isEmpty())
+        lines << clipDescription(clip);
+    if (uses.isEmpty() && clip.dependentOf.isEmpty())
+        lines << QStringLiteral("In no playlist");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -304,13 +432,7 @@ void DiscLists::showDetailsSlice()
     for (int i = m_detailsRow; i < end && i < m_playlistList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_playlistList->topLevelItem(i);
         const PlaylistDetails& playlist = m_details.playlists.at(i);
-        item->setText(1, playlist.readable ? DiscScan::formatDuration(playlist.duration) : QString());
-        const QString tip = playlistToolTip(m_playlistNames.at(i), playlist);
-        item->setToolTip(0, tip);
-        item->setToolTip(1, tip);
-        const QString spoken = playlistDescription(playlist);
-        item->setData(0, Qt::AccessibleDescriptionRole, spoken);
-        item->setData(1, Qt::AccessibleDescriptionRole, spoken);
+        item->setText(1, lengthText(playlist));
         // The main title stands out; the playlists passed over for it step back.
         if (playlist.main) {
             item->setFont(0, bold);
@@ -324,10 +446,9 @@ void DiscLists::showDetailsSlice()
     for (int i = m_detailsRow; i < end && i < m_clipList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_clipList->topLevelItem(i);
         const ClipDetails& clip = m_details.clips.at(i);
-        item->setText(1, clip.isFile ? sizeText(clip.size) : QString());
-        const QString tip = clip.isFile ? clipToolTip(m_clipNames.at(i), clip) : QString();
-        item->setToolTip(0, tip);
-        item->setToolTip(1, tip);
+        item->setText(1, !clip.isFile                 ? QString()
+                         : clip.dependentOf.isEmpty() ? sizeText(clip.size)
+                                                      : QStringLiteral("3D %1").arg(sizeText(clip.size)));
     }
     m_detailsRow = end;
     if (m_detailsRow < std::max(m_playlistList->topLevelItemCount(), m_clipList->topLevelItemCount()))
@@ -338,7 +459,8 @@ void DiscLists::showDetailsSlice()
 
 void DiscLists::saveReport()
 {
-    if (m_details.reportJson.isEmpty())
+    const QByteArray report = m_details.reportJson();
+    if (report.isEmpty())
         return;
     const QString source = QFileInfo(QDir::fromNativeSeparators(m_sourcePath)).completeBaseName();
     m_reportDialog->selectFile(source.isEmpty() ? QStringLiteral("disc.json") : source + QStringLiteral(".json"));
@@ -346,7 +468,7 @@ void DiscLists::saveReport()
     if (!path)
         return;
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_details.reportJson) != m_details.reportJson.size()
+    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size()
         || !file.commit())
         m_desktop.showError(window(), QStringLiteral("The disc report could not be written to \"%1\":\n%2")
                                           .arg(*path, file.errorString()));

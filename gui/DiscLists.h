@@ -1,5 +1,6 @@
 // The disc lists: playlists with their lengths and clips with their sizes,
-// tooltips with the details (languages, the main title and why), the main
+// 3D, UHD and HDR marked beside them, tooltips with the details (languages,
+// video, the titles that play a playlist, the main title and why), the main
 // title in bold and the playlists passed over for it greyed, the selection
 // the engine gets, a double click that opens the file under the pointer, and
 // the disc report saved for scripts.
@@ -10,6 +11,8 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+
+#include <optional>
 
 class AnchorLayout;
 class Dialogs;
@@ -24,6 +27,7 @@ public:
     enum class Kind { Playlists, Clips };
 
     DiscLists(QWidget* window, Dialogs& desktop);
+    ~DiscLists() override;
 
     // Creates the two lists in the window.
     void setUp(AnchorLayout& layout);
@@ -54,6 +58,17 @@ public:
     // length, and whether it is the main title or passed over, and why.
     static QString playlistDescription(const PlaylistDetails& playlist);
     static QString clipToolTip(const QString& name, const ClipDetails& clip);
+    // What a screen reader says of a clip row beyond its name and size: that
+    // it is a 3D dependent view, and of which playlists; empty otherwise.
+    static QString clipDescription(const ClipDetails& clip);
+    // The short marks of a playlist's video: "3D", "UHD", and its dynamic
+    // range ("HDR10", "HDR10+", "Dolby Vision").
+    static QStringList playlistMarks(const PlaylistDetails& playlist);
+    // "Played by First Play, title 1, title 3"; empty when no title plays it.
+    static QString playedBy(const PlaylistDetails& playlist);
+    // The length column: the marks (the dynamic range as "HDR") before the
+    // length, "3D UHD HDR 2:00:00"; empty for a playlist that cannot be read.
+    static QString lengthText(const PlaylistDetails& playlist);
 
 signals:
     // The user changed the selection.
@@ -65,6 +80,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Row;
+    void fillList(QTreeWidget* list, Kind kind, const QStringList& names);
+    // A row's tooltip (role Qt::ToolTipRole) or accessible description once
+    // its details are shown; none before.
+    std::optional<QString> rowText(Kind kind, int row, int role) const;
     void onDetailsRead(const DiscDetails& details);
     void showDetailsSlice();
     void openFocusedItem(QTreeWidget* list, const QString& folder, const QString& extension,

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,16 @@ QString fromEnginePath(const std::string& path)
 }
 
 namespace {
+
+// Letters A to Z in lower case, as the disc model compares clip names.
+std::string asciiLower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return text;
+}
 
 QString fromBytes(const std::string& text)
 {
@@ -85,14 +97,35 @@ PlaylistDetails playlistDetails(const sv::DiscPlaylist& playlist)
     details.duration = playlist.ticks;
     details.chapters = int(playlist.chapters);
     details.angles = int(playlist.angles);
+    details.items.reserve(qsizetype(playlist.items.size()));
     for (const sv::PlayItem& item : playlist.items) {
         PlayItemDetails shown{fromBytes(item.clip), item.Duration(), {}};
+        shown.angleClips.reserve(qsizetype(item.angleClips.size()));
         for (const std::string& angle : item.angleClips)
             shown.angleClips.append(fromBytes(angle));
         details.items.append(shown);
     }
     for (const std::string& clip : playlist.subPathClips)
         details.subPathClips.append(fromBytes(clip));
+    for (const std::string& clip : playlist.dependentClips)
+        details.dependentClips.append(fromBytes(clip));
+    if (!playlist.video.empty()) {
+        const sv::VideoStream& video = playlist.video.front();
+        QStringList parts;
+        for (const std::string* part : {&video.coding, &video.format, &video.rate, &video.dynamicRange, &video.colourSpace}) {
+            if (!part->empty())
+                parts << fromBytes(*part);
+        }
+        details.video = parts.join(QLatin1Char(' '));
+        details.uhd = video.format == "2160p";
+        if (!video.dynamicRange.empty() && video.dynamicRange != "SDR")
+            details.dynamicRange = fromBytes(video.dynamicRange);
+    }
+    details.dolbyVisionLayer = !playlist.enhancementLayers.empty();
+    for (const unsigned title : playlist.titles)
+        details.titles.append(title);
+    details.firstPlay = playlist.firstPlay;
+    details.topMenu = playlist.topMenu;
     for (const sv::AudioStream& audio : playlist.audio) {
         const QString language = audio.language.empty() ? QStringLiteral("?") : fromBytes(audio.language);
         details.audio << (audio.coding.empty() ? language
@@ -154,6 +187,7 @@ DiscListing DiscScan::list(const QString& sourcePath)
     listEntries(playlists, QStringLiteral(".mpls"), listing.playlistNames, listing.playlistEntries);
     // Listed once: the clip list and the clip choice take the same entries.
     listing.stream = sv::ListStreamFolder(*tree, root);
+    listing.ssif = sv::ListSsifFolder(*tree, root);
     listEntries(listing.stream.entries, QStringLiteral(".m2ts"), listing.clipNames, listing.clipEntries);
     listing.tree = std::move(tree);
     listing.root = root;
@@ -176,7 +210,7 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     details.model = read;
     if (model.title)
         details.title = QString::fromStdString(*model.title);
-    details.reportJson = QByteArray::fromStdString(sv::DiscReportJson(model, root));
+    details.root = root;
 
     QHash<QString, const sv::DiscPlaylist*> playlists;
     for (const sv::DiscPlaylist& playlist : model.playlists)
@@ -188,14 +222,43 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
     QHash<QString, qsizetype> playlistRows;  // each name's first row in the list
     for (qsizetype row = listing.playlistNames.size() - 1; row >= 0; --row)
         playlistRows.insert(listing.playlistNames.at(row), row);
+    std::vector<const sv::DiscPlaylist*> modelOfRow;  // each row's playlist in the model, or none
+    modelOfRow.reserve(std::size_t(listing.playlistNames.size()));
+    details.playlists.reserve(listing.playlistNames.size());
     for (const QString& name : listing.playlistNames) {
         const sv::DiscPlaylist* playlist = playlists.value(name.toLower());
+        modelOfRow.push_back(playlist);
         PlaylistDetails shown = playlist ? playlistDetails(*playlist) : PlaylistDetails();
         // The model reads the first MaxDiscPlaylists playlists by name; the
         // rest of a longer list are not read, which is no fault of theirs.
         shown.pastTheCut = !playlist && model.playlists.size() >= sv::MaxDiscPlaylists;
-        details.playlists.append(shown);
+        details.playlists.append(std::move(shown));
     }
+    // How each playlist plays its clips, by the clip's name in lower case:
+    // ClipUseIn's answer, looked up instead of searched for every clip.
+    struct Plays {
+        std::unordered_set<std::string> items, angles, subPaths;
+    };
+    std::unordered_map<const sv::DiscPlaylist*, Plays> plays;
+    const auto playsOf = [&](const sv::DiscPlaylist& playlist) -> const Plays& {
+        auto [at, added] = plays.try_emplace(&playlist);
+        if (added) {
+            for (const sv::PlayItem& item : playlist.items)
+                at->second.items.insert(asciiLower(item.clip));
+            for (const std::string& clip : playlist.angleClips)
+                at->second.angles.insert(asciiLower(clip));
+            for (const std::string& clip : playlist.subPathClips)
+                at->second.subPaths.insert(asciiLower(clip));
+        }
+        return at->second;
+    };
+    std::unordered_map<std::string, qsizetype> rowOfNumber;  // a model number's first row in the list, or -1
+    const auto rowOf = [&](const std::string& number) {
+        auto [at, added] = rowOfNumber.try_emplace(number, -1);
+        if (added)
+            at->second = playlistRows.value(QString::fromStdString(number), -1);
+        return at->second;
+    };
     for (qsizetype i = 0; i < listing.clipNames.size(); ++i) {
         const QString& name = listing.clipNames.at(i);
         ClipDetails shown;
@@ -211,24 +274,50 @@ DiscDetails DiscScan::readDetails(const QString& sourcePath, const DiscListing& 
             QList<qsizetype> users;
             for (const auto* numbers : {&clip->playlists, &clip->subPathPlaylists}) {
                 for (const std::string& number : *numbers) {
-                    const qsizetype at = playlistRows.value(QString::fromStdString(number), -1);
-                    if (at >= 0 && !users.contains(at))
+                    if (const qsizetype at = rowOf(number); at >= 0)
                         users.append(at);
                 }
             }
             std::sort(users.begin(), users.end());
+            users.erase(std::unique(users.begin(), users.end()), users.end());
+            const std::string lowerClip = asciiLower(clip->number);
             for (const qsizetype at : users) {
                 const QString& user = listing.playlistNames.at(at);
-                const sv::DiscPlaylist* playlist = playlists.value(user.toLower());
-                if (const auto use = playlist ? sv::ClipUseIn(*playlist, clip->number) : std::nullopt) {
+                const sv::DiscPlaylist* playlist = modelOfRow[std::size_t(at)];
+                if (!playlist)
+                    continue;
+                const Plays& played = playsOf(*playlist);
+                std::optional<ClipUse::Kind> use;
+                if (played.items.count(lowerClip))
+                    use = ClipUse::Kind::PlayItem;
+                else if (played.angles.count(lowerClip))
+                    use = ClipUse::Kind::Angle;
+                else if (played.subPaths.count(lowerClip))
+                    use = ClipUse::Kind::SubPath;
+                if (use) {
                     shown.playlists.append(user);
                     shown.uses.append({user, *use});
                 }
             }
+            // The playlists whose 3D dependent view it is.
+            QList<qsizetype> dependent;
+            for (const std::string& number : clip->dependentPlaylists) {
+                if (const qsizetype at = rowOf(number); at >= 0)
+                    dependent.append(at);
+            }
+            std::sort(dependent.begin(), dependent.end());
+            dependent.erase(std::unique(dependent.begin(), dependent.end()), dependent.end());
+            for (const qsizetype at : dependent)
+                shown.dependentOf.append(listing.playlistNames.at(at));
         }
         details.clips.append(shown);
     }
     return details;
+}
+
+QByteArray DiscDetails::reportJson() const
+{
+    return model ? QByteArray::fromStdString(sv::DiscReportJson(*model, root)) : QByteArray();
 }
 
 QString DiscScan::formatDuration(quint64 ticks)

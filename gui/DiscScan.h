@@ -2,8 +2,9 @@
 // engine's source tree, structure check and disc model: whether it holds a
 // Blu-ray structure (and if not, why), whether it was prepared for a
 // restore, the playlist and clip names, and, read in the background, each
-// playlist's length, chapters, items, angle and SubPath clips and each
-// clip's size and users. No widget is involved: tests call it directly.
+// playlist's length, chapters, items, angle, SubPath and dependent-view
+// clips, video (3D, UHD, HDR) and the titles that play it, and each clip's
+// size and users. No widget is involved: tests call it directly.
 #pragma once
 
 #include <optional>
@@ -46,6 +47,7 @@ struct DiscListing {
     std::shared_ptr<const sv::SourceTree> tree;
     std::string root;
     sv::StreamListing stream;      // BDMV/STREAM as the clip choice reads it
+    sv::StreamListing ssif;        // BDMV/STREAM/SSIF likewise: listed and empty on a 2D disc
 };
 
 struct PlayItemDetails {
@@ -65,6 +67,15 @@ struct PlaylistDetails {
     QString passedOver;            // why another is; empty for the main title
     QList<PlayItemDetails> items;
     QStringList subPathClips;      // the clips its SubPaths play, in their order
+    QStringList dependentClips;    // the clips of its 3D (stereoscopic) dependent view, in their order
+    // Its video as the first video stream gives it: "HEVC 2160p 23.976 HDR10 BT.2020".
+    QString video;
+    bool uhd = false;              // that video is 2160p
+    QString dynamicRange;          // "HDR10", "HDR10+", "Dolby Vision"; empty for SDR or when not given
+    bool dolbyVisionLayer = false; // it has a Dolby Vision enhancement layer
+    QList<unsigned> titles;        // the disc's titles that play it, Title 1 first
+    bool firstPlay = false;        // First Play plays it
+    bool topMenu = false;          // the Top Menu plays it
     QStringList audio;             // the audio streams: "jpn (AC-3)", in stream order
     QStringList subtitles;         // the subtitle streams' languages, in stream order
 };
@@ -82,13 +93,17 @@ struct ClipDetails {
     qint64 size = 0;
     QStringList playlists;         // the playlists that use the clip, in list order
     QList<ClipUse> uses;           // each playlist once, in list order, with its first kind of use
+    QStringList dependentOf;       // the playlists whose 3D dependent view it is, in list order
 };
 
 struct DiscDetails {
     QList<PlaylistDetails> playlists;  // item for item with the listing
     QList<ClipDetails> clips;
     QString title;                     // the disc's own title, when it has one
-    QByteArray reportJson;             // the disc report for scripts
+    std::string root;                  // the source as the engine takes it, which the report names
+    // The disc report for scripts, written when asked for; empty before the
+    // details are read.
+    QByteArray reportJson() const;
     // The disc model they come from, for the clip choice; none until read.
     std::shared_ptr<const sv::DiscModel> model;
 };

@@ -103,6 +103,8 @@ void MainWindow::setUpControls()
     m_queue->setEngineProgram(m_engineProgram);
     m_queue->setDriveSpaceSource(m_driveSpace);
     connect(m_source->addDiscsAction(), &QAction::triggered, m_queue, &QueuePanel::chooseFolder);
+    m_estimator = new RunEstimator(this);
+    connect(m_estimator, &RunEstimator::estimated, this, &MainWindow::updateStatusLine);
 
     m_commandLineEdit = new QLineEdit(this);
     m_commandLineEdit->setObjectName(QStringLiteral("commandLineEdit"));
@@ -153,7 +155,7 @@ void MainWindow::setUpControls()
     connect(m_lists, &DiscLists::selectionChanged, this, &MainWindow::onChoiceChanged);
     connect(m_lists, &DiscLists::detailsShown, this, [this] {
         m_source->showDiscTitle(m_lists->details().title);
-        m_source->reportAction()->setEnabled(!m_lists->details().reportJson.isEmpty());
+        m_source->reportAction()->setEnabled(m_lists->details().model != nullptr);
         showSummary();
         updateStatusLine();
         emit detailsShown();
@@ -326,9 +328,15 @@ void MainWindow::updateCommandLine()
 
 // ---- What Start will write ------------------------------------------------------
 
+// The last estimate asked for; not known while it is worked out.
 RunEstimate MainWindow::estimate() const
 {
-    return estimateRun(choice(), m_source->listing(), m_lists->details().model.get());
+    return m_estimator->current();
+}
+
+void MainWindow::requestEstimate()
+{
+    m_estimator->request(choice(), m_source->listing(), m_lists->details().model);
 }
 
 // The drive a run writes to: the target's (the default target's when none is
@@ -346,7 +354,8 @@ QString MainWindow::statusText() const
     const DriveSpace drive = runDriveSpace();
     if (const QString problem = runFolderProblem(choice(), drive); !problem.isEmpty())
         return QStringLiteral("Start will fail: %1").arg(problem);
-    const QString text = StatusLine::estimateText(estimate(), choice(), m_lists->isReading(), drive);
+    const QString text =
+        StatusLine::estimateText(estimate(), choice(), m_lists->isReading() || m_estimator->isPending(), drive);
     if (m_source->restoreMode() && isRestored(m_source->sourcePath()))
         return QStringLiteral("Already restored: the clips have their full sizes. %1").arg(text);
     return text;
@@ -358,6 +367,7 @@ void MainWindow::updateStatusLine()
 {
     if (m_run->runner() || m_queue->isRunning())
         return;
+    requestEstimate();
     m_status->showEstimate(statusText());
     m_source->markTarget(m_source->hasDisc() ? runFolderProblem(choice(), runDriveSpace()) : QString());
 }
@@ -384,6 +394,7 @@ void MainWindow::onStartClicked()
     if (m_run->runner())
         return;
     const EngineChoice current = choice();
+    requestEstimate();  // an estimate still worked out asks nothing
     if (current.run.restore && isRestored(current.sourcePath())
         && !m_desktop->ask(this, QStringLiteral("The clips of \"%1\" already have their full sizes.\n"
                                                 "Restore them again?").arg(current.sourcePath())))

@@ -21,6 +21,7 @@ class QLineEdit;
 class QSettings;
 class QToolButton;
 class QueuePanel;
+class RunEstimator;
 class RunView;
 class SourcePanel;
 class StatusLine;
@@ -110,6 +111,7 @@ private:
     void placeQueue();
     EngineChoice choice() const;
     RunEstimate estimate() const;
+    void requestEstimate();
     DriveSpace runDriveSpace() const;
 
     std::unique_ptr<Dialogs> m_desktop;
@@ -118,6 +120,7 @@ private:
     RunView* m_run = nullptr;
     QueuePanel* m_queue = nullptr;
     StatusLine* m_status = nullptr;
+    RunEstimator* m_estimator = nullptr;  // what Start will write, worked out away from the window
     QLineEdit* m_commandLineEdit = nullptr;
     QLabel* m_commandLineLabel = nullptr;
     QLabel* m_summary = nullptr;

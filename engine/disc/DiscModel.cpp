@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <set>
 
 #include "disc/IndexTable.h"
@@ -170,14 +171,21 @@ std::vector<DiscClip> ListClips(const SourceTree& tree, const std::string& bdmv,
     }
     return &(clips[LowerText(clip)] = DiscClip{clip, std::nullopt, {}, {}, {}});
   };
+  // Playlists come sorted by file name, so those of one number ("00001.mpls",
+  // "00001.MPLS") come one after the other: a number already among a clip's
+  // users is the last one there. Searching the whole list instead takes
+  // seconds on discs of thousands of playlists sharing a few clips.
+  const auto addUser = [](std::vector<std::string>& users, const std::string& number) {
+    if (users.empty() || users.back() != number) users.push_back(number);
+  };
   for (const DiscPlaylist& playlist : playlists) {
     for (const auto* list : {&playlist.clips, &playlist.angleClips})
       for (const std::string& clip : *list)
-        if (DiscClip* used = use(clip)) AddOnce(used->playlists, playlist.number);
+        if (DiscClip* used = use(clip)) addUser(used->playlists, playlist.number);
     for (const std::string& clip : playlist.subPathClips)
-      if (DiscClip* used = use(clip)) AddOnce(used->subPathPlaylists, playlist.number);
+      if (DiscClip* used = use(clip)) addUser(used->subPathPlaylists, playlist.number);
     for (const std::string& clip : playlist.dependentClips)
-      if (DiscClip* used = use(clip)) AddOnce(used->dependentPlaylists, playlist.number);
+      if (DiscClip* used = use(clip)) addUser(used->dependentPlaylists, playlist.number);
   }
   std::vector<DiscClip> list;
   list.reserve(clips.size());
@@ -528,14 +536,18 @@ void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
 
   // Of playlists with the same items the one with more chapters, then more
   // streams, then one a title plays, then the first keeps the place.
-  std::map<std::string, DiscPlaylist*> keeper;  // the items' key -> the playlist kept for them
+  std::unordered_map<std::string, DiscPlaylist*> keeper;  // the items' key -> the playlist kept for them
+  std::vector<DiscPlaylist**> keptFor;                   // each playable playlist's entry in it
+  keptFor.reserve(playable.size());
   for (DiscPlaylist* playlist : playable) {
     DiscPlaylist*& kept = keeper[ItemsKey(*playlist)];
     if (!kept || KeepsThePlace(*playlist, *kept)) kept = playlist;
+    keptFor.push_back(&kept);  // references into an unordered_map stay valid as it grows
   }
   std::vector<DiscPlaylist*> candidates;
-  for (DiscPlaylist* playlist : playable) {
-    DiscPlaylist* kept = keeper[ItemsKey(*playlist)];
+  for (std::size_t i = 0; i < playable.size(); ++i) {
+    DiscPlaylist* playlist = playable[i];
+    DiscPlaylist* kept = *keptFor[i];
     if (kept == playlist) candidates.push_back(playlist);
     else playlist->passedOver = "same items as " + kept->number;
   }
@@ -598,15 +610,24 @@ void ChooseMainTitle(std::vector<DiscPlaylist>& playlists) {
 }
 
 void MarkTitles(std::vector<DiscPlaylist>& playlists, const DiscModel& navigation) {
+  // Each playlist number's titles, in title order, each once: looked up per
+  // playlist, as a disc of thousands of titles and playlists needs.
+  std::unordered_map<std::string, std::vector<std::size_t>> titlesOf;  // by index into navigation.titles
+  for (std::size_t i = 0; i < navigation.titles.size(); ++i)
+    for (const std::string& number : navigation.titles[i].playlists) {
+      std::vector<std::size_t>& titles = titlesOf[number];
+      if (titles.empty() || titles.back() != i) titles.push_back(i);
+    }
+  const auto plays = [](const DiscTitle& title, const std::string& number) {
+    return std::find(title.playlists.begin(), title.playlists.end(), number) != title.playlists.end();
+  };
   for (DiscPlaylist& playlist : playlists) {
+    const auto found = titlesOf.find(playlist.number);
     playlist.titles.clear();
-    const auto plays = [&](const DiscTitle& title) {
-      return std::find(title.playlists.begin(), title.playlists.end(), playlist.number) != title.playlists.end();
-    };
-    for (const DiscTitle& title : navigation.titles)
-      if (plays(title)) playlist.titles.push_back(title.number);
-    playlist.firstPlay = plays(navigation.firstPlay);
-    playlist.topMenu = plays(navigation.topMenu);
+    if (found != titlesOf.end())
+      for (const std::size_t i : found->second) playlist.titles.push_back(navigation.titles[i].number);
+    playlist.firstPlay = plays(navigation.firstPlay, playlist.number);
+    playlist.topMenu = plays(navigation.topMenu, playlist.number);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "RunEstimate.h"
 #include "bdgen.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,6 +62,7 @@ private slots:
     void playlistsPastTheCut();
     void angleAndSubPathClips();
     void titleAndReportInTheWindow();
+    void stereoAndUhdInTheLists();
     void formatDuration_data();
     void formatDuration();
 
@@ -191,8 +193,11 @@ void tst_DiscScan::imageListsAsItsFolder()
     }
     QCOMPARE(details.clips.at(2).size, 18'000'000);
     QVERIFY(details.playlists.at(0).main);
-    QCOMPARE(details.reportJson.mid(details.reportJson.indexOf("\"title\"")),
-             expected.reportJson.mid(expected.reportJson.indexOf("\"title\"")));  // the same report but for the source
+    const QByteArray report = details.reportJson();
+    const QByteArray expectedReport = expected.reportJson();
+    QVERIFY(!report.isEmpty());
+    QCOMPARE(report.mid(report.indexOf("\"title\"")),
+             expectedReport.mid(expectedReport.indexOf("\"title\"")));  // the same report but for the source
 
     // What a run from the image writes is what a run from the folder writes.
     EngineChoice choice;
@@ -381,6 +386,81 @@ void tst_DiscScan::titleAndReportInTheWindow()
     QVERIFY(!report->isEnabled());
 }
 
+// A 3D film (00010, its dependent view in clip 00002), a flat playlist of
+// the same clip (00011) and a UHD one with HDR10+ and a Dolby Vision layer
+// (00020), each played by a title of its own (title 3 is BD-J): the marks in
+// the length column, the tooltips, and what a screen reader hears, read
+// from the window's rows as the accessibility tree gives them.
+void tst_DiscScan::stereoAndUhdInTheLists()
+{
+    const QString root = Temp->filePath("navigation");
+    std::string error;
+    QVERIFY2(bdgen::Write(root.toStdString(), bdgen::NavigationSample(), &error), error.c_str());
+
+    TestWindow w;
+    QSignalSpy shown(w.Window.get(), &MainWindow::detailsShown);
+    w.Ui.sourceEdit->setText(Native(root));
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(w.Window->playlistNames(), QStringList({"00010", "00011", "00020"}));
+    QCOMPARE(w.Window->clipNames(), QStringList({"00001", "00002", "00003", "00100"}));
+    const DiscDetails& details = w.Window->findChild<DiscLists*>()->details();
+
+    struct Expected {
+        QString length;        // the length column
+        QStringList marks;
+        QString played;        // the tooltip's line of titles
+        QString description;   // what follows the length and main-title part
+    };
+    const QList<Expected> expected{
+        {"3D 1:30:00", {"3D"}, "Played by title 1", "; 3D; Played by title 1"},
+        {"1:30:00", {}, "Played by title 2", "; Played by title 2"},
+        {"UHD HDR 1:30:15", {"UHD", "HDR10+"}, "Played by title 4", "; UHD; HDR10+; Played by title 4"},
+    };
+    QAccessibleInterface* playlists = QAccessible::queryAccessibleInterface(w.Ui.playlistList);
+    QVERIFY(playlists);
+    QAccessibleTableInterface* table = playlists->tableInterface();
+    QVERIFY(table);
+    for (int row = 0; row < expected.size(); ++row) {
+        const Expected& e = expected.at(row);
+        const PlaylistDetails& playlist = details.playlists.at(row);
+        QTreeWidgetItem* item = w.Ui.playlistList->topLevelItem(row);
+        QCOMPARE(item->text(1), e.length);
+        QCOMPARE(DiscLists::playlistMarks(playlist), e.marks);
+        const QStringList tip = item->toolTip(0).split('\n');
+        QVERIFY2(tip.contains(e.played), qPrintable(item->toolTip(0)));
+        QVERIFY2(e.marks.isEmpty() ? !tip.first().endsWith(')')
+                                   : tip.first().endsWith(" (" + e.marks.join(", ") + ")"),
+                 qPrintable(tip.first()));
+        const QString description = item->data(0, Qt::AccessibleDescriptionRole).toString();
+        QVERIFY2(description.endsWith(e.description), qPrintable(description));
+        QAccessibleInterface* cell = table->cellAt(row, 0);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Description), description);
+    }
+    // The 3D film lists its dependent view among its clips; the UHD one its video.
+    const QString film = w.Ui.playlistList->topLevelItem(0)->toolTip(0);
+    QVERIFY2(film.contains("PlayItems: 1\n  00001.m2ts\nDependent-view clips (3D):\n  00002.m2ts"), qPrintable(film));
+    QVERIFY2(!w.Ui.playlistList->topLevelItem(1)->toolTip(0).contains("Dependent"), "a flat playlist has no such clips");
+    const QString uhd = w.Ui.playlistList->topLevelItem(2)->toolTip(0);
+    QVERIFY2(uhd.contains("\nVideo: HEVC 2160p 23.976 HDR10+ BT.2020\nDolby Vision enhancement layer\n"), qPrintable(uhd));
+    QCOMPARE(details.playlists.at(0).video, QStringLiteral("AVC 1080p 23.976"));
+
+    // Clip 00002 is marked as the film's dependent view, in its size column,
+    // its tooltip and its description; the others are not.
+    const QStringList descriptions{"", "Dependent view (3D) of 00010", "", ""};
+    QAccessibleTableInterface* clipTable = QAccessible::queryAccessibleInterface(w.Ui.clipList)->tableInterface();
+    QVERIFY(clipTable);
+    for (int row = 0; row < descriptions.size(); ++row) {
+        QTreeWidgetItem* item = w.Ui.clipList->topLevelItem(row);
+        const bool dependent = !descriptions.at(row).isEmpty();
+        QCOMPARE(item->text(1).startsWith("3D "), dependent);
+        QCOMPARE(item->data(0, Qt::AccessibleDescriptionRole).toString(), descriptions.at(row));
+        QCOMPARE(clipTable->cellAt(row, 0)->text(QAccessible::Description), descriptions.at(row));
+        QCOMPARE(item->toolTip(0).split('\n').contains(descriptions.at(row)), dependent);
+    }
+    QCOMPARE(w.Ui.clipList->topLevelItem(1)->toolTip(0).split('\n').mid(1), QStringList{"Dependent view (3D) of 00010"});
+}
+
 void tst_DiscScan::formatDuration_data()
 {
     QTest::addColumn<quint64>("ticks");
@@ -475,6 +555,25 @@ void tst_DiscScan::estimate()
     QCOMPARE(throughModel.known, estimate.known);
     QCOMPARE(throughModel.clips, estimate.clips);
     QCOMPARE(throughModel.bytes, estimate.bytes);
+    // From what the window has read, without touching the source: the same
+    // answer where the model read every chosen playlist; before the model,
+    // none where a playlist is chosen.
+    bool modelReadThem = true;
+    for (const QString& number : QString::fromStdString(choice.run.playlists).split(',', Qt::SkipEmptyParts))
+        modelReadThem = modelReadThem && details.model->FindPlaylist(number.toStdString());
+    const std::optional<RunEstimate> listed = estimateFromListing(choice, listing, details.model.get());
+    QCOMPARE(listed.has_value(), modelReadThem);
+    if (listed) {
+        QCOMPARE(listed->known, estimate.known);
+        QCOMPARE(listed->clips, estimate.clips);
+        QCOMPARE(listed->bytes, estimate.bytes);
+    }
+    const std::optional<RunEstimate> unread = estimateFromListing(choice, listing);
+    QCOMPARE(unread.has_value(), choice.run.playlists.empty());
+    if (unread) {
+        QCOMPARE(unread->clips, estimate.clips);
+        QCOMPARE(unread->bytes, estimate.bytes);
+    }
     QCOMPARE(estimate.known, bytes >= 0);
     if (bytes >= 0) {
         if (choice.run.allClips)

@@ -30,6 +30,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 class tst_MainWindow : public QObject {
@@ -68,6 +70,7 @@ private slots:
     void lengthsSizesAndTooltips();
     void angleAndSubPathClipsNamed();
     void statusLine();
+    void slowEstimateHoldsNothingUp();
 
     void drops_data();
     void drops();
@@ -1299,6 +1302,65 @@ void tst_MainWindow::imageSource()
     QCOMPARE(window.statusText(), "00003.m2ts: " + size(qint64(sv::HeadSize)) + " to write, "
                                       + size(5'000'000'000) + " free on the target's drive");
     QVERIFY(W->Fake->Errors.isEmpty());
+}
+
+// A playlist larger than the disc model reads is read for the estimate on a
+// thread of the window's estimator: while the disk keeps it waiting the
+// window goes on, says it is reading, and answers other choices at once; an
+// answer that comes late for an old choice is not shown.
+void tst_MainWindow::slowEstimateHoldsNothingUp()
+{
+    const QString root = Disc("Slow");
+    QVERIFY(MakeDisc(root, {}, {"00001.m2ts"}));
+    QVERIFY(WriteTestFile(root + "/BDMV/PLAYLIST/00001.mpls", PlaylistBytes({{"00001", 10}})));
+    QByteArray large = PlaylistBytes({{"00002", 10}});
+    large.resize(qsizetype(sv::MaxPlaylistFile) + 1024, '\0');
+    QVERIFY(WriteTestFile(root + "/BDMV/PLAYLIST/00002.mpls", large));
+    QVERIFY(WriteSparseFile(root + "/BDMV/STREAM/00002.m2ts", 30'000'000));
+
+    MainWindow& window = *W->Window;
+    const WindowControls& ui = W->Ui;
+    window.setDriveSpaceSource([](const QString&) { return DriveSpace{5'000'000'000, false}; });
+    ui.targetEdit->setText(Disc("T"));
+    auto* estimator = window.findChild<RunEstimator*>(QStringLiteral("runEstimator"));
+    QVERIFY(estimator);
+    QSemaphore started;
+    QSemaphore gates[2];
+    std::atomic<int> calls{0};
+    std::atomic<bool> onWindowThread{false};
+    estimator->setReader([&](const EngineChoice& choice, const DiscListing& listing,
+                             const std::shared_ptr<const sv::DiscModel>& model) {
+        const int call = std::min(calls++, 1);
+        onWindowThread = onWindowThread || QThread::currentThread() == window.thread();
+        started.release();
+        gates[call].tryAcquire(1, 60'000);
+        return estimateRun(choice, listing, model.get());
+    });
+    QSignalSpy shown(&window, &MainWindow::detailsShown);
+    ui.sourceEdit->setText(root);
+    QVERIFY(shown.wait(10000));
+    const QString free = ", " + sizeText(5'000'000'000) + " free on the target's drive";
+
+    Select(ui.playlistList, {"00002"});
+    QVERIFY(started.tryAcquire(1, 30'000));
+    QVERIFY(!onWindowThread);
+    QCOMPARE(window.statusText(), QStringLiteral("Reading the disc…"));
+    ui.playlistList->clearSelection();
+    Select(ui.playlistList, {"00001"});  // read by the model: answered at once
+    const QString small = "00001.m2ts: " + sizeText(6144) + " to write" + free;
+    QCOMPARE(window.statusText(), small);
+    gates[0].release();
+    QTRY_COMPARE_WITH_TIMEOUT(estimator->threadsRunning(), 0, 30'000);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(window.statusText(), small);
+
+    ui.playlistList->clearSelection();
+    Select(ui.playlistList, {"00002"});
+    QCOMPARE(window.statusText(), QStringLiteral("Reading the disc…"));
+    gates[1].release();
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), "00002.m2ts: " + sizeText(qint64(sv::HeadSize)) + " to write" + free,
+                              30'000);
+    QCOMPARE(calls.load(), 2);
 }
 
 void tst_MainWindow::imageProblems_data()

@@ -24,7 +24,7 @@ add_test(NAME wine.gui.teardown
 set_tests_properties(wine.gui.teardown PROPERTIES FIXTURES_CLEANUP sarvo_wine_gui)
 
 set(WINE_GUI_TEST_NAMES)
-foreach(name tst_outputlines tst_runending tst_commandline tst_engineprogress tst_discscan tst_mainwindow tst_runner tst_realengine tst_queue)
+foreach(name tst_outputlines tst_runending tst_commandline tst_engineprogress tst_discscan tst_runestimate tst_mainwindow tst_runner tst_realengine tst_queue)
   add_test(NAME wine.gui.${name}
     COMMAND ${RAISED} ${CMAKE_CURRENT_SOURCE_DIR}/run-qtest.sh ${WINE_GUI_STATE} ${WINE_GUI_BIN}/${name}.exe)
   list(APPEND WINE_GUI_TEST_NAMES wine.gui.${name})
