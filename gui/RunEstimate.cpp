@@ -162,7 +162,11 @@ RunEstimator::~RunEstimator()
 void RunEstimator::request(const EngineChoice& choice, const DiscListing& listing,
                            const std::shared_ptr<const sv::DiscModel>& model)
 {
-    QStringList key = engineArgumentList(choice);
+    // The target changes nothing of what is written: typing one in does not
+    // start a read for each key pressed.
+    EngineChoice asked = choice;
+    asked.run.target.clear();
+    QStringList key = engineArgumentList(asked);
     key << QString::number(quintptr(listing.tree.get())) << QString::number(quintptr(model.get()));
     if (key == m_lastKey && m_request > 0)
         return;

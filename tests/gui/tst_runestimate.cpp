@@ -230,7 +230,8 @@ void tst_RunEstimate::newerRequestSupersedesOlder()
     }
 }
 
-// Asking again for what was asked last reads nothing again; anything else does.
+// Asking again for what was asked last, or for it into another target,
+// reads nothing again; anything else does.
 void tst_RunEstimate::sameRequestReadsOnce()
 {
     const QString root = MakeStereoDisc();
@@ -246,6 +247,14 @@ void tst_RunEstimate::sameRequestReadsOnce()
     QVERIFY(estimated.wait(30'000));
     estimator.request(ChoiceOf(root, "00001"), listing, nullptr);
     QVERIFY(!estimator.isPending());
+    QCOMPARE(held.calls.load(), 1);
+    // Nor does another target, typed a key at a time: it changes nothing written.
+    EngineChoice elsewhere = ChoiceOf(root, "00001");
+    for (const QString& target : {QStringLiteral("/m"), QStringLiteral("/mn"), QStringLiteral("/mnt")}) {
+        elsewhere.run.target = toEnginePath(target);
+        estimator.request(elsewhere, listing, nullptr);
+        QVERIFY(!estimator.isPending());
+    }
     QCOMPARE(held.calls.load(), 1);
     EngineChoice prepare = ChoiceOf(root, "00001");
     prepare.run.prepareRestore = true;
