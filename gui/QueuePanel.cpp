@@ -286,13 +286,14 @@ void QueuePanel::removeSelected()
 
 // ---- Running ----------------------------------------------------------------------
 
-// What a disc weighs in the queue's progress: the bytes its run will write,
-// as the status line estimates a single run; a disc of unknown size weighs
-// as the average of the others.
-double QueuePanel::weightOf(const QueueEntry& entry) const
+// What a disc's run will write, as the status line estimates a single run:
+// from what was read when the disc was added, and only where that does not
+// say it all (a playlist the model did not read, a linked clip) from its files.
+RunEstimate QueuePanel::estimateOf(const QueueEntry& entry, const EngineChoice& choice) const
 {
-    const RunEstimate estimate = estimateRun(entry.choice(m_model.targetFolder()), entry.listing, entry.details.model.get());
-    return estimate.known && estimate.bytes > 0 ? double(estimate.bytes) : 0;
+    if (const std::optional<RunEstimate> listed = estimateFromListing(choice, entry.listing, entry.details.model.get()))
+        return *listed;
+    return estimateRun(choice, entry.listing, entry.details.model.get());
 }
 
 void QueuePanel::start()
@@ -315,13 +316,13 @@ void QueuePanel::start()
         if (entry.state != QueueEntry::State::Waiting)
             continue;
         const EngineChoice choice = entry.choice(m_model.targetFolder());
+        const RunEstimate estimate = estimateOf(entry, choice);
         bool yes = true;
         if (choice.run.restore && isRestored(choice.sourcePath()))
             yes = m_desktop.ask(m_window, QStringLiteral("The clips of \"%1\" already have their full sizes.\n"
                                                          "Restore them again?").arg(choice.sourcePath()));
         if (yes && m_driveSpace) {
             const DriveSpace drive = m_driveSpace(choice.run.restore ? choice.sourcePath() : copyFolder(choice));
-            const RunEstimate estimate = estimateRun(choice, entry.listing, entry.details.model.get());
             if (const std::optional<QString> question = StatusLine::spaceQuestion(estimate, choice.run.restore, drive))
                 yes = m_desktop.ask(m_window, QStringLiteral("%1:\n%2").arg(entry.name(), *question));
         }
@@ -331,7 +332,9 @@ void QueuePanel::start()
             continue;
         }
         m_order << entry.id;
-        m_weights << weightOf(entry);
+        // Its weight in the queue's progress; a disc of unknown size weighs
+        // as the average of the others.
+        m_weights << (estimate.known && estimate.bytes > 0 ? double(estimate.bytes) : 0);
     }
     if (m_order.isEmpty()) {
         updateButtons();

@@ -7,6 +7,7 @@
 
 #include "DriveSpace.h"
 #include "QueueModel.h"
+#include "RunEstimate.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -91,7 +92,7 @@ private:
     void updateButtons();
     void chooseDiscs(QFileDialog* dialog);
     void removeSelected();
-    double weightOf(const QueueEntry& entry) const;
+    RunEstimate estimateOf(const QueueEntry& entry, const EngineChoice& choice) const;
 
     QWidget* m_window;
     Dialogs& m_desktop;
