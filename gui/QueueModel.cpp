@@ -86,7 +86,7 @@ EngineChoice QueueEntry::choice(const QString& targetFolder) const
     choice.run.fullStructure = fullStructure;
     choice.run.prepareRestore = prepareRestore;
     if (!targetFolder.isEmpty())
-        choice.run.target = toEnginePath(QDir::toNativeSeparators(QDir(QDir::fromNativeSeparators(targetFolder)).filePath(name())));
+        choice.run.target = toEnginePath(QDir::toNativeSeparators(QDir(QDir::fromNativeSeparators(targetFolder)).filePath(targetName.isEmpty() ? name() : targetName)));
     return choice;
 }
 
@@ -293,6 +293,14 @@ quint64 QueueModel::append(const QString& source, bool isImage, bool allClips, b
     entry.allClips = allClips;
     entry.fullStructure = fullStructure;
     entry.prepareRestore = prepareRestore;
+    const auto taken = [this](const QString& name) {
+        return std::any_of(m_entries.begin(), m_entries.end(), [&name](const QueueEntry& other) {
+            return other.targetName.compare(name, Qt::CaseInsensitive) == 0;
+        });
+    };
+    entry.targetName = entry.name();
+    for (int n = 2; taken(entry.targetName); ++n)
+        entry.targetName = QStringLiteral("%1 (%2)").arg(entry.name()).arg(n);
     const int row = int(m_entries.size());
     beginInsertRows({}, row, row);
     m_entries.append(entry);

@@ -44,6 +44,11 @@ struct QueueEntry {
 
     // The disc's name: a folder's last name, an image's name without ".iso".
     QString name() const;
+    // The name of its folder in the queue's target folder: its name, or for
+    // a disc whose name an earlier one of the queue has (in any case: the
+    // target may be on a drive that does not tell case apart), its name and
+    // " (2)", " (3)"..., so that no two runs write into one folder.
+    QString targetName;
     QString mainPlaylist() const;  // "00001", when the details name a main title
     QString length() const;        // the main title's, "h:mm:ss"
     QString languages() const;     // "audio eng, deu; subtitles eng"
@@ -53,7 +58,7 @@ struct QueueEntry {
     // The run's choice: the folder, the options, and `targetFolder` as the
     // folder the queue writes into (empty: each disc's default target).
     EngineChoice choice(const QString& targetFolder) const;
-    // Where the run writes: `<targetFolder>/<name>`, or the default target.
+    // Where the run writes: `<targetFolder>/<targetName>`, or the default target.
     QString target(const QString& targetFolder) const;
     QString stateText() const;
 };

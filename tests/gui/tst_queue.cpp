@@ -121,6 +121,7 @@ private slots:
     void cleanup();
     void whereEachDiscGoes_data();
     void whereEachDiscGoes();
+    void discsOfOneNameGoIntoFoldersOfTheirOwn();
     void csvFields_data();
     void csvFields();
     void dropsOfSeveralFillTheQueue();
@@ -247,6 +248,35 @@ void tst_Queue::whereEachDiscGoes()
     entry.listing.restoreMode = true;
     QCOMPARE(entry.optionsText(), QStringLiteral("-R"));
     QCOMPARE(entry.choice(Native(targetFolder)).run.restore, true);
+}
+
+// Discs of one name (in any case, an image's beside a folder's) would write
+// into one folder of the target: each after the first gets its number.
+void tst_Queue::discsOfOneNameGoIntoFoldersOfTheirOwn()
+{
+    const QString root = QDir::tempPath() + "/Films";
+    QueueModel model;
+    model.setTargetFolder(Native(root + "/Out"));
+    const struct {
+        QString source;
+        bool image;
+        QString target;
+    } discs[] = {
+        {root + "/A/Heat", false, root + "/Out/Heat"},
+        {root + "/B/heat", false, root + "/Out/heat (2)"},
+        {root + "/C/Heat.iso", true, root + "/Out/Heat (3)"},
+        {root + "/C/Alien.iso", true, root + "/Out/Alien"},
+    };
+    for (const auto& disc : discs)
+        model.append(Native(disc.source), disc.image, false, false, false);
+    for (int row = 0; row < int(std::size(discs)); ++row) {
+        QCOMPARE(model.entry(row).target(model.targetFolder()), Native(discs[row].target));
+        QCOMPARE(model.entry(row).choice(model.targetFolder()).targetPath(), Native(discs[row].target));
+    }
+    // A disc added after one of its name left takes the free name.
+    model.removeRows({0});
+    model.append(Native(root + "/D/Heat"), false, false, false, false);
+    QCOMPARE(model.entries().last().target(model.targetFolder()), Native(root + "/Out/Heat"));
 }
 
 void tst_Queue::csvFields_data()
