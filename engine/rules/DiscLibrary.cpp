@@ -1,6 +1,10 @@
 #include "rules/DiscLibrary.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/TextSplit.h"
@@ -9,10 +13,12 @@ namespace sv {
 
 namespace {
 
+// Whatever stands there under the name BDMV makes the folder a disc: one
+// whose BDMV is a file is a broken disc its report says so of, one whose
+// BDMV is a link is read as a run would read it.
 bool HoldsBdmv(const std::vector<FolderEntry>& entries) {
-  return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
-    return entry.isFolder && !entry.isLink && EqualsNoCase(entry.name, "BDMV");
-  });
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const FolderEntry& entry) { return EqualsNoCase(entry.name, "BDMV"); });
 }
 
 // A folder given without its trailing separators ("/Discs/" is "/Discs"),
@@ -22,6 +28,33 @@ bool HoldsBdmv(const std::vector<FolderEntry>& entries) {
 std::string WithoutTrailingSeparator(std::string folder) {
   while (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') folder.pop_back();
   return folder;
+}
+
+// A folder as it was given, without the names that change nothing: a
+// doubled separator and "." ("/Discs//A/./B" is "/Discs/A/B"). The
+// separators it starts with stay (a share's "\\server", the prefix
+// "\\?\" of long names), and so does "..", which after a link is not the folder before.
+std::string WithoutEmptyNames(const std::string& folder) {
+  std::size_t start = 0;
+  while (start < folder.size() && IsPathSeparator(folder[start])) ++start;
+  std::string out = folder.substr(0, start);
+  bool first = true;
+  for (std::size_t at = start; at <= folder.size();) {
+    std::size_t end = at;
+    while (end < folder.size() && !IsPathSeparator(folder[end])) ++end;
+    const std::string name = folder.substr(at, end - at);
+    if (!name.empty() && name != ".") {
+      if (!first) out += PathSeparator;
+      out += name;
+      first = false;
+    }
+    at = end + 1;
+  }
+  // "." itself stays what it was given as; a root keeps its last separator
+  // ("X:\", "\\?\X:\"), which WithoutTrailingSeparator then keeps.
+  if (first && start == 0) return folder;
+  if (!first && IsPathSeparator(folder.back())) out += PathSeparator;
+  return out;
 }
 
 void Walk(const std::string& folder, int depth, const SkippedFolder& skipped, std::vector<std::string>& discs) {
@@ -54,16 +87,25 @@ bool IsDiscImageName(const std::string& name) {
 std::vector<std::string> FindDiscs(const std::vector<std::string>& folders, const SkippedFolder& skipped) {
   std::vector<std::string> discs;
   for (const std::string& given : folders) {
-    const std::string folder = WithoutTrailingSeparator(given);
+    const std::string folder = WithoutTrailingSeparator(WithoutEmptyNames(given));
     if (FolderExistsAt(folder))
       Walk(folder, 0, skipped, discs);
     else if (LeadsToPlainFile(folder))
       discs.push_back(folder);
   }
-  // Folders given twice, or one inside another, find the same discs.
+  // Folders given twice, one inside another, or one folder by two names
+  // ("Discs", "./Discs", "../lib/Discs") find the same discs: each is
+  // listed once, by the first of its names in path order.
   std::sort(discs.begin(), discs.end());
-  discs.erase(std::unique(discs.begin(), discs.end()), discs.end());
-  return discs;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::vector<std::string> once;
+  for (std::string& disc : discs) {
+    const std::optional<FileIdentity> identity = IdentityOf(disc);
+    if (identity && !seen.insert({identity->volume, identity->file}).second) continue;
+    if (!once.empty() && once.back() == disc) continue;
+    once.push_back(std::move(disc));
+  }
+  return once;
 }
 
 }  // namespace sv

@@ -18,9 +18,11 @@ bool IsDiscImageName(const std::string& name);
 // A folder the scan could not read, and the system's reason.
 using SkippedFolder = std::function<void(const std::string& folder, const std::string& reason)>;
 
-// Every disc under `folders`, sorted by path (byte order), each once:
-//  - a folder that holds a folder named BDMV (any case) is a disc, and is
-//    not entered further: a disc inside a disc's folder is not looked for;
+// Every disc under `folders`, sorted by path (byte order), each once, by
+// the first of its names when folders are given by several:
+//  - a folder that holds BDMV (any case; a folder, or a file or link that
+//    the disc's report then tells of) is a disc, and is not entered
+//    further: a disc inside a disc's folder is not looked for;
 //  - a file whose name ends in ".iso" (any case) is a disc image;
 //  - links are never followed (a link into the library would list a disc
 //    twice, a link out of it would leave the library);

@@ -34,16 +34,23 @@ TEST(DiscLibraryTest, FindsFoldersAndImagesOnceInPathOrder) {
   WriteFile(root / "1" / "2" / "3" / "4" / "5" / "6b" / "too deep.iso", "x");  // seven
   fs::create_directory_symlink(root / "b disc", root / "A" / "link to b");
   fs::create_symlink(root / "A" / "Film.ISO", root / "A" / "link.iso");
+  WriteFile(root / "C" / "BDMV is a file" / "BDMV", "x");  // a broken disc, which its report tells of
+  fs::create_directories(root / "C" / "BDMV is a link");
+  fs::create_directory_symlink(root / "b disc" / "BDMV", root / "C" / "BDMV is a link" / "BDMV");
 
   const std::string r = library.str();
   const std::vector<std::string> expected = {
-      r + "/1/2/3/4/5/6", r + "/1/2/3/4/5/deep.iso", r + "/A/Film.ISO", r + "/A/lower", r + "/b disc",
+      r + "/1/2/3/4/5/6", r + "/1/2/3/4/5/deep.iso", r + "/A/Film.ISO", r + "/A/lower",
+      r + "/C/BDMV is a file", r + "/C/BDMV is a link", r + "/b disc",
   };
   std::vector<std::string> skippedFolders;
   const auto skipped = [&](const std::string& folder, const std::string&) { skippedFolders.push_back(folder); };
   EXPECT_EQ(FindDiscs({r}, skipped), expected);
   // Given twice, with a trailing separator, or once more below itself: each disc once.
   EXPECT_EQ(FindDiscs({r + "/", r, r + "/A"}, skipped), expected);
+  // One folder by several names: each disc once, by the first of its names.
+  EXPECT_EQ(FindDiscs({r + "/A", r + "//A", r + "/./A", r + "/C/../A"}, skipped),
+            (std::vector<std::string>{r + "/A/Film.ISO", r + "/A/lower"}));
   EXPECT_TRUE(skippedFolders.empty());
 }
 
