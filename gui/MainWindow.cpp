@@ -14,6 +14,7 @@
 #include "StatusLine.h"
 #include "TargetCheck.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QMenu>
 #include <QSettings>
@@ -539,9 +540,16 @@ void MainWindow::showQueue(bool shown)
     placeQueue();
 }
 
+// The queue takes what the window grows by beyond the width it had
+// before the queue came; the rest keeps that width, and when the window
+// is made narrower the rest gives way only once the queue is at its least.
 void MainWindow::placeQueue()
 {
-    const int width = QueuePanel::DesignWidth;
+    if (!m_queue->widget()->isVisible())
+        return;
+    const int rest = std::max(ClientSize.width(), m_widthWithoutQueue);
+    const int width = std::max(QueuePanel::DesignWidth, this->width() - rest);
+    setContentsMargins(0, 0, width, 0);
     m_queue->widget()->setGeometry(this->width() - width, 0, width, height());
 }
 

@@ -318,6 +318,7 @@ void tst_Queue::dropsOfSeveralFillTheQueue()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QSize before = window.size();
+    const int stopRight = W->Ui.stopButton->geometry().right();
     QWidget* panel = window.findChild<QWidget*>("queuePanel");
     QVERIFY(panel && !panel->isVisible());
 
@@ -329,6 +330,14 @@ void tst_Queue::dropsOfSeveralFillTheQueue()
     QCOMPARE(panel->geometry(), QRect(window.width() - QueuePanel::DesignWidth, 0, QueuePanel::DesignWidth, window.height()));
     QVERIFY(W->Ui.stopButton->geometry().right() < panel->x());
     QVERIFY(window.width() > before.width());
+    // A wider window widens the queue, not the controls; a narrower one
+    // takes from the queue no further than its least width.
+    window.resize(before.width() + QueuePanel::DesignWidth + 100, window.height());
+    QTRY_COMPARE(panel->width(), QueuePanel::DesignWidth + 100);
+    QCOMPARE(W->Ui.stopButton->geometry().right(), stopRight);
+    window.resize(before.width() + QueuePanel::DesignWidth - 100, window.height());
+    QTRY_COMPARE(panel->width(), QueuePanel::DesignWidth);
+    QCOMPARE(W->Ui.stopButton->geometry().right(), stopRight - 100);
     QVERIFY(W->Ui.sourceEdit->text().isEmpty());
     QVERIFY(W->Ui.targetEdit->text().isEmpty());
     QVERIFY(W->Fake->Errors.isEmpty());
