@@ -171,6 +171,11 @@ void MainWindow::setUpControls()
         m_status->forgetEnding();
         setChoiceLocked(true);
     });
+    // The command line is the running disc's, as it is for a single run.
+    connect(m_queue, &QueuePanel::runStarting, this, [this](const EngineChoice& running) {
+        m_commandLineEdit->setText(commandLinePreview(engineBesideGui(), running, commandLineQuoting()));
+        m_commandLineEdit->setCursorPosition(0);
+    });
     connect(m_queue, &QueuePanel::statusChanged, m_status, &StatusLine::showEnding);
     // The queue's summary stays in the status line until the choice changes;
     // a close question still open is withdrawn: the queue it asked about is over.
@@ -178,7 +183,7 @@ void MainWindow::setUpControls()
         setChoiceLocked(false);
         if (m_asking)
             m_desktop->withdrawQuestion();
-        updateStatusLine();
+        updateCommandLine();  // the window's own choice again
     });
 }
 

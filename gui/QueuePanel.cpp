@@ -384,6 +384,7 @@ void QueuePanel::startNext()
     m_model.setState(row, QueueEntry::State::Running);
     onProgress(0);
     const EngineChoice choice = entry.choice(m_model.targetFolder());
+    emit runStarting(choice);
     m_run.start(m_program, choice, engineArgumentList(choice));
 }
 

@@ -77,6 +77,8 @@ signals:
     // Rows came or went: the window shows the panel while it has any.
     void rowsChanged(int rows);
     void started();
+    // A disc's run starts with `choice`: the window shows its command line.
+    void runStarting(const EngineChoice& choice);
     // "Add discs…" chose `names`: the window adds them with its options.
     void addRequested(const QStringList& names);
     void statusChanged(const QString& text);

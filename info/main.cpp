@@ -32,7 +32,8 @@ constexpr const char* Usage =
     "  --language CODE  the language of the disc's title (ISO 639: \"de\", \"jpn\");\n"
     "                   default: the user's\n"
     "Exit codes: 0 report written, 1 no source folder or disc image (--library: a\n"
-    "folder given is missing), 2 no disc structure, 9 wrong parameters.\n";
+    "folder given is missing), 2 no disc structure, 9 wrong parameters, 99 the report\n"
+    "could not be written.\n";
 
 // Text goes out through the engine's console layer: a Windows console gets
 // it through the wide-character API (names in any script show as they are),

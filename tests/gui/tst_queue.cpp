@@ -475,6 +475,10 @@ void tst_Queue::queueWithAFailingDisc()
     QVERIFY(!start->isEnabled());
     QVERIFY(!Model().setData(Model().index(2, QueueModel::FullStructure), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(Model().entry(0).state == QueueEntry::State::Running);
+    // The command line is the running disc's.
+    QVERIFY2(W->Ui.commandLineEdit->text().endsWith(" -t " + Native(Temp->filePath("Out/Alien")) + " "
+                                                    + Native(Temp->filePath("Alien"))),
+             qPrintable(W->Ui.commandLineEdit->text()));
     // The status line tells the queue's progress.
     QLabel* status = window.findChild<QLabel*>("statusLabel");
     QVERIFY(status);
@@ -493,6 +497,8 @@ void tst_Queue::queueWithAFailingDisc()
     QVERIFY2(summary.startsWith("Queue ended: 2 done, 1 failed, 0 stopped; "), qPrintable(summary));
     QCOMPARE(window.findChild<QLabel*>("queueSummary")->text(), summary);
     QCOMPARE(status->text(), summary);
+    QVERIFY2(!W->Ui.commandLineEdit->text().contains(Native(Temp->filePath("Heat"))),
+             qPrintable(W->Ui.commandLineEdit->text()));  // the window's own choice again: no source
     QVERIFY(W->Ui.sourceEdit->isEnabled());
     QVERIFY(start->isEnabled());  // the failed disc can run again
 
