@@ -8,6 +8,7 @@
 
 #include "support/DiscFixture.h"
 #include "support/EngineRun.h"
+#include "support/InfoRun.h"
 #include "support/ImageFixture.h"
 #include "support/TempFolder.h"
 
@@ -15,18 +16,6 @@ namespace sv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string InfoPath() {
-  if (const char* info = std::getenv("SARVO_INFO"); info && *info) return info;
-  return SARVO_INFO_PATH;
-}
-
-EngineResult RunInfo(const std::vector<std::string>& args) {
-  EngineOptions options;
-  options.program = InfoPath();
-  options.timeoutSeconds = 60;
-  return RunEngine(args, options);
-}
 
 bool HaveJq() { return std::system("jq --version >/dev/null 2>&1") == 0; }
 

@@ -14,6 +14,7 @@
 
 #include "support/DiscFixture.h"
 #include "support/EngineRun.h"
+#include "support/InfoRun.h"
 #include "support/ImageFixture.h"
 #include "support/TempFolder.h"
 
@@ -22,19 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string InfoPath() {
-  if (const char* info = std::getenv("SARVO_INFO"); info && *info) return info;
-  return SARVO_INFO_PATH;
-}
-
 bool WindowsInfo() { return InfoPath().ends_with(".exe"); }
-
-EngineResult RunInfo(const std::vector<std::string>& args) {
-  EngineOptions options;
-  options.program = InfoPath();
-  options.timeoutSeconds = 120;
-  return RunEngine(args, options);
-}
 
 // `text` as a JSON string.
 std::string JsonQuoted(const std::string& text) {
