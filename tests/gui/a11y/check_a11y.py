@@ -13,8 +13,10 @@ shows reached the bus, 1 (with what did not) otherwise.
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -50,7 +52,11 @@ def main():
     program, engine = sys.argv[1], sys.argv[2]
     os.environ["SARVO_FAKE_SCRIPT"] = "\n".join(
         ["out Sarvo Start\\r\\n", "progress 100 1000", "sleep 1500", "progress 400 1000", "hang"])
-    window = subprocess.Popen([program, engine], stdout=subprocess.PIPE, text=True)
+    # A session of its own, so that the engine it starts ends with it, and a
+    # temporary folder of its own, which is removed though the window is killed.
+    work = tempfile.TemporaryDirectory(prefix="sarvo-a11y-")
+    window = subprocess.Popen([program, engine], stdout=subprocess.PIPE, text=True, start_new_session=True,
+                              env=dict(os.environ, TMPDIR=work.name))
     try:
         line = window.stdout.readline()
         if not line:
@@ -121,8 +127,12 @@ def main():
                 stop.queryAction().doAction(0)
         return report()
     finally:
-        window.kill()
+        try:
+            os.killpg(window.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         window.wait()
+        work.cleanup()
 
 
 def report():
