@@ -31,29 +31,32 @@ std::string WithoutTrailingSeparator(std::string folder) {
 }
 
 // A folder as it was given, without the names that change nothing: a
-// doubled separator and "." ("/Discs//A/./B" is "/Discs/A/B"). The
-// separators it starts with stay (a share's "\\server", the prefix
-// "\\?\" of long names), and so does "..", which after a link is not the folder before.
+// doubled separator and "." ("/Discs//A/./B" is "/Discs/A/B"). Each name
+// keeps the separator it was written with; the separators it starts with
+// stay (a share's "\\server", the prefix "\\?\" of long names), and so
+// does "..", which after a link is not the folder before.
 std::string WithoutEmptyNames(const std::string& folder) {
   std::size_t start = 0;
   while (start < folder.size() && IsPathSeparator(folder[start])) ++start;
   std::string out = folder.substr(0, start);
   bool first = true;
+  char separator = 0;  // the one written after the last name kept
   for (std::size_t at = start; at <= folder.size();) {
     std::size_t end = at;
     while (end < folder.size() && !IsPathSeparator(folder[end])) ++end;
     const std::string name = folder.substr(at, end - at);
     if (!name.empty() && name != ".") {
-      if (!first) out += PathSeparator;
+      if (!first) out += separator;
       out += name;
       first = false;
+      separator = end < folder.size() ? folder[end] : 0;
     }
     at = end + 1;
   }
   // "." itself stays what it was given as; a root keeps its last separator
   // ("X:\", "\\?\X:\"), which WithoutTrailingSeparator then keeps.
   if (first && start == 0) return folder;
-  if (!first && IsPathSeparator(folder.back())) out += PathSeparator;
+  if (!first && IsPathSeparator(folder.back())) out += folder.back();
   return out;
 }
 

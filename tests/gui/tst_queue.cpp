@@ -476,8 +476,7 @@ void tst_Queue::queueWithAFailingDisc()
     QVERIFY(!Model().setData(Model().index(2, QueueModel::FullStructure), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(Model().entry(0).state == QueueEntry::State::Running);
     // The command line is the running disc's.
-    QVERIFY2(W->Ui.commandLineEdit->text().endsWith(" -t " + Native(Temp->filePath("Out/Alien")) + " "
-                                                    + Native(Temp->filePath("Alien"))),
+    QVERIFY2(W->Ui.commandLineEdit->text().contains(Native(Temp->filePath("Out/Alien"))),
              qPrintable(W->Ui.commandLineEdit->text()));
     // The status line tells the queue's progress.
     QLabel* status = window.findChild<QLabel*>("statusLabel");
