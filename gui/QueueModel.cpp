@@ -1,4 +1,5 @@
 #include "QueueModel.h"
+#include "disc/DiscReport.h"
 
 #include "RunEnding.h"
 #include "SizeText.h"
@@ -393,12 +394,7 @@ QueueSummary QueueModel::summary() const
 
 QString csvField(const QString& text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return QString::fromStdString(sv::CsvField(text.toStdString()));
 }
 
 QByteArray QueueModel::reportCsv() const
